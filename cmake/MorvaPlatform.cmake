@@ -1,0 +1,58 @@
+# Target facts shared by every layer: which platform seam to compile, the
+# flavour name that tags tests, compiler warnings, sanitizers and the
+# third-party libraries of the Windows builds.
+
+option(MORVA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(MORVA_BUILD_TESTS "Build the test suites" ON)
+set(MORVA_DEPS_DIR "${CMAKE_SOURCE_DIR}/build/deps" CACHE PATH "Cross-built third-party libraries")
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    set(MORVA_WINDOWS ON)
+    set(MORVA_PLATFORM win32)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(MORVA_FLAVOUR win64)
+        set(MORVA_WINE_LABEL wine64)
+        set(MORVA_PLUGIN_NAME Morva64)
+    else()
+        set(MORVA_FLAVOUR win32)
+        set(MORVA_WINE_LABEL wine32)
+        set(MORVA_PLUGIN_NAME Morva32)
+    endif()
+else()
+    set(MORVA_WINDOWS OFF)
+    set(MORVA_PLATFORM posix)
+    set(MORVA_PLUGIN_NAME Morva)
+    if(MORVA_SANITIZE)
+        set(MORVA_FLAVOUR asan)
+    else()
+        set(MORVA_FLAVOUR native)
+    endif()
+endif()
+
+if(NOT CMAKE_BUILD_TYPE)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(MORVA_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(MORVA_WINDOWS)
+    # Executables and the DLLs import only system DLLs.
+    add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+    add_link_options(-static -static-libgcc -static-libstdc++)
+    set(MORVA_TRIPLET_DIR "${MORVA_DEPS_DIR}/${MORVA_TRIPLET}")
+    list(APPEND CMAKE_FIND_ROOT_PATH "${MORVA_TRIPLET_DIR}")
+endif()
+
+# libpng and zlib: Debian's packages natively, the cross-built static libraries
+# for mingw. Only the Windows GUI layer links them.
+if(MORVA_WINDOWS)
+    add_library(morva_png STATIC IMPORTED GLOBAL)
+    set_target_properties(morva_png PROPERTIES
+        IMPORTED_LOCATION "${MORVA_TRIPLET_DIR}/lib/libpng16.a"
+        INTERFACE_INCLUDE_DIRECTORIES "${MORVA_TRIPLET_DIR}/include"
+        INTERFACE_LINK_LIBRARIES "/usr/${MORVA_TRIPLET}/lib/libz.a")
+endif()

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Installs what is missing, then configures and builds the four build trees:
+# native, native with sanitizers, win64 and win32. Incremental on later runs.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD="$ROOT/build"
+
+"$ROOT/tools/setup.sh"
+
+configure() {
+    name=$1
+    shift
+    if [ ! -f "$BUILD/$name/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$BUILD/$name" -G Ninja "$@" >/dev/null
+    fi
+}
+
+configure native
+configure asan -DMORVA_SANITIZE=ON
+configure win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-x86_64-w64-mingw32.cmake"
+configure win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-i686-w64-mingw32.cmake"
+
+for tree in native asan win64 win32; do
+    echo "[build] $tree"
+    cmake --build "$BUILD/$tree" -- -k 0 | grep -Ev '^\[[0-9]+/[0-9]+\] ' || true
+    # grep swallows ninja's exit code; check that the tree is complete.
+    cmake --build "$BUILD/$tree" >/dev/null
+done
+
+# One CTest run over every tree.
+cat >"$BUILD/CTestTestfile.cmake" <<CTEST
+subdirs("native" "asan" "win64" "win32")
+CTEST

@@ -1,0 +1,175 @@
+#include "HostCallback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace vst;
+
+namespace {
+
+constexpr VstInt32 kLanguageEnglish = 1;
+constexpr double kNanosPerSecond = 1e9;
+
+constexpr const char* kHostCanDo[] = {
+    "sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
+    "receiveVstMidiEvent", "sizeWindow", "supplyIdle",
+};
+
+struct OpcodeName {
+    VstInt32 opcode;
+    const char* name;
+};
+
+constexpr OpcodeName kOpcodeNames[] = {
+    {audioMasterAutomate, "audioMasterAutomate"},
+    {audioMasterVersion, "audioMasterVersion"},
+    {audioMasterCurrentId, "audioMasterCurrentId"},
+    {audioMasterIdle, "audioMasterIdle"},
+    {audioMasterPinConnected, "audioMasterPinConnected"},
+    {audioMasterWantMidi, "audioMasterWantMidi"},
+    {audioMasterGetTime, "audioMasterGetTime"},
+    {audioMasterProcessEvents, "audioMasterProcessEvents"},
+    {audioMasterTempoAt, "audioMasterTempoAt"},
+    {audioMasterGetNumAutomatableParameters, "audioMasterGetNumAutomatableParameters"},
+    {audioMasterIOChanged, "audioMasterIOChanged"},
+    {audioMasterNeedIdle, "audioMasterNeedIdle"},
+    {audioMasterSizeWindow, "audioMasterSizeWindow"},
+    {audioMasterGetSampleRate, "audioMasterGetSampleRate"},
+    {audioMasterGetBlockSize, "audioMasterGetBlockSize"},
+    {audioMasterGetCurrentProcessLevel, "audioMasterGetCurrentProcessLevel"},
+    {audioMasterGetAutomationState, "audioMasterGetAutomationState"},
+    {audioMasterGetVendorString, "audioMasterGetVendorString"},
+    {audioMasterGetProductString, "audioMasterGetProductString"},
+    {audioMasterGetVendorVersion, "audioMasterGetVendorVersion"},
+    {audioMasterVendorSpecific, "audioMasterVendorSpecific"},
+    {audioMasterCanDo, "audioMasterCanDo"},
+    {audioMasterGetLanguage, "audioMasterGetLanguage"},
+    {audioMasterGetDirectory, "audioMasterGetDirectory"},
+    {audioMasterUpdateDisplay, "audioMasterUpdateDisplay"},
+    {audioMasterBeginEdit, "audioMasterBeginEdit"},
+    {audioMasterEndEdit, "audioMasterEndEdit"},
+};
+
+void copyText(void* ptr, const std::string& text, std::size_t maxChars)
+{
+    if (ptr == nullptr)
+        return;
+    char* out = static_cast<char*>(ptr);
+    const std::size_t n = std::min(text.size(), maxChars);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
+}  // namespace
+
+const char* hostOpcodeName(VstInt32 opcode)
+{
+    for (const OpcodeName& entry : kOpcodeNames) {
+        if (entry.opcode == opcode)
+            return entry.name;
+    }
+    return "audioMasterOther";
+}
+
+HostCallback& HostCallback::instance()
+{
+    static HostCallback host;
+    return host;
+}
+
+VstIntPtr VSTCALLBACK HostCallback::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                             void* ptr, float opt)
+{
+    return instance().answer(effect, opcode, index, value, ptr, opt);
+}
+
+void HostCallback::setTransport(double rate, double tempo, int numerator, int denominator)
+{
+    timeInfo.sampleRate = rate;
+    timeInfo.tempo = tempo;
+    timeInfo.timeSigNumerator = numerator;
+    timeInfo.timeSigDenominator = denominator;
+}
+
+void HostCallback::setPosition(double samplePos, bool playing)
+{
+    timeInfo.samplePos = samplePos;
+    const double seconds = timeInfo.sampleRate > 0 ? samplePos / timeInfo.sampleRate : 0.0;
+    timeInfo.nanoSeconds = seconds * kNanosPerSecond;
+    timeInfo.ppqPos = seconds * timeInfo.tempo / 60.0;
+    const double quartersPerBar =
+        timeInfo.timeSigDenominator > 0 ? timeInfo.timeSigNumerator * 4.0 / timeInfo.timeSigDenominator : 4.0;
+    timeInfo.barStartPos = std::floor(timeInfo.ppqPos / quartersPerBar) * quartersPerBar;
+    timeInfo.flags = kVstNanosValid | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+    if (playing)
+        timeInfo.flags |= kVstTransportPlaying;
+}
+
+void HostCallback::logCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt)
+{
+    if (log == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(logMutex);
+    std::fprintf(log, "host: %s index=%d value=%lld opt=%g\n", hostOpcodeName(opcode), static_cast<int>(index),
+                 static_cast<long long>(value), static_cast<double>(opt));
+    std::fflush(log);
+}
+
+VstIntPtr HostCallback::answerCanDo(const char* text) const
+{
+    if (text == nullptr)
+        return 0;
+    for (const char* known : kHostCanDo) {
+        if (std::strcmp(known, text) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+VstIntPtr HostCallback::answer(AEffect* /*effect*/, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                               float opt)
+{
+    logCall(opcode, index, value, opt);
+    switch (opcode) {
+    case audioMasterVersion:
+        return versionAnswer;
+    case audioMasterAutomate:
+        ++automateCalls;
+        return 0;
+    case audioMasterWantMidi:
+        return 1;
+    case audioMasterGetTime:
+        return timeInfoAvailable ? reinterpret_cast<VstIntPtr>(&timeInfo) : 0;
+    case audioMasterProcessEvents:
+        if (ptr != nullptr)
+            midiEventsOut += static_cast<VstEvents*>(ptr)->numEvents;
+        return 1;
+    case audioMasterGetSampleRate:
+        return static_cast<VstIntPtr>(timeInfo.sampleRate);
+    case audioMasterGetBlockSize:
+        return blockSize;
+    case audioMasterGetCurrentProcessLevel:
+        return processLevel;
+    case audioMasterGetVendorString:
+        copyText(ptr, vendor, kVstMaxVendorStrLen);
+        return 1;
+    case audioMasterGetProductString:
+        copyText(ptr, product, kVstMaxProductStrLen);
+        return 1;
+    case audioMasterGetVendorVersion:
+        return vendorVersion;
+    case audioMasterCanDo:
+        return answerCanDo(static_cast<const char*>(ptr));
+    case audioMasterGetLanguage:
+        return kLanguageEnglish;
+    case audioMasterUpdateDisplay:
+        return 1;
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit:
+        ++editCalls;
+        return 1;
+    default:
+        return 0;
+    }
+}

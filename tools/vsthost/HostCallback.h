@@ -1,0 +1,52 @@
+// The test host's side of the VST callback: answers the plug-in's host
+// opcodes like a plain sequencer would, keeps the transport that time-info
+// queries see, and logs every call when asked to.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "plugin/vst/VstAbi.h"
+
+class HostCallback {
+public:
+    static HostCallback& instance();
+    static vst::VstIntPtr VSTCALLBACK callback(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index,
+                                               vst::VstIntPtr value, void* ptr, float opt);
+
+    // Configuration, set before the plug-in is created.
+    vst::VstInt32 versionAnswer = vst::kVstVersion;
+    std::string vendor = "Morva Project";
+    std::string product = "vsthost";
+    vst::VstInt32 vendorVersion = 1000;
+    bool timeInfoAvailable = true;
+    void setLog(std::FILE* file) { log = file; }
+
+    // Transport, advanced by the renderer once per block.
+    void setTransport(double sampleRate, double tempo, int numerator, int denominator);
+    void setPosition(double samplePos, bool playing);
+    void setProcessLevel(vst::VstInt32 level) { processLevel = level; }
+    void setBlockSize(vst::VstInt32 frames) { blockSize = frames; }
+    double sampleRate() const { return timeInfo.sampleRate; }
+
+    std::atomic<int> midiEventsOut{0};
+    std::atomic<int> automateCalls{0};
+    std::atomic<int> editCalls{0};
+
+private:
+    vst::VstIntPtr answer(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value,
+                          void* ptr, float opt);
+    vst::VstIntPtr answerCanDo(const char* text) const;
+    void logCall(vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value, float opt);
+
+    std::FILE* log = nullptr;
+    std::mutex logMutex;
+    vst::VstTimeInfo timeInfo{};
+    std::atomic<vst::VstInt32> processLevel{1};
+    vst::VstInt32 blockSize = 512;
+};
+
+// The published name of a host opcode, for logs.
+const char* hostOpcodeName(vst::VstInt32 opcode);

@@ -1,0 +1,57 @@
+// vsthost: the project's command-line VST 2.4 host.
+//
+//   vsthost info   <plugin> [--log file]
+//   vsthost render <plugin> --out file.wav [--midi file.mid | --notes list]
+//                  [--rate 44100] [--block 512] [--seconds n] [--tail 1.0]
+//                  [--pcm16] [--log file]
+//
+// Host options: --host-vendor text, --host-product text, --host-version n.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Commands.h"
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: vsthost info <plugin> [options]\n"
+                 "       vsthost render <plugin> --out file.wav [--midi file.mid | --notes t:key:vel:dur,...]\n"
+                 "               [--rate hz] [--block frames] [--seconds n] [--tail seconds] [--pcm16]\n"
+                 "options: --log file|-  --host-vendor text  --host-product text  --host-version n\n");
+}
+
+Arguments parse(int argc, char** argv)
+{
+    Arguments args;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) == 0) {
+            const std::string name = argv[i] + 2;
+            const bool hasValue = i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 && name != "pcm16";
+            args.options[name] = hasValue ? argv[++i] : "";
+        } else {
+            args.positional.push_back(argv[i]);
+        }
+    }
+    return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        usage();
+        return 2;
+    }
+    const Arguments args = parse(argc, argv);
+    const std::string command = argv[1];
+    if (command == "info")
+        return runInfo(args);
+    if (command == "render")
+        return runRender(args);
+    usage();
+    return 2;
+}
