@@ -1,0 +1,29 @@
+#include "foundation/FloatMode.h"
+
+#include <xmmintrin.h>
+
+namespace {
+constexpr std::uint32_t kFlushToZeroBit = 0x8000;
+constexpr std::uint32_t kDenormalsAreZeroBit = 0x0040;
+constexpr std::uint32_t kBothBits = kFlushToZeroBit | kDenormalsAreZeroBit;
+}  // namespace
+
+void setFlushToZero()
+{
+    _mm_setcsr(_mm_getcsr() | kBothBits);
+}
+
+bool isFlushToZeroSet()
+{
+    return (_mm_getcsr() & kBothBits) == kBothBits;
+}
+
+ScopedFlushToZero::ScopedFlushToZero() : saved(_mm_getcsr())
+{
+    setFlushToZero();
+}
+
+ScopedFlushToZero::~ScopedFlushToZero()
+{
+    _mm_setcsr(saved);
+}

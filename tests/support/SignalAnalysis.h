@@ -1,0 +1,43 @@
+// Measurements for DSP tests: levels, single-frequency magnitudes, spectra
+// and pitch. Signals are plain float vectors at a given sample rate.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace measure {
+
+// 20 log10(x); -inf for 0.
+double toDb(double linear);
+double peak(const std::vector<float>& signal, std::size_t from = 0, std::size_t to = SIZE_MAX);
+double rms(const std::vector<float>& signal, std::size_t from = 0, std::size_t to = SIZE_MAX);
+double mean(const std::vector<float>& signal, std::size_t from = 0, std::size_t to = SIZE_MAX);
+
+// Amplitude of the component at hz (a unit sine gives 1.0), by Goertzel
+// with a Hann window over the given range.
+double amplitudeAt(const std::vector<float>& signal, double hz, double sampleRate, std::size_t from = 0,
+                   std::size_t to = SIZE_MAX);
+
+// Magnitude spectrum of the first power-of-two frames from `from` on,
+// Blackman-Harris windowed and scaled so that a unit sine on a bin peaks at
+// 1.0. Bin k lies at k * sampleRate / size.
+std::vector<double> spectrum(const std::vector<float>& signal, std::size_t size, std::size_t from = 0);
+
+// Frequency from rising zero crossings, interpolated between samples.
+double zeroCrossingFrequency(const std::vector<float>& signal, double sampleRate, std::size_t from = 0,
+                             std::size_t to = SIZE_MAX);
+
+// Counts of samples that are NaN, infinite or denormal.
+struct BadSamples {
+    std::size_t nans = 0;
+    std::size_t infinities = 0;
+    std::size_t denormals = 0;
+    bool any() const { return nans + infinities + denormals != 0; }
+};
+BadSamples badSamples(const std::vector<float>& signal);
+
+// A sine of the given frequency, amplitude and length.
+std::vector<float> sine(double hz, double sampleRate, std::size_t frames, double amplitude = 1.0);
+
+}  // namespace measure
