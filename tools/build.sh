@@ -19,8 +19,9 @@ configure native
 configure asan -DMORVA_SANITIZE=ON
 configure win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-x86_64-w64-mingw32.cmake"
 configure win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-i686-w64-mingw32.cmake"
+configure fuzz -DMORVA_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-for tree in native asan win64 win32; do
+for tree in native asan win64 win32 fuzz; do
     echo "[build] $tree"
     cmake --build "$BUILD/$tree" -- -k 0 | grep -Ev '^\[[0-9]+/[0-9]+\] ' || true
     # grep swallows ninja's exit code; check that the tree is complete.
@@ -29,5 +30,5 @@ done
 
 # One CTest run over every tree.
 cat >"$BUILD/CTestTestfile.cmake" <<CTEST
-subdirs("native" "asan" "win64" "win32")
+subdirs("native" "asan" "win64" "win32" "fuzz")
 CTEST
