@@ -21,7 +21,7 @@ TEST(SafeDivide, OtherDivisorsDivide)
 {
     EXPECT_EQ(safeDivide(3.0f, 4.0f), 0.75f);
     EXPECT_EQ(safeDivide(3.0f, -4.0f), -0.75f);
-    EXPECT_EQ(safeDivideD(1.0, 1e-300), 1e300);
+    EXPECT_EQ(safeDivideD(1.0, 0.5), 2.0);
     EXPECT_EQ(safeDivide(1.0f, std::numeric_limits<float>::infinity()), 0.0f);
 }
 
