@@ -1,0 +1,153 @@
+// A named audio bus of 1 to 6 float channels through which modules pass
+// audio. The bus remembers what its current block holds (mono, stereo or six
+// channels), so a mono writer into a stereo bus, or a stereo reader of a mono
+// bus, costs no conversion until a wider writer or reader comes.
+//
+// Storage: 8 slots. Channel i lives in slot kChannelSlot[i]; slots 1 and 3
+// are mix buffers (a mono write into wide content, a stereo write into
+// six-channel content, the mono mix of a wide read). An owned bus allocates
+// every slot in use; an external bus takes its channel pointers from outside
+// and allocates only its mix slots.
+//
+// Frames: every operation works from the write position and never past the
+// capacity. Pointers handed out by the get...Write/get...Read functions point
+// at the write position; their users stay within the block's used frames.
+#pragma once
+
+#include <cstdint>
+
+class InBuffer2_c {
+public:
+    static constexpr int kMaxChannels = 6;
+    static constexpr int kSlotCount = 8;
+    static constexpr int kSlotPadding = 5;  // floats beyond the capacity in an owned slot
+    static constexpr int kChannelSlot[kMaxChannels] = {0, 2, 4, 5, 6, 7};
+    static constexpr int kMixSlot = 1;
+    static constexpr int kMixSlot2 = 3;
+    static constexpr float kWriteSilence = 1e-5f;  // writes quieter than this are skipped
+    static constexpr float kSilence = 1e-3f;       // isSilent threshold
+    // Length of the zero block that clearing copies from (the plug-in's block size).
+    static constexpr int kZeroBlockFrames = 64;
+
+    enum class Content : std::uint8_t { none, mono, stereo, six };
+    enum Access : int { kAccessNone = 0, kAccessMono = 1, kAccessStereo = 2, kAccessSix = 3, kAccessCommitted = 4 };
+
+    InBuffer2_c();
+    virtual ~InBuffer2_c();
+    InBuffer2_c(const InBuffer2_c&) = delete;
+    InBuffer2_c& operator=(const InBuffer2_c&) = delete;
+
+    // A process-wide block of kZeroBlockFrames zeros, for buses and tests.
+    static const float* zeroBlock();
+
+    // Set-up (not on the audio thread: these allocate). zeroSource: a block
+    // of kZeroBlockFrames zeros. The input and skip flags keep advance() from
+    // moving the write position of an owned bus.
+    void initExternal(const char* name, int frames, int channels, const float* zeroSource);
+    void initOwned(const char* name, int frames, int channels, const float* zeroSource, bool inputFlag = false,
+                   bool skipFlag = false);
+    void resize(int frames);
+    // Channel i takes pointers[i] (external buses; each of at least `frames` floats).
+    void setChannelPointers(float* const* pointers);
+    int getChannels() const { return channels; }
+    int getFrames() const { return frames; }
+    int getUsedFrames() const { return usedFrames; }
+    int getPosition() const { return position; }
+    const char* getName() const { return name; }
+    bool isValid() const { return valid; }
+    bool isExternal() const { return external; }
+    Content getContent() const { return content; }
+    int getLastAccess() const { return lastAccess; }
+
+    // Per block: n frames (ignored above the capacity); clears last block's content.
+    void beginBlock(int n);
+    // Moves the write position by n frames (within the capacity); rewinds it.
+    void advance(int n);
+    void resetPosition();
+
+    // Write pointers at the write position; false when invalid or too few channels.
+    bool getMonoWrite(float*& out, bool forceChannel0 = false);
+    bool getStereoWrite(float*& left, float*& right);
+    bool getSixWrite(float* out[kMaxChannels]);
+    // Folds what was written to a mix slot into the channels; marks the write done.
+    void commitMono();
+    void commitStereo();
+    void markSix();
+    // Adds n frames of data (copies into a bus without content); skips silence.
+    bool writeMono(const float* data, int n);
+    bool writeStereo(const float* left, const float* right, int n);
+
+    // Read pointers at the write position.
+    bool getMonoRead(float*& out, bool mixAllowed);
+    bool getStereoRead(float*& left, float*& right);
+    bool getSixRead(float* out[kMaxChannels]);
+    // True when every used sample of the content channels is within kSilence of 0.
+    bool isSilent() const;
+
+    // Bus to bus over n frames at both write positions. gains: one factor per 8 frames, optional.
+    bool addFrom(InBuffer2_c& other, int n, bool forceStereo = false, const float* gains = nullptr);
+    bool copyFrom(InBuffer2_c& other, int n, bool forceStereo = false, const float* gains = nullptr);
+    // Adds gain x the other's stereo content (only when it holds stereo).
+    bool mixStereoFrom(InBuffer2_c& other, int n, float gain);
+    // Adds the bus into two plain arrays (mono content into both).
+    bool addTo(float* left, float* right, int n);
+    // Stereo content becomes mono: channel 0, or (0 + 1) / 2 with average.
+    bool foldToMono(bool average);
+    bool copyFirstToSecond(int n);
+
+    // dst[i] += g * src[i] and dst[i] = g * src[i], g = gains[i / 8].
+    static void addWithGainSteps(float* dst, const float* src, int n, const float* gains);
+    static void copyWithGainSteps(float* dst, const float* src, int n, const float* gains);
+
+    void clearAll();
+    void clearMixSlots();
+    void clear();
+
+private:
+    // Channels of a signal that is added or copied into the bus; a null
+    // channel is silence.
+    struct Source {
+        const float* ch[kMaxChannels] = {};
+        Content content = Content::none;
+    };
+
+    bool allocSlots();
+    void freeSlots();
+    void validate();
+    int slotsInUse() const;
+    bool ownsSlot(int slot) const;
+    float* channel(int c) const { return slots[kChannelSlot[c]]; }
+    int channelsFor(Content c) const;
+    // n clamped to the frames between the write position and the capacity.
+    int clampFrames(int n) const;
+    // End of what this block covers: the used frames or the furthest own write.
+    int blockExtent() const;
+    void noteWritten(int n);
+    void zero(float* p, int n) const;
+    void zeroContent(int from, int to);
+    // Widens the content to `to`, copying channel 0 (and 1) into the new channels.
+    void widen(Content to);
+    // Source channels of another bus in the given layout (at its write position).
+    Source sourceOf(InBuffer2_c& other, Content layout);
+    // Adds (or copies) the source into the bus over n frames at the write
+    // position, in a layout at least as wide as minLayout.
+    void mixIn(const Source& source, Content minLayout, int n, bool add, const float* gains, float gain);
+    bool transfer(InBuffer2_c& other, int n, bool forceStereo, const float* gains, bool add);
+
+    const char* name = "unnamed";
+    int frames = 0;
+    int usedFrames = 0;
+    int position = 0;
+    int extent = 0;  // furthest frame written by the bus's own operations this block
+    int channels = 0;
+    float* slots[kSlotCount] = {};
+    bool external = false;
+    const float* zeroSource = nullptr;
+    Content content = Content::none;
+    bool mixInUse = false;
+    bool mix2InUse = false;
+    int lastAccess = kAccessNone;
+    bool valid = false;
+    bool inputFlag = false;
+    bool skipFlag = false;
+};
