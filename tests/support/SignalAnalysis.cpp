@@ -119,6 +119,17 @@ std::vector<double> spectrum(const std::vector<float>& signal, std::size_t size,
     return magnitudes;
 }
 
+std::vector<double> harmonicAmplitudes(const std::vector<float>& cycle)
+{
+    const std::size_t n = cycle.size();
+    std::vector<std::complex<double>> data(cycle.begin(), cycle.end());
+    fft(data);
+    std::vector<double> amplitudes(n / 2);
+    for (std::size_t k = 0; k < n / 2; ++k)
+        amplitudes[k] = (k == 0 ? 1.0 : 2.0) * std::abs(data[k]) / static_cast<double>(n);
+    return amplitudes;
+}
+
 double zeroCrossingFrequency(const std::vector<float>& signal, double sampleRate, std::size_t from, std::size_t to)
 {
     const std::size_t end = clampEnd(signal, to);

@@ -24,6 +24,11 @@ double amplitudeAt(const std::vector<float>& signal, double hz, double sampleRat
 // 1.0. Bin k lies at k * sampleRate / size.
 std::vector<double> spectrum(const std::vector<float>& signal, std::size_t size, std::size_t from = 0);
 
+// Amplitudes of the harmonics of a signal that holds exactly one period
+// (power-of-two length N), without a window: entry k is harmonic k (entry 0
+// the mean), N/2 entries; a unit sine with k cycles in the signal gives 1.0 at k.
+std::vector<double> harmonicAmplitudes(const std::vector<float>& cycle);
+
 // Frequency from rising zero crossings, interpolated between samples.
 double zeroCrossingFrequency(const std::vector<float>& signal, double sampleRate, std::size_t from = 0,
                              std::size_t to = SIZE_MAX);
