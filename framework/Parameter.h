@@ -53,7 +53,7 @@ struct ParaDesc_c {
     std::int16_t displayCut = 0;              // > 0: decimal displays cut to that many characters
     std::int32_t scale = 1;                   // 10^decimals
     std::uint32_t flags = 0;                  // ParaFlag bits
-    const ParaDesc_c* source = nullptr;       // set in a parameter's private copy
+    ParaDesc_c* source = nullptr;             // set in a parameter's private copy
 };
 
 class Parameter_c {

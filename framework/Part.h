@@ -272,7 +272,7 @@ protected:
     ParaLink links[kLinkCount];
 };
 
-// n + 17 floats with the first n + 16 zeroed (delay lines); null when n is
-// negative or allocation fails. Free with freeSampleBuf.
+// n + 17 zeroed floats (delay lines: n samples and room for interpolation);
+// null when n is negative or allocation fails. Free with freeSampleBuf.
 float* allocSampleBuf(int n);
 void freeSampleBuf(float* buffer);
