@@ -1,0 +1,123 @@
+#include "engine/modulators/RampGlide.h"
+
+#include "engine/modulators/NoteLength.h"
+#include "engine/modulators/ParaRows.h"
+#include "framework/ParaSet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const ParaRow kRows[] = {
+    numericRow("Version", "", 0.0f, 200, 9900, 2, 200),
+    listRow("Glide Mode", "", 0, 3, 4, 0, "OFF HELD ON BEND"),
+    numericRow("Bend", "semi", 0.0f, -48, 48, 0, 0),
+    numericRow("Time", "sec", 5.0f, 1, 4000, 3, 30),
+    listRow("Const", "", 0, 1, 4, 0, "TimeRate"),
+    listRow("Time Sync", "Notes", kNoteLengthOff, kNoteLengthLast, kNoteLengthWidth, kNoteLengthOff, kNoteLengthList),
+    numericRow("Curve", "", 0.0f, 10, 190, 2, 100),
+};
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == RampGlide_c::kParaCount);
+
+constexpr float kSemitoneScale = 0.020833332f;  // 1/48: pitch units per semitone
+constexpr float kMaxOffset = 1.25f;             // 60 semitones
+constexpr float kAudibleOffset = 0.001f;
+constexpr float kShapeAmount = 0.75f;
+constexpr float kStraightWithin = 0.001f;
+constexpr int kRampStage = 0;
+constexpr int kDoneStage = 1;
+}  // namespace
+
+void RampGlide_c::defineParas(ParaSet_c*& classSet, int sets)
+{
+    if (createParas(classSet, sets, kParaCount))
+        defineParaRows(*paras, kRows, kParaCount);
+}
+
+void RampGlide_c::setRange(int key, bool held)
+{
+    previousKey = key;
+    previousHeld = held;
+}
+
+void RampGlide_c::noteEvent(int instance, Note_c note, bool takenOver, bool legato)
+{
+    Envelope_c::noteEvent(instance, note, takenOver, legato);
+    if (!synth || !curRow || !bound)
+        return;
+    gliding = false;
+    writeCells({0.0f, 0.0f, kNoFurtherSegment});
+    writeProgress(0.0f);
+    const int distance = previousKey >= 0 ? previousKey - key : 0;
+    const float offset = startOffset(distance, synth->getGlobalPitchFactor() * kSemitoneScale);
+    finished = std::fabs(offset) < kAudibleOffset && !gliding;
+    *valueCell = std::clamp(offset, -kMaxOffset, kMaxOffset);
+    glideTime = finished ? 0.0f : glideSeconds(distance);
+}
+
+float RampGlide_c::startOffset(int distance, float semitone)
+{
+    switch (para(kGlideMode).getValue()) {
+    case kModeHeld:
+        if (!previousHeld)
+            return 0.0f;
+        gliding = true;
+        return distance * semitone;
+    case kModeOn:
+        gliding = true;
+        return distance * semitone;
+    case kModeBend:
+        return para(kBend).getFloat() * semitone;
+    default:
+        return 0.0f;
+    }
+}
+
+float RampGlide_c::glideSeconds(int distance) const
+{
+    float seconds = para(kTime).getFloat();
+    const int sync = para(kTimeSync).getValue();
+    if (sync > kNoteLengthOff)
+        seconds = static_cast<float>(noteLengthSeconds(sync, tempo()));
+    const int mode = para(kGlideMode).getValue();
+    // "Rate": the time is per semitone of the distance.
+    if ((mode == kModeHeld || mode == kModeOn) && para(kConst).getValue() == kConstRate)
+        seconds *= static_cast<float>(std::abs(distance));
+    return seconds;
+}
+
+void RampGlide_c::startRamp()
+{
+    if (!bound)
+        return;
+    stage = kRampStage;
+    float seconds = glideTime;
+    shapeUp(seconds, 0, kShapeAmount);
+    const int ticks = std::max(1, clampTicks(tickRate() * seconds + 0.5));
+    ModCells cells = lineTo(cellValue(), 0.0f, ticks);
+    const float curve = curRow ? para(kCurve).getFloat() : 1.0f;
+    if (std::fabs(curve - 1.0f) > kStraightWithin && buildCurve(0.0f, ticks, curve)) {
+        cells.step = segments.now().step;
+        cells.count = segments.now().ticks;
+    }
+    writeCells(cells);
+    writeProgress(-1.0f / static_cast<float>(ticks));
+}
+
+void RampGlide_c::process()
+{
+    if (!bound)
+        return;
+    if (stage < 90 && nextSegment())
+        return;
+    stage = kDoneStage;
+    writeCells({0.0f, 0.0f, kNoFurtherSegment});
+    writeProgress(0.0f);
+    gliding = false;
+}
+
+void RampGlide_c::writeProgress(float step)
+{
+    if (progressCell)
+        *progressCell = step;
+}

@@ -1,0 +1,49 @@
+// The glide: at a note start the pitch offset from the previous key (in the
+// voice's pitch units, 1.0 = 48 semitones) ramps to 0. Modes "OFF ", "HELD"
+// (only when the previous note is still held), " ON " and "BEND" (a fixed
+// offset of "Bend" semitones). The voice also follows the ramp's progress
+// through the progress cell (-1 / ticks per tick) to glide its note values.
+#pragma once
+
+#include "engine/modulators/Envelope.h"
+#include "framework/ChunkSection.h"
+
+class RampGlide_c : public Envelope_c {
+public:
+    enum Para { kVersion, kGlideMode, kBend, kTime, kConst, kTimeSync, kCurve, kParaCount };
+    enum Mode { kModeOff, kModeHeld, kModeOn, kModeBend };
+    enum Const { kConstTime, kConstRate };
+    static constexpr std::int32_t kTypeId = makeTypeId('M', 'R', 'G', '0');
+
+    void defineParas(ParaSet_c*& classSet, int sets) override;
+    std::int32_t getTypeId() const override { return kTypeId; }
+
+    // Sets the start offset and the glide time for the new note.
+    void noteEvent(int instance, Note_c note, bool takenOver, bool legato) override;
+    // The next curve segment, or the end of the ramp.
+    void process() override;
+
+    // The key that sounded before on this channel (-1: none) and whether it
+    // is still held; the voice calls it before the note event.
+    virtual void setRange(int previousKey, bool previousHeld);
+    // Starts the ramp from the start offset to 0 over the glide time.
+    virtual void startRamp();
+
+    // The voice's cell for the ramp's progress per tick.
+    void setProgressCell(float* progress) { progressCell = progress; }
+    bool isGliding() const { return gliding; }
+    // Seconds of the current glide; 0 when there is nothing to glide.
+    float getGlideTime() const { return glideTime; }
+
+private:
+    const Parameter_c& para(int p) const { return curRow[p]; }
+    void writeProgress(float step);
+    float startOffset(int distance, float semitone);
+    float glideSeconds(int distance) const;
+
+    int previousKey = -1;
+    bool previousHeld = false;
+    float glideTime = 0.0f;
+    bool gliding = false;
+    float* progressCell = nullptr;
+};
