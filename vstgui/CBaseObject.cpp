@@ -1,0 +1,6 @@
+#include "vstgui/CBaseObject.h"
+
+const char* const kMsgCheckIfViewContainer = "kMsgCheckIfViewContainer";
+const char* const kMsgNewFocusView = "kMsgNewFocusView";
+const char* const kMsgOldFocusView = "kMsgOldFocusView";
+const char* const kMsgLooseFocus = "LooseFocus";
