@@ -1,0 +1,108 @@
+#include "engine/effects/EffectKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kControlFrames = 8;
+
+inline float clampSafe(float v, float lo, float hi)
+{
+    return v > lo ? (v < hi ? v : hi) : lo;
+}
+
+template <bool InPlace>
+void distort(const float* in, float* out, const float* drive, int frames)
+{
+    for (int begin = 0, step = 0; begin < frames; begin += kControlFrames, ++step) {
+        const int end = std::min(frames, begin + kControlFrames);
+        const float k = distortionAmount(drive[step]);
+        if (k == 0.0f) {
+            // (0 / (|x| + 1.001) + 1) x is x: nothing to compute.
+            if constexpr (!InPlace) {
+                for (int i = begin; i < end; ++i)
+                    out[i] += in[i];
+            }
+            continue;
+        }
+        const float gain = k * 0.4f, soft = 1.001f - k, dry = 1.0f - k;
+        for (int i = begin; i < end; ++i) {
+            const float y = (gain / (std::fabs(in[i]) + soft) + dry) * in[i];
+            if constexpr (InPlace)
+                out[i] = y;
+            else
+                out[i] += y;
+        }
+    }
+}
+
+template <int Channels>
+void ringMod(RingModState& s, const float* const a[2], const float* const b[2], float* const out[2],
+             const float* levelStream, const float* mixStream, int frames)
+{
+    for (int begin = 0, step = 0; begin < frames; begin += kControlFrames, ++step) {
+        const int end = std::min(frames, begin + kControlFrames);
+        const float levelStep = (levelStream[step] - s.level) * 0.125f;
+        const float mixStep = (clampSafe(mixStream[step], 0.0f, 1.0f) - s.mix) * 0.125f;
+        float level = s.level, mix = s.mix;
+        for (int i = begin; i < end; ++i) {
+            mix += mixStep;
+            level += levelStep;
+            for (int c = 0; c < Channels; ++c)
+                out[c][i] += (1.0f - mix + mix * a[c][i]) * b[c][i] * level;
+        }
+        s.level = level;
+        s.mix = mix;
+    }
+}
+
+}  // namespace
+
+float distortionAmount(float drive)
+{
+    const float c = clampSafe(drive, 0.0f, 1.0f);
+    if (c > 0.0025f) {
+        const float e = 1.0f - c;
+        const float e2 = e * e;
+        return (1.0f - e2) / (1.0f - e2 * e2);
+    }
+    return c;
+}
+
+float distortionCurve(float x, float k)
+{
+    return ((k * 0.4f) / (std::fabs(x) + (1.001f - k)) + (1.0f - k)) * x;
+}
+
+void distortBlock(const float* in, float* out, const float* drive, int frames)
+{
+    if (in == out)
+        distort<true>(in, out, drive, frames);
+    else
+        distort<false>(in, out, drive, frames);
+}
+
+void ringModBlock(RingModState& state, int channels, const float* const a[2], const float* const b[2],
+                  float* const out[2], const float* levelStream, const float* mixStream, int frames)
+{
+    if (channels == 2)
+        ringMod<2>(state, a, b, out, levelStream, mixStream, frames);
+    else
+        ringMod<1>(state, a, b, out, levelStream, mixStream, frames);
+}
+
+void writePannedBlock(float& level, float& pan, const float* in, float* outL, float* outR,
+                      const float* levelStream, const float* panStream, int frames)
+{
+    for (int begin = 0, step = 0; begin < frames; begin += kControlFrames, ++step) {
+        const int end = std::min(frames, begin + kControlFrames);
+        pan = clampSafe((panStream[step] + 1.0f) * 0.25f + pan * 0.75f, 0.0f, 2.0f);
+        const float levelStep = (levelStream[step] - level) * 0.125f;
+        for (int i = begin; i < end; ++i) {
+            level += levelStep;
+            outL[i] += (2.0f - pan) * level * in[i];
+            outR[i] += pan * level * in[i];
+        }
+    }
+}

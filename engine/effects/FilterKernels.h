@@ -1,0 +1,107 @@
+// The voice filter's signal path: a Chamberlin state-variable filter in
+// double precision, two stages deep, in 9 types and three input layouts.
+//
+// Control rate (every 8 frames, before the frame): the cutoff, resonance,
+// level and pan streams give one value each, which become r = 0.9 resonance
+// (0..0.9), damping q = 1 - (2 - r) r, F = Pc^4/32 k + 0.8 F, the pass
+// coefficients and the level and pan ramps over the next 8 frames. Frame
+// rate: the type's passes over its stages, then the level and pan ramp:
+//   left += (2 - pan) level y;  right += pan level y.
+//
+// One stage with input u, damping d and frequency coefficient b:
+//   high = u - low - d band;  band += b high;  low += b band
+// b = (2 - F) F is the classic 2 sin(pi fc / fs), so fc = fs / pi asin(b / 2).
+#pragma once
+
+// "Type " values 1..9.
+enum FilterType : int {
+    kFilterLp12 = 1,
+    kFilterLp24,
+    kFilterHp12,
+    kFilterHp24,
+    kFilterBp12,
+    kFilterBp24,
+    kFilterBr12,
+    kFilterBr24,
+    kFilterLp2Plus,
+    kFilterTypeEnd
+};
+constexpr int kFilterTypeCount = kFilterTypeEnd - kFilterLp12;
+
+// Mono input; stereo input (left and right through separate states); mono
+// input with an audio-rate cutoff modulation on the second input.
+enum class FilterLayout : int { mono, stereo, fm, count };
+constexpr int kFilterLayoutCount = static_cast<int>(FilterLayout::count);
+
+struct SvfStage {
+    double low = 0.0;
+    double high = 0.0;
+    double band = 0.0;
+};
+
+struct SvfChannel {
+    SvfStage s1;
+    SvfStage s2;
+};
+
+// Coefficients of one pass: stage-1 damping, frequency coefficient, the
+// high-pass gain g' = 1 - b/2 and (LP2+ only) the stage-2 coefficient.
+struct SvfPassCoefs {
+    double q = 1.0;
+    double b = 0.0;
+    double hpGain = 1.0;
+    double b2 = 0.0;
+};
+
+struct FilterState {
+    SvfChannel channel[2];  // mono or left, right
+    float F = 0.0f;         // smoothed frequency coefficient
+    float q = 1.0f;         // damping from the resonance stream
+    float fm = 1.0f;        // smoothed FM input
+    float rate = 0.2f;      // k = 0.2 / fs x 44100, within 0.02..0.2
+    float level = 0.0f;
+    float pan = 1.0f;       // 0..2, 1 is centre
+    float levelStep = 0.0f;
+    float panStep = 0.0f;
+    SvfPassCoefs coefs;     // this control step's (mono and stereo layouts)
+};
+
+// Control streams: one value per 8 frames, as many as the block has steps.
+struct FilterStreams {
+    const float* cutoff = nullptr;     // cutoff position, 0..1 (about 10 octaves)
+    const float* resonance = nullptr;  // 0..1
+    const float* level = nullptr;
+    const float* pan = nullptr;        // -1..1
+};
+
+// in0: the mono or left input; in1: the right input (stereo) or the FM
+// input (fm). The outputs are added to.
+struct FilterIo {
+    const float* in0 = nullptr;
+    const float* in1 = nullptr;
+    float* outL = nullptr;
+    float* outR = nullptr;
+};
+
+using FilterKernel = void (*)(FilterState& state, const FilterStreams& streams, const FilterIo& io, int frames);
+
+// The kernel of a type and layout; null for a type outside 1..9.
+FilterKernel filterKernel(int type, FilterLayout layout);
+
+// k = 0.2 / fs x 44100 clamped to 0.02..0.2 (0.2 for fs not above 0).
+float filterRateFactor(float sampleRate);
+
+// Cutoff position of a base cutoff (Hz / 20000): 1 + log256(base).
+float filterCutoffPosition(float baseCutoff);
+
+// Target frequency coefficient Pc^4 / 32 of a cutoff position c (clamped to
+// 0..1): d = 10c - 5, Pc = ((0.00082312050791077 d + 0.0157739370387826) d
+// + 0.174502948013078) d + 1. From about 0.00096 (c = 0) to 0.9856 (c = 1).
+double filterCutoffTarget(float cutoff);
+
+// Starts F at the value that F = Pc^4/32 k + 0.8 F settles at: Pc^4/32 x k / 0.2
+// (Pc^4/32 itself at 44.1 kHz).
+void filterStartCoefficient(FilterState& state, float cutoff);
+
+// s(x) = 0.964693 x - 0.133 x^3 folded by quadrant: a sine for 0..2 pi.
+double filterSine(double x);
