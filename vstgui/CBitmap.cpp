@@ -5,8 +5,11 @@
 #include "vstgui/PngDecoder.h"
 #include "vstgui/ResourceStream.h"
 
+// Order matters: GDI+ needs the COM stream types, which need windows.h.
 #include <windows.h>
+
 #include <objidl.h>
+
 #include <gdiplus.h>
 
 using namespace Gdiplus::DllExports;
@@ -60,8 +63,8 @@ public:
 void drawImage(Gdiplus::GpGraphics* g, Gdiplus::GpImage* image, const CRect& dest, const CPoint& source,
                const Gdiplus::GpImageAttributes* attributes)
 {
-    GdipDrawImageRectRectI(g, image, dest.left, dest.top, dest.width(), dest.height(), source.h, source.v,
-                           dest.width(), dest.height(), Gdiplus::UnitPixel, attributes, nullptr, nullptr);
+    GdipDrawImageRectRectI(g, image, dest.left, dest.top, dest.width(), dest.height(), source.h, source.v, dest.width(),
+                           dest.height(), Gdiplus::UnitPixel, attributes, nullptr, nullptr);
 }
 
 } // namespace

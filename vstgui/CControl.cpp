@@ -13,8 +13,7 @@ CControl::CControl(const CRect& size, CControlListener* listener, long tag, CBit
 
 CControl::CControl(const CControl& other)
     : CView(other), listener(other.listener), tag(other.tag), oldValue(other.oldValue),
-      defaultValue(other.defaultValue), value(other.value), vmin(other.vmin), vmax(other.vmax),
-      wheelInc(other.wheelInc)
+      defaultValue(other.defaultValue), value(other.value), vmin(other.vmin), vmax(other.vmax), wheelInc(other.wheelInc)
 {
 }
 

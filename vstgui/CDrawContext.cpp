@@ -6,8 +6,11 @@
 
 #include <algorithm>
 
+// Order matters: GDI+ needs the COM stream types, which need windows.h.
 #include <windows.h>
+
 #include <objidl.h>
+
 #include <gdiplus.h>
 
 using namespace Gdiplus::DllExports;
@@ -151,11 +154,11 @@ void CDrawContext::drawRect(const CRect& rect, const CDrawStyle drawStyle)
     if (!graphics)
         return;
     if ((drawStyle == kDrawFilled || drawStyle == kDrawFilledAndStroked) && fillBrush)
-        keep(graphicsStatus, GdipFillRectangle(asGraphics(graphics), asBrush(fillBrush), r.left, r.top, r.width(),
-                                               r.height()));
+        keep(graphicsStatus,
+             GdipFillRectangle(asGraphics(graphics), asBrush(fillBrush), r.left, r.top, r.width(), r.height()));
     if ((drawStyle == kDrawStroked || drawStyle == kDrawFilledAndStroked) && pen)
-        keep(graphicsStatus, GdipDrawRectangle(asGraphics(graphics), asPen(pen), r.left, r.top, r.width() - 1,
-                                               r.height() - 1));
+        keep(graphicsStatus,
+             GdipDrawRectangle(asGraphics(graphics), asPen(pen), r.left, r.top, r.width() - 1, r.height() - 1));
 }
 
 void CDrawContext::setLineStyle(CLineStyle style)
@@ -164,8 +167,8 @@ void CDrawContext::setLineStyle(CLineStyle style)
         return;
     lineStyle = style;
     if (pen)
-        keep(penStatus, GdipSetPenDashStyle(asPen(pen), style == kLineOnOffDash ? Gdiplus::DashStyleDot
-                                                                                 : Gdiplus::DashStyleSolid));
+        keep(penStatus, GdipSetPenDashStyle(asPen(pen),
+                                            style == kLineOnOffDash ? Gdiplus::DashStyleDot : Gdiplus::DashStyleSolid));
 }
 
 void CDrawContext::setLineWidth(int32_t width)
@@ -183,9 +186,9 @@ void CDrawContext::setDrawMode(CDrawMode mode)
         return;
     drawMode = mode;
     if (graphics)
-        keep(graphicsStatus, GdipSetSmoothingMode(asGraphics(graphics), mode == kAntialias
-                                                                             ? Gdiplus::SmoothingModeAntiAlias
-                                                                             : Gdiplus::SmoothingModeNone));
+        keep(graphicsStatus,
+             GdipSetSmoothingMode(asGraphics(graphics),
+                                  mode == kAntialias ? Gdiplus::SmoothingModeAntiAlias : Gdiplus::SmoothingModeNone));
 }
 
 CRect& CDrawContext::getClipRect(CRect& clip) const
@@ -203,8 +206,8 @@ void CDrawContext::setClipRect(const CRect& clip)
         return;
     clipRect = r;
     if (graphics)
-        keep(graphicsStatus, GdipSetClipRectI(asGraphics(graphics), r.left, r.top, r.width(), r.height(),
-                                              Gdiplus::CombineModeReplace));
+        keep(graphicsStatus,
+             GdipSetClipRectI(asGraphics(graphics), r.left, r.top, r.width(), r.height(), Gdiplus::CombineModeReplace));
 }
 
 void CDrawContext::setFrameColor(const CColor color)
@@ -259,8 +262,8 @@ int32_t CDrawContext::getStringWidth(const char* text)
         return -1;
     const Gdiplus::RectF layout(0, 0, 0, 0);
     Gdiplus::RectF bounds;
-    keep(graphicsStatus, GdipMeasureString(asGraphics(graphics), wide, -1, gpFont, &layout, nullptr, &bounds, nullptr,
-                                           nullptr));
+    keep(graphicsStatus,
+         GdipMeasureString(asGraphics(graphics), wide, -1, gpFont, &layout, nullptr, &bounds, nullptr, nullptr));
     return static_cast<int32_t>(bounds.Width);
 }
 

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
+// Order matters: GDI+ needs the COM stream types, which need windows.h.
 #include <windows.h>
+
 #include <objidl.h>
+
 #include <gdiplus.h>
 
 using namespace Gdiplus::DllExports;
@@ -50,8 +53,8 @@ void dropSansSerifFamily()
 Gdiplus::GpFont* makeFont(Gdiplus::GpFontFamily* family, int32_t size, int32_t style)
 {
     Gdiplus::GpFont* font = nullptr;
-    if (!family || GdipCreateFont(family, static_cast<Gdiplus::REAL>(size), style & 7, Gdiplus::UnitPixel, &font) !=
-                       Gdiplus::Ok)
+    if (!family ||
+        GdipCreateFont(family, static_cast<Gdiplus::REAL>(size), style & 7, Gdiplus::UnitPixel, &font) != Gdiplus::Ok)
         return nullptr;
     return font;
 }
@@ -77,9 +80,7 @@ CFontRef kNormalFontSmaller = &gNormalFontSmaller;
 CFontRef kNormalFontVerySmall = &gNormalFontVerySmall;
 CFontRef kSymbolFont = &gSymbolFont;
 
-CFontDesc::CFontDesc(const char* name, int32_t size, int32_t style) : name(copyText(name)), size(size), style(style)
-{
-}
+CFontDesc::CFontDesc(const char* name, int32_t size, int32_t style) : name(copyText(name)), size(size), style(style) {}
 
 CFontDesc::~CFontDesc()
 {

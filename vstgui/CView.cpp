@@ -18,10 +18,9 @@ CViewContainer* asContainer(CView* view)
 CView::CView(const CRect& size) : size(size), mouseableArea(size) {}
 
 CView::CView(const CView& other)
-    : CBaseObject(other), size(other.size), mouseableArea(other.mouseableArea),
-      bMouseEnabled(other.bMouseEnabled), bTransparencyEnabled(other.bTransparencyEnabled),
-      bWantsFocus(other.bWantsFocus), bVisible(true), autosizeFlags(other.autosizeFlags),
-      pBackground(other.pBackground)
+    : CBaseObject(other), size(other.size), mouseableArea(other.mouseableArea), bMouseEnabled(other.bMouseEnabled),
+      bTransparencyEnabled(other.bTransparencyEnabled), bWantsFocus(other.bWantsFocus), bVisible(true),
+      autosizeFlags(other.autosizeFlags), pBackground(other.pBackground)
 {
     if (pBackground)
         pBackground->remember();

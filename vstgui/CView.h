@@ -3,9 +3,9 @@
 // in the parent container's coordinates; the frame (CFrame) is the root.
 #pragma once
 
+#include "plugin/vst/VstAbi.h"
 #include "vstgui/CBaseObject.h"
 #include "vstgui/GuiTypes.h"
-#include "plugin/vst/VstAbi.h"
 
 class CBitmap;
 class CDragContainer;
@@ -44,8 +44,7 @@ public:
     // `where` inside the mouseable area, all four edges inclusive.
     virtual bool hitTest(const CPoint& where, const long buttons = -1);
     // The vertical axis goes to onWheel (where, distance, buttons), the horizontal one negated.
-    virtual bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
-                         const long& buttons);
+    virtual bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance, const long& buttons);
     virtual bool onWheel(const CPoint& where, const float& distance, const long& buttons);
 
     virtual void setMouseEnabled(const bool enable = true) { bMouseEnabled = enable; }

@@ -2,8 +2,11 @@
 
 #include "vstgui/CFontDesc.h"
 
+// Order matters: GDI+ needs the COM stream types, which need windows.h.
 #include <windows.h>
+
 #include <objidl.h>
+
 #include <gdiplus.h>
 
 namespace {

@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-ResourceStream::ResourceStream(const void* data, uint32_t size) : data(static_cast<const uint8_t*>(data)), size(size)
-{
-}
+ResourceStream::ResourceStream(const void* data, uint32_t size) : data(static_cast<const uint8_t*>(data)), size(size) {}
 
 ResourceStream* ResourceStream::open(HMODULE module, LPCSTR name, LPCSTR type)
 {

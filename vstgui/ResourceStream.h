@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <objidl.h>
 
 #include <cstdint>

@@ -63,10 +63,8 @@ TEST(CBitmap, PremultiplicationRoundsAndKeepsOpaquePixels)
         std::array<uint8_t, 4> in, out;
     };
     const Case cases[] = {
-        {{200, 100, 50, 128}, {100, 50, 25, 128}},
-        {{255, 255, 255, 255}, {255, 255, 255, 255}},
-        {{9, 80, 200, 0}, {0, 0, 0, 0}},
-        {{255, 128, 0, 1}, {1, 1, 0, 1}},
+        {{200, 100, 50, 128}, {100, 50, 25, 128}}, {{255, 255, 255, 255}, {255, 255, 255, 255}},
+        {{9, 80, 200, 0}, {0, 0, 0, 0}},           {{255, 128, 0, 1}, {1, 1, 0, 1}},
         {{255, 254, 1, 254}, {254, 253, 1, 254}},
     };
     for (const Case& c : cases) {
@@ -104,12 +102,21 @@ TEST(CBitmap, EveryColourTypeDecodesToBlueGreenRedOpacity)
         std::vector<Rgba> pixels;
     };
     const Case cases[] = {
-        {"palette with transparency", IDP_PALETTE_TRNS, 4, 1,
+        {"palette with transparency",
+         IDP_PALETTE_TRNS,
+         4,
+         1,
          {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {255, 255, 255, 255}}},
-        {"2-bit palette", IDP_PALETTE2, 4, 1,
+        {"2-bit palette",
+         IDP_PALETTE2,
+         4,
+         1,
          {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}}},
         {"grey", IDP_GREY8, 3, 1, {{0, 0, 0, 255}, {128, 128, 128, 255}, {255, 255, 255, 255}}},
-        {"2-bit grey", IDP_GREY2, 4, 1,
+        {"2-bit grey",
+         IDP_GREY2,
+         4,
+         1,
          {{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}}},
         {"grey with opacity", IDP_GREY_ALPHA8, 2, 1, {{200, 200, 200, 128}, {77, 77, 77, 0}}},
         {"RGB", IDP_RGB8, 9, 7, rgb},
@@ -191,7 +198,8 @@ TEST(CBitmap, DataAndBitmapResourcesLoadThroughGdiplus)
     EXPECT_EQ(data->getHeight(), 7);
     EXPECT_EQ(data->getBits(), nullptr);
     const Rgba p = rgbPixel(2, 3);
-    EXPECT_EQ(toArgb(pixelWord(data->getGdiplusBitmap(), 2, 3)), (Argb{255, uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2])}));
+    EXPECT_EQ(toArgb(pixelWord(data->getGdiplusBitmap(), 2, 3)),
+              (Argb{255, uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2])}));
 
     LoadedBitmap resource(IDB_RGB_BITMAP);
     ASSERT_TRUE(resource->isLoaded());

@@ -144,9 +144,15 @@ TEST(CDrawContext, TextDrawsInEveryStandardFontAndInAnUnknownOne)
         CFontRef font;
     };
     const Case cases[] = {
-        {"system", kSystemFont},           {"very big", kNormalFontVeryBig}, {"big", kNormalFontBig},
-        {"normal", kNormalFont},           {"small", kNormalFontSmall},      {"smaller", kNormalFontSmaller},
-        {"very small", kNormalFontVerySmall}, {"symbol", kSymbolFont},       {"unknown", &unknown},
+        {"system", kSystemFont},
+        {"very big", kNormalFontVeryBig},
+        {"big", kNormalFontBig},
+        {"normal", kNormalFont},
+        {"small", kNormalFontSmall},
+        {"smaller", kNormalFontSmaller},
+        {"very small", kNormalFontVerySmall},
+        {"symbol", kSymbolFont},
+        {"unknown", &unknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

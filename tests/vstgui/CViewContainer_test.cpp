@@ -42,8 +42,8 @@ TEST_F(CViewContainerTree, GetViewAtSearchesTopmostFirstWithInclusiveEdges)
         CView* expected;
     };
     const Case cases[] = {
-        {{60, 60}, true, below},   {{80, 80}, true, above},  {{110, 110}, true, above}, // right/bottom edge
-        {{111, 111}, true, nullptr}, {{60, 60}, false, box}, {{10, 10}, true, nullptr},
+        {{60, 60}, true, below},     {{80, 80}, true, above}, {{110, 110}, true, above}, // right/bottom edge
+        {{111, 111}, true, nullptr}, {{60, 60}, false, box},  {{10, 10}, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.where.h << "," << c.where.v << (c.deep ? " deep" : ""));
@@ -417,9 +417,9 @@ TEST(CViewContainerDrawing, ChildrenDrawAtTheirPlaceClippedToTheContainer)
         BlackCanvas canvas(160, 160);
         tree.frame->draw(canvas.context);
 
-        EXPECT_EQ(pixelWord(*canvas, 5, 5), kOpaqueBlack);   // the frame's own background
-        EXPECT_EQ(pixelWord(*canvas, 25, 25), 0xFF3C3C3Cu);  // the container's
-        EXPECT_EQ(pixelWord(*canvas, 30, 30), 0xFFFF0000u);  // red at (20+10, 20+10)
+        EXPECT_EQ(pixelWord(*canvas, 5, 5), kOpaqueBlack);  // the frame's own background
+        EXPECT_EQ(pixelWord(*canvas, 25, 25), 0xFF3C3C3Cu); // the container's
+        EXPECT_EQ(pixelWord(*canvas, 30, 30), 0xFFFF0000u); // red at (20+10, 20+10)
         EXPECT_EQ(pixelWord(*canvas, 49, 49), 0xFFFF0000u);
         EXPECT_EQ(pixelWord(*canvas, 50, 50), 0xFF3C3C3Cu);
         EXPECT_EQ(pixelWord(*canvas, 115, 115), 0xFF00FF00u); // green, up to the container's edge

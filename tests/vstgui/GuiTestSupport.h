@@ -7,8 +7,11 @@
 
 #include <cstdint>
 
+// Order matters: GDI+ needs the COM stream types, which need windows.h.
 #include <windows.h>
+
 #include <objidl.h>
+
 #include <gdiplus.h>
 
 namespace guitest {
