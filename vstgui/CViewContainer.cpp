@@ -466,35 +466,35 @@ void CViewContainer::setViewSize(const CRect& rect, bool invalid)
 
 void CViewContainer::resizeChildren(int32_t dw, int32_t dh)
 {
-    const long count = getNbViews();
-    long i = 0;
+    const int32_t count = static_cast<int32_t>(getNbViews());
+    int32_t i = 0;
     for (CCView* node = pFirstView; node; node = node->pNext, ++i) {
         CView* view = node->pView;
         const long flags = view->getAutosizeFlags();
         const CRect old(view->getViewSize());
-        CRect r(old);
-        CRect area(view->getMouseableArea());
+        // Edge moves (left, right, top, bottom) shared by the view size and the mouseable area.
+        int32_t moves[4] = {0, 0, 0, 0};
         if (autosizeFlags & kAutosizeColumn) {
-            const int32_t step = dw / static_cast<int32_t>(count);
-            r.left += step * i, r.right += step * (i + 1);
-            area.left += step * i, area.right += step * (i + 1);
+            moves[0] = (dw / count) * i;
+            moves[1] = (dw / count) * (i + 1);
         } else if (dw != 0 && (flags & kAutosizeRight)) {
-            const int32_t moveLeft = (flags & kAutosizeLeft) ? 0 : dw;
-            r.right += dw, r.left += moveLeft;
-            area.right += dw, area.left += moveLeft;
+            moves[0] = (flags & kAutosizeLeft) ? 0 : dw;
+            moves[1] = dw;
         }
         if (autosizeFlags & kAutosizeRow) {
-            const int32_t step = dh / static_cast<int32_t>(count);
-            r.top += step * i, r.bottom += step * (i + 1);
-            area.top += step * i, area.bottom += step * (i + 1);
+            moves[2] = (dh / count) * i;
+            moves[3] = (dh / count) * (i + 1);
         } else if (dh != 0 && (flags & kAutosizeBottom)) {
-            const int32_t moveTop = (flags & kAutosizeTop) ? 0 : dh;
-            r.bottom += dh, r.top += moveTop;
-            area.bottom += dh, area.top += moveTop;
+            moves[2] = (flags & kAutosizeTop) ? 0 : dh;
+            moves[3] = dh;
         }
-        if (r != old) {
-            view->setViewSize(r, true);
-            view->setMouseableArea(area);
+        const auto moved = [&moves](CRect r) {
+            return CRect(r.left + moves[0], r.top + moves[2], r.right + moves[1], r.bottom + moves[3]);
+        };
+        const CRect resized = moved(old);
+        if (resized != old) {
+            view->setViewSize(resized, true);
+            view->setMouseableArea(moved(view->getMouseableArea()));
         }
     }
 }
