@@ -1,0 +1,92 @@
+#include "engine/generators/NoiseKernel.h"
+
+#include <algorithm>
+
+namespace noise {
+
+namespace {
+
+constexpr float kPinkAmp = 0.6f;
+constexpr float kBrownAmp = 25.0f;
+constexpr float kPinkPull = 0.05f;
+constexpr float kPinkEdge = 0.5f;
+
+inline float nextValue(State& st, const float* table)
+{
+    const float x = table[st.index];
+    st.index = (st.index + 1) & (kTableSize - 1);
+    return x;
+}
+
+inline float highPass(State& st, const Coefs& k, float y)
+{
+    y -= st.s;
+    st.s += k.k1 * y;
+    return y;
+}
+
+inline float tickAmp(const float* amps, int f)
+{
+    return amps != nullptr ? amps[f / kTickFrames] : 1.0f;
+}
+
+}  // namespace
+
+Coefs coefsFor(float fs)
+{
+    Coefs k;
+    if (fs > 0.0f) {
+        k.k1 = 60.0f / fs;
+        k.k2 = 150.0f / fs;
+        k.k3 = 10000.0f / fs;
+        k.pink = std::clamp(11000.0f / fs, 0.0f, 1.0f);
+    }
+    return k;
+}
+
+void renderWhite(State& st, const Coefs& k, const float* table, const float* amps, float* out, int n)
+{
+    float a = 1.0f;
+    for (int f = 0; f < n; ++f) {
+        if (f % kTickFrames == 0)
+            a = tickAmp(amps, f);
+        out[f] += highPass(st, k, a * nextValue(st, table));
+    }
+}
+
+void renderPink(State& st, const Coefs& k, const float* table, const float* amps, float* out, int n, RandomFn rnd)
+{
+    float a = 1.0f;
+    float d = 0.0f;
+    for (int f = 0; f < n; ++f) {
+        if (f % kTickFrames == 0) {
+            st.index = rnd() & 255;
+            a = tickAmp(amps, f) * kPinkAmp;
+            d = st.w > kPinkEdge ? -kPinkPull * (st.w - kPinkEdge)
+                : st.w < -kPinkEdge ? -kPinkPull * (st.w + kPinkEdge)
+                                    : 0.0f;
+        }
+        st.w = k.pink * nextValue(st, table) + st.w + d;
+        out[f] += highPass(st, k, a * st.w);
+    }
+}
+
+void renderBrown(State& st, const Coefs& k, const float* table, const float* amps, float* out, int n)
+{
+    float a = 1.0f;
+    for (int f = 0; f < n; ++f) {
+        if (f % kTickFrames == 0)
+            a = tickAmp(amps, f) * kBrownAmp;
+        st.a1 += k.k2 * (a * nextValue(st, table) - st.a1);
+        st.a2 += k.k3 * (st.a1 - st.a2);
+        out[f] += highPass(st, k, st.a2);
+    }
+}
+
+void restartNearEnd(State& st, RandomFn rnd)
+{
+    if (st.index + 64 >= kTableSize)
+        st.index = rnd() & 255;
+}
+
+}  // namespace noise

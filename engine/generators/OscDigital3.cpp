@@ -1,0 +1,155 @@
+#include "engine/generators/OscDigital3.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/generators/WaveROM3C.h"
+#include "engine/modulators/ParaRows.h"
+#include "engine/voice/InBuffer2.h"
+#include "foundation/Random.h"
+#include "framework/ParaSet.h"
+
+namespace {
+
+const ParaRow kRows[] = {
+    numericRow("Version", "", 0.0f, 200, 9900, 2, 200),
+    onOffRow("S0 On/Off", 1),
+    numericRow("Cent", "cent", 0.0f, -100, 100, 0, 0),
+    numericRow("Octave", "", 0.0f, -2, 7, 0, 0),
+    numericRow("Semitone", "", 0.0f, -11, 11, 0, 0),
+    onOffRow("Track", 1),
+    onOffRow("FreeRun", 0),
+    numericRow("PW", "", 0.0f, 1, 99, 2, 50),
+    numericRow("Phase", "", 0.0f, 0, 100, 2, 0),
+};
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == OscDigital3_c::kParaCount);
+
+}  // namespace
+
+OscDigital3_c::OscDigital3_c(std::uint8_t mask) : Generator_c(mask) {}
+
+void OscDigital3_c::defineParas(ParaSet_c*& classSet, int sets)
+{
+    if (createParas(classSet, sets, kParaCount))
+        defineParaRows(*paras, kRows, kParaCount);
+}
+
+void OscDigital3_c::setSampleRate(float fs)
+{
+    zones.setSampleRate(fs);
+    Generator_c::setSampleRate(fs);
+}
+
+void OscDigital3_c::setStreams(const float* amplitude, const float* pitch, const float* symmetry, int ticks)
+{
+    ampStream = amplitude;
+    pitchStream = pitch;
+    symStream = symmetry;
+    streamTicks = std::max(ticks, 0);
+    signal(kUpdateEnabled);
+}
+
+void OscDigital3_c::checkReady()
+{
+    Generator_c::checkReady();
+    ready = ampStream != nullptr && pitchStream != nullptr && symStream != nullptr && streamTicks > 0 &&
+            paras != nullptr && waveSource != nullptr && sampleRate > kMinSampleRate;
+}
+
+void OscDigital3_c::noteOn(int newInstance, Note_c newNote, bool takenOver)
+{
+    if (!ready)
+        return;
+    Generator_c::noteOn(newInstance, newNote, takenOver);
+    update(kUpdateNoteOn, instance, -1);
+    if (curRow == nullptr)
+        return;
+    const float hz = getPlayedFrequency(key, kTrack, kOctave, kSemitone, kCent);
+    baseIncrement = hz * sampleRateRecip * static_cast<float>(kTableSize);
+    const int zoneNote = getPlayedNote(key, kTrack, kOctave, kSemitone);
+    const float* table = nullptr;
+    waveSource->getTableForNote(instance, zoneNote, table, rangeFactor);
+    std::fill(std::begin(zone), std::end(zone), 0);
+    if (!takenOver) {
+        const bool freeRun = curRow[kFreeRun].isOn();
+        for (double& p : phase)
+            p = freeRun ? static_cast<double>(morvaRand() & (kTableSize - 1)) : curRow[kPhase].getFloat();
+    }
+    pulseOffset = 2.0f * curRow[kPW].getFloat() - 0.95f;
+}
+
+double OscDigital3_c::getPhase(int subVoice) const
+{
+    return subVoice >= 0 && subVoice < kMaxSubVoices ? phase[subVoice] : 0.0;
+}
+
+int OscDigital3_c::getZone(int subVoice) const
+{
+    return subVoice >= 0 && subVoice < kMaxSubVoices ? zone[subVoice] : 0;
+}
+
+bool OscDigital3_c::renderWave(int frames, int subVoice)
+{
+    return renderVariant(Variant::wave, frames, subVoice);
+}
+
+bool OscDigital3_c::renderWaveTimesInput(int frames, int subVoice)
+{
+    return renderVariant(Variant::timesInput, frames, subVoice);
+}
+
+bool OscDigital3_c::renderWaveFmByInput(int frames, int subVoice)
+{
+    return renderVariant(Variant::fmByInput, frames, subVoice);
+}
+
+int OscDigital3_c::boundFrames(int frames, const InBuffer2_c* in) const
+{
+    int n = std::min(frames, streamTicks * kTickFrames);
+    n = std::min(n, output->getFrames() - output->getPosition());
+    if (in != nullptr)
+        n = std::min(n, in->getFrames() - in->getPosition());
+    return std::max(n, 0);
+}
+
+bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
+{
+    float* out = nullptr;
+    float* in = nullptr;
+    InBuffer2_c* inBus = variant == Variant::wave ? nullptr : getInput();
+    const bool haveInput = variant == Variant::wave || (inBus != nullptr && inBus->getMonoRead(in, true));
+    if (output == nullptr || !haveInput || !output->getMonoWrite(out) || subVoice < 0 ||
+        subVoice >= kMaxSubVoices || !ready) {
+        setRendering(false);
+        return false;
+    }
+    const int n = boundFrames(frames, inBus);
+    waveSource->beginRead();
+    const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
+    if (mix != nullptr) {
+        double p = phase[subVoice];
+        const float base = baseIncrement * detune;
+        osc::Tick tick;
+        for (int f = 0, t = 0; f < n; f += kTickFrames, ++t) {
+            const int span = std::min(kTickFrames, n - f);
+            tick.amp = ampStream[t];
+            tick.inc = osc::tickIncrement(pitchStream[t], base, mix->factor);
+            zone[subVoice] = zones.zoneFor(tick.inc);
+            tick.table = mix->zoneTable(zone[subVoice]);
+            osc::setWarp(tick, symStream[t], pulseOffset);
+            if (variant == Variant::wave) {
+                osc::renderSpan(p, tick, out + f, span);
+            } else if (variant == Variant::timesInput) {
+                osc::renderSpanTimesInput(p, tick, in + f, out + f, span);
+            } else {
+                const float m = std::clamp(pitchStream[t], -1.0f, 1.0f);
+                const float fmInc = static_cast<float>(osc::pitchFactor(m) * base * mix->factor);
+                osc::renderSpanFm(p, tick, fmInc, in + f, out + f, span);
+            }
+        }
+        phase[subVoice] = variant == Variant::timesInput ? std::fmod(p, static_cast<double>(kTableSize)) : p;
+    }
+    waveSource->endRead();
+    output->commitMono();
+    return mix != nullptr;
+}

@@ -1,0 +1,56 @@
+// OscDigital3_c: the voice's wavetable oscillator. A note-on sets the base
+// increment (the played note in table samples per frame) and, unless the
+// voice is taken over, the start phases. Per control tick the voice's
+// streams give amplitude, pitch (1.0 = 48 semitones up) and symmetry; the
+// increment follows the pitch polynomial, and the zone table is chosen for
+// the frequency actually played, so every partial stays below 0.475 fs.
+#pragma once
+
+#include "engine/generators/Generator.h"
+#include "engine/generators/OscKernel.h"
+#include "framework/ChunkSection.h"
+
+class OscDigital3_c : public Generator_c {
+public:
+    enum Para { kVersion, kOnOff, kCent, kOctave, kSemitone, kTrack, kFreeRun, kPW, kPhase, kParaCount };
+    static constexpr std::int32_t kTypeId = makeTypeId('G', 'O', 'D', '2');
+    static constexpr int kTableSize = osc::kTableSize;
+    static constexpr int kTickFrames = osc::kTickFrames;
+    static constexpr float kMinSampleRate = 1000.0f;
+
+    explicit OscDigital3_c(std::uint8_t resultMask = 0);
+
+    void defineParas(ParaSet_c*& classSet, int sets) override;
+    std::int32_t getTypeId() const override { return kTypeId; }
+    void setSampleRate(float fs) override;
+    void noteOn(int instance, Note_c note, bool takenOver) override;
+    // Ready with streams, parameters, wave source and a rate above 1000 Hz.
+    void checkReady() override;
+    bool renderWave(int frames, int subVoice) override;
+    bool renderWaveTimesInput(int frames, int subVoice) override;
+    bool renderWaveFmByInput(int frames, int subVoice) override;
+
+    // The voice's control streams, `ticks` values each (one per 8 frames).
+    void setStreams(const float* amplitude, const float* pitch, const float* symmetry, int ticks);
+
+    double getPhase(int subVoice) const;
+    float getBaseIncrement() const { return baseIncrement; }
+    int getZone(int subVoice) const;
+
+private:
+    enum class Variant { wave, timesInput, fmByInput };
+    bool renderVariant(Variant variant, int frames, int subVoice);
+    // Frames that the output (and input), the streams and the block allow.
+    int boundFrames(int frames, const InBuffer2_c* in) const;
+
+    const float* ampStream = nullptr;
+    const float* pitchStream = nullptr;
+    const float* symStream = nullptr;
+    int streamTicks = 0;
+    double phase[kMaxSubVoices] = {};
+    int zone[kMaxSubVoices] = {};
+    float baseIncrement = 0.0f;
+    float pulseOffset = 0.05f;
+    float rangeFactor = 1.0f;
+    osc::ZoneFinder zones;
+};

@@ -1,0 +1,56 @@
+// Per-sample kernels of the wavetable oscillator and the control-tick set-up
+// that feeds them. The phase runs in table samples (0..1024).
+//
+// Per tick (8 frames), from the voice's streams:
+//   m = pitch clamped to -1..1 (1 = 48 semitones up)
+//   v = ((c3 m + c2) m + c1) m + 1,  v^4 ~ 2^(4m)
+//   e = v^4 x B x k, halved while above 1024     (B: base increment, k: range factor)
+//   w = symmetry x 0.95 + pulse offset, clamped to 0.05..1.95; breakpoint P = 512 w
+// Per frame: wrap the phase above 1024; warp t = phase / w below P, else
+// (phase - P) / (2 - w) + 512; read the table linearly at t; add sample x a.
+#pragma once
+
+namespace osc {
+
+constexpr int kTableSize = 1024;
+constexpr int kTickFrames = 8;
+
+// The pitch polynomial: v(m)^4 approximates 2^(4m).
+double pitchFactor(float m);
+
+struct Tick {
+    const float* table = nullptr;  // kTableSize samples
+    float amp = 0.0f;
+    float inc = 0.0f;  // table samples per frame
+    double breakpoint = 512.0;
+    double slopeLow = 1.0;   // 1 / w
+    double slopeHigh = 1.0;  // 1 / (2 - w)
+};
+
+// Increment for pitch m on base increment B (detune included) and range factor k.
+float tickIncrement(float m, float baseInc, float rangeFactor);
+// Sets the warp of a tick from the symmetry value and the pulse offset.
+void setWarp(Tick& t, float symmetry, float pulseOffset);
+
+// Adds n frames (at most one tick) of the warped, interpolated table into out.
+void renderSpan(double& phase, const Tick& t, float* out, int n);
+// The same, each sample times in[f].
+void renderSpanTimesInput(double& phase, const Tick& t, const float* in, float* out, int n);
+// Frequency modulation: per frame the increment is in[f] x fmInc (halved
+// while its magnitude exceeds 1024); the phase may run backwards.
+void renderSpanFm(double& phase, const Tick& t, float fmInc, const float* in, float* out, int n);
+
+// Zone choice by the frequency actually played: zone z serves table
+// increments up to that of its own note (41 + 3z) at the sample rate.
+class ZoneFinder {
+public:
+    void setSampleRate(float fs);
+    // The lowest zone whose note is at or above the increment's frequency; 24 above all.
+    int zoneFor(float inc) const;
+
+private:
+    static constexpr int kZones = 25;
+    float limits[kZones] = {};
+};
+
+}  // namespace osc

@@ -1,0 +1,311 @@
+#include "engine/generators/OscDigital3.h"
+
+#include "engine/generators/WaveROM3C.h"
+#include "engine/support/EngineHarness.h"
+#include "support/AllocationCounter.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace enginetest;
+
+constexpr int kSine = 0;
+constexpr int kSawtooth = 2;
+
+// v(m)^4, the pitch polynomial as the oscillator's pitch stream is defined.
+double polynomialRatio(double m)
+{
+    const double v = ((0.05362607007876781 * m + 0.2480732860777168) * m + 0.695218770961068) * m + 1.0;
+    return v * v * v * v;
+}
+
+// One oscillator on its own wave source, bound as the product binds it (no
+// tuning table: every note-on plays 440 Hz), with constant control streams.
+class OscRig {
+public:
+    explicit OscRig(float rate, int wave = kSine, const TuningTable_i* tuning = nullptr)
+    {
+        source.bind(&host, nullptr);
+        source.defineParas(sourceSet, 1);
+        source.setValue(0, WaveROM3C_c::kWave1, wave);
+        source.setValue(0, WaveROM3C_c::kBalance, 0);  // wave 1 alone
+        source.buildNoteTables();
+        source.setSampleRate(rate);
+
+        if (tuning != nullptr)
+            osc.bind(&host, tuning);
+        else
+            osc.bindGenerator(&host);
+        osc.defineParas(oscSet, 1);
+        osc.setWaveSource(&source);
+        osc.setStreams(amp.data(), pitch.data(), sym.data(), ControlStream::kTicks);
+        osc.setOutputs(&out, 0);
+        osc.setSampleRate(rate);
+    }
+
+    void noteOn(int key = 60, bool takenOver = false, int instance = 0)
+    {
+        osc.noteOn(instance, Note_c(key, 100), takenOver);
+    }
+
+    std::vector<float> play(int frames, float spread = 0.0f)
+    {
+        return renderMono(out, frames, [&](int n) {
+            if (spread > 0.0f)
+                osc.renderDetuned(n, spread);
+            else
+                osc.render(n);
+        });
+    }
+
+    FakeModuleHost host;
+    ParaSet_c* sourceSet = nullptr;
+    ParaSet_c* oscSet = nullptr;
+    WaveROM3C_c source;
+    OscDigital3_c osc;
+    ControlStream amp{1.0f}, pitch{0.0f}, sym{1.0f};
+    TestBus out{1};
+};
+
+TEST(OscDigital3, PitchStreamZeroPlays440Hz)
+{
+    for (float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        OscRig rig(rate);
+        ASSERT_TRUE(rig.osc.isReady());
+        rig.noteOn(72);  // the key reaches the oscillator only through the pitch stream
+        const std::vector<float> s = rig.play(static_cast<int>(rate));
+        EXPECT_NEAR(measure::zeroCrossingFrequency(s, rate, 100), 440.0, 0.01);
+        EXPECT_NEAR(measure::peak(s), 1.0, 0.01);
+    }
+}
+
+TEST(OscDigital3, PitchFollowsThePolynomial)
+{
+    const float rate = 44100.0f;
+    const float pitches[] = {-0.5f, -0.1f, 0.1f, 0.25f, 0.5f, 0.75f, 1.0f};
+    for (float m : pitches) {
+        SCOPED_TRACE(m);
+        OscRig rig(rate);
+        rig.pitch.fill(m);
+        rig.noteOn();
+        const std::vector<float> s = rig.play(44100);
+        const double expected = 440.0 * polynomialRatio(m);
+        EXPECT_NEAR(measure::zeroCrossingFrequency(s, rate, 100), expected, 2e-6 * expected + 0.005);
+    }
+    EXPECT_NEAR(polynomialRatio(1.0), 15.9, 0.05);  // "about 15.9 times the base"
+}
+
+TEST(OscDigital3, DetuneOffsetOfTenGivesFortyCents)
+{
+    OscRig rig(44100.0f);
+    rig.pitch.fill(10.0f / 1200.0f);
+    rig.noteOn();
+    const double hz = measure::zeroCrossingFrequency(rig.play(44100), 44100.0, 100);
+    EXPECT_NEAR(1200.0 * std::log2(hz / 440.0), 40.0, 0.2);
+}
+
+TEST(OscDigital3, SineHasNoHarmonicDistortion)
+{
+    for (float m : {0.0f, 0.5f}) {
+        SCOPED_TRACE(m);
+        OscRig rig(44100.0f);
+        rig.pitch.fill(m);
+        rig.noteOn();
+        const std::vector<float> s = rig.play(44100);
+        const double f = 440.0 * polynomialRatio(m);
+        const double fundamental = measure::amplitudeAt(s, f, 44100.0);
+        double sum = 0.0;
+        for (int h = 2; h * f < 20000.0; ++h)
+            sum += std::pow(measure::amplitudeAt(s, h * f, 44100.0), 2.0);
+        EXPECT_LT(measure::toDb(std::sqrt(sum) / fundamental), -90.0);
+    }
+}
+
+// Partials of the played note only: every component more than a few bins
+// from a harmonic of the fundamental stays 70 dB below it, for a sawtooth at
+// every note from 24 to 108.
+TEST(OscDigital3, SawtoothDoesNotAlias)
+{
+    constexpr std::size_t kSize = 32768;
+    for (float rate : {44100.0f, 96000.0f}) {
+        OscRig rig(rate, kSawtooth);
+        for (int note = 24; note <= 108; ++note) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, note " << note);
+            const float m = static_cast<float>(note - 69) / 48.0f;
+            rig.pitch.fill(m);
+            rig.noteOn();
+            const double f = 440.0 * polynomialRatio(m);
+            const std::vector<float> s = rig.play(static_cast<int>(kSize) + 2048);
+            const std::vector<double> spec = measure::spectrum(s, kSize, 2048);
+            const double binHz = rate / static_cast<double>(kSize);
+            const double fundamental = *std::max_element(spec.begin() + static_cast<long>(f / binHz) - 3,
+                                                         spec.begin() + static_cast<long>(f / binHz) + 4);
+            double worst = 0.0;
+            for (std::size_t k = 8; k < spec.size(); ++k) {
+                const double hz = static_cast<double>(k) * binHz;
+                const double nearest = std::max(1.0, std::round(hz / f)) * f;
+                if (std::fabs(hz - nearest) <= 6.0 * binHz)
+                    continue;
+                worst = std::max(worst, spec[k]);
+            }
+            ASSERT_LT(measure::toDb(worst / fundamental), -70.0);
+        }
+    }
+}
+
+TEST(OscDigital3, SpreadAddsDetunedCopiesAtFullAmplitude)
+{
+    const float spread = 100.0f;
+    struct Case {
+        int voices;
+        std::vector<double> factors;
+    };
+    const Case cases[] = {
+        {3, {1.0, 1.0 + 0.0011 * spread, 1.0 - 0.00117 * spread}},
+        {5, {1.0, 1.0 + 0.0011 * spread, 1.0 - 0.00117 * spread, 1.0 - 0.00056 * spread, 1.0 + 0.0006 * spread}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.voices);
+        OscRig rig(44100.0f);
+        rig.osc.setSubVoiceCount(c.voices);
+        rig.noteOn();
+        const std::vector<float> s = rig.play(88200, spread);
+        for (double factor : c.factors)
+            EXPECT_NEAR(measure::amplitudeAt(s, 440.0 * factor, 44100.0), 1.0, 0.02) << factor;
+        EXPECT_LT(measure::amplitudeAt(s, 440.0 * (1.0 + 0.0012 * spread), 44100.0), 0.01);
+    }
+}
+
+TEST(OscDigital3, NoteOnSetsPhasesUnlessTakenOver)
+{
+    OscRig rig(44100.0f);
+    rig.noteOn();
+    EXPECT_EQ(rig.osc.getPhase(0), 0.0);
+    rig.play(1000);
+    const double running = rig.osc.getPhase(0);
+    ASSERT_NE(running, 0.0);
+    rig.noteOn(64, true);
+    EXPECT_EQ(rig.osc.getPhase(0), running);  // a taken-over voice keeps its phase
+
+    rig.osc.setValue(0, OscDigital3_c::kPhase, 75);
+    rig.noteOn(64, false);
+    EXPECT_FLOAT_EQ(static_cast<float>(rig.osc.getPhase(0)), 0.75f);  // a position in table samples
+
+    rig.osc.setBool(0, OscDigital3_c::kFreeRun, true);
+    for (int i = 0; i < 20; ++i) {
+        rig.noteOn(64, false);
+        const double p = rig.osc.getPhase(0);
+        EXPECT_EQ(p, std::floor(p));
+        EXPECT_GE(p, 0.0);
+        EXPECT_LE(p, 1023.0);
+    }
+}
+
+TEST(OscDigital3, PulseWidthWarpsTheCycle)
+{
+    // PW 0.50 with symmetry 0: w = 0.05, the first 25.6 table samples of
+    // phase play the first half of the sine, so it spends 1/40 of the cycle
+    // above zero.
+    OscRig rig(44100.0f);
+    rig.sym.fill(0.0f);
+    rig.noteOn();
+    const std::vector<float> s = rig.play(44100);
+    const auto positive = std::count_if(s.begin(), s.end(), [](float x) { return x > 0.0f; });
+    EXPECT_NEAR(static_cast<double>(positive) / static_cast<double>(s.size()), 0.025, 0.003);
+    EXPECT_NEAR(measure::zeroCrossingFrequency(s, 44100.0, 100), 440.0, 0.05);
+}
+
+TEST(OscDigital3, TuningTableGivesThePlayedNote)
+{
+    EqualTuning tuning;
+    struct Case {
+        int key;
+        bool track;
+        int octave;
+        int semitone;
+        int cent;
+        double hz;
+    };
+    const Case cases[] = {
+        {69, true, 0, 0, 0, 440.0},
+        {69, true, 1, -2, 0, 440.0 * std::exp2(10.0 / 12.0)},
+        {69, true, 0, 0, 50, 440.0 * std::exp2(0.5 / 12.0)},
+        {69, false, 0, 0, 0, 440.0 * std::exp2((24.0 - 69.0) / 12.0)},  // Track Off: note 24
+        {100, false, 2, 3, 0, 440.0 * std::exp2((24.0 + 27.0 - 69.0) / 12.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " track " << c.track);
+        OscRig rig(44100.0f, kSine, &tuning);
+        rig.osc.setBool(0, OscDigital3_c::kTrack, c.track);
+        rig.osc.setValue(0, OscDigital3_c::kOctave, c.octave);
+        rig.osc.setValue(0, OscDigital3_c::kSemitone, c.semitone);
+        rig.osc.setValue(0, OscDigital3_c::kCent, c.cent);
+        rig.noteOn(c.key);
+        EXPECT_NEAR(rig.osc.getBaseIncrement() * 44100.0 / 1024.0, c.hz, c.hz * 1e-5);
+    }
+}
+
+TEST(OscDigital3, MissingSourceRowOrOutputRendersNothing)
+{
+    OscRig rig(44100.0f);
+    rig.noteOn(60, false, 1);  // instance 1: the wave source holds one source
+    std::vector<float> s = rig.play(512);
+    EXPECT_EQ(measure::peak(s), 0.0);
+
+    OscRig unbound(44100.0f);
+    unbound.osc.setOutputs(nullptr, 0);
+    unbound.noteOn();
+    EXPECT_FALSE(unbound.osc.renderWave(64, 0));
+    EXPECT_FALSE(unbound.osc.isRendering());
+}
+
+TEST(OscDigital3, InputVariantsMultiplyAndModulate)
+{
+    OscRig rig(44100.0f);
+    TestBus in(1);
+    rig.osc.setInput(&in);
+    rig.noteOn();
+    const std::vector<float> half(64, 0.5f);
+
+    rig.osc.setRenderMode(Generator_c::kModeTimesInput);
+    const std::vector<float> ring = renderMono(rig.out, 44100, [&](int n) {
+        in.beginBlock(n);
+        in.writeMono(half.data(), n);
+        rig.osc.render(n);
+    });
+    EXPECT_NEAR(measure::peak(ring), 0.5, 0.01);
+
+    // FM by an input of 0.5: half the increment, 220 Hz.
+    rig.osc.setRenderMode(Generator_c::kModeFmByInput);
+    const std::vector<float> fm = renderMono(rig.out, 44100, [&](int n) {
+        in.beginBlock(n);
+        in.writeMono(half.data(), n);
+        rig.osc.render(n);
+    });
+    EXPECT_NEAR(measure::zeroCrossingFrequency(fm, 44100.0, 100), 220.0, 0.01);
+
+    rig.osc.setRenderMode(7);  // unknown modes render nothing
+    EXPECT_EQ(measure::peak(rig.play(256)), 0.0);
+}
+
+TEST(OscDigital3, RenderingAllocatesNothing)
+{
+    OscRig rig(44100.0f, kSawtooth);
+    rig.noteOn();
+    rig.play(64);
+    AllocationCounter counter;
+    for (int block = 0; block < 100; ++block) {
+        rig.out.beginBlock(64);
+        rig.osc.renderDetuned(64, 0.5f);
+    }
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+}  // namespace

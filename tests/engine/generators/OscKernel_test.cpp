@@ -1,0 +1,89 @@
+#include "engine/generators/OscKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::vector<float> rampTable()
+{
+    std::vector<float> t(osc::kTableSize);
+    for (int i = 0; i < osc::kTableSize; ++i)
+        t[static_cast<std::size_t>(i)] = static_cast<float>(i);
+    return t;
+}
+
+TEST(OscKernel, WarpBreakpointsFromSymmetryAndPulseWidth)
+{
+    osc::Tick t;
+    osc::setWarp(t, 0.0f, 2.0f * 0.5f - 0.95f);  // PW 0.50, symmetry 0: w = 0.05
+    EXPECT_NEAR(t.breakpoint, 25.6, 1e-5);
+    osc::setWarp(t, 1.0f, 2.0f * 0.5f - 0.95f);  // w = 1: unwarped
+    EXPECT_NEAR(t.breakpoint, 512.0, 1e-4);
+    EXPECT_NEAR(t.slopeLow, 1.0, 1e-6);
+    osc::setWarp(t, 5.0f, 0.0f);  // clamped to 1.95
+    EXPECT_NEAR(t.breakpoint, 998.4, 1e-3);
+}
+
+TEST(OscKernel, PhaseOnTheTableEndReadsTheStart)
+{
+    const std::vector<float> table = rampTable();
+    osc::Tick t;
+    t.table = table.data();
+    t.amp = 1.0f;
+    t.inc = 0.0f;
+    osc::setWarp(t, 1.0f, 0.05f);
+    double phase = 1024.0;  // not above 1024, so not wrapped
+    float out[2] = {};
+    osc::renderSpan(phase, t, out, 2);
+    EXPECT_EQ(out[0], 0.0f);
+    phase = 511.5;
+    float mid[1] = {};
+    osc::renderSpan(phase, t, mid, 1);
+    EXPECT_FLOAT_EQ(mid[0], 511.5f);
+}
+
+TEST(OscKernel, IncrementsFoldDownByOctaves)
+{
+    EXPECT_FLOAT_EQ(osc::tickIncrement(0.0f, 3000.0f, 1.0f), 750.0f);
+    EXPECT_FLOAT_EQ(osc::tickIncrement(0.0f, 1024.0f, 1.0f), 1024.0f);
+    EXPECT_NEAR(osc::tickIncrement(1.0f, 10.0f, 1.0f), 10.0 * osc::pitchFactor(1.0f), 1e-3);
+    EXPECT_FLOAT_EQ(osc::tickIncrement(3.0f, 10.0f, 0.5f), osc::tickIncrement(1.0f, 10.0f, 0.5f));
+}
+
+TEST(OscKernel, FmInputThatIsNotANumberStopsThePhase)
+{
+    const std::vector<float> table = rampTable();
+    osc::Tick t;
+    t.table = table.data();
+    t.amp = 1.0f;
+    osc::setWarp(t, 1.0f, 0.05f);
+    const float in[3] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -0.5f};
+    double phase = 10.0;
+    float out[3] = {};
+    osc::renderSpanFm(phase, t, 100.0f, in, out, 3);
+    // NaN and infinity count as 0; -0.5 x 100 takes the phase below 0, where it wraps.
+    EXPECT_EQ(phase, 10.0 - 50.0 + 1024.0);
+}
+
+TEST(OscKernel, ZoneFromThePlayedFrequency)
+{
+    osc::ZoneFinder finder;
+    finder.setSampleRate(44100.0f);
+    auto incFor = [](double hz) { return static_cast<float>(hz * 1024.0 / 44100.0); };
+    struct Case {
+        double hz;
+        int zone;
+    };
+    // Zone z serves up to note 41 + 3z: 440 Hz (note 69) plays zone 10 (note 71).
+    const Case cases[] = {{20.0, 0}, {87.3, 0}, {88.0, 1}, {440.0, 10}, {5587.0, 24}, {15000.0, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hz);
+        EXPECT_EQ(finder.zoneFor(incFor(c.hz)), c.zone);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "engine/generators/WaveROM3C.h"
+
+#include "engine/generators/SharedWaveSet.h"
+#include "engine/support/EngineHarness.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using enginetest::FakeModuleHost;
+
+// A wave source as the product holds it: one parameter row (source 0).
+struct Source {
+    FakeModuleHost host;
+    ParaSet_c* set = nullptr;
+    WaveROM3C_c rom;
+
+    explicit Source(float rate, bool open = true)
+    {
+        rom.bind(&host, nullptr);
+        rom.defineParas(set, 1);
+        if (open)
+            rom.buildNoteTables();
+        rom.setSampleRate(rate);
+    }
+};
+
+TEST(WaveROM3C, ParametersAsTheProductShowsThem)
+{
+    Source s(44100.0f);
+    struct Row {
+        int para;
+        const char* name;
+        int def;
+        const char* display;
+    };
+    const Row rows[] = {{WaveROM3C_c::kWave1, "Wave 1", 2, "Sawtooth"},
+                        {WaveROM3C_c::kRange1, "Range 1", 0, " 0 "},
+                        {WaveROM3C_c::kWave2, "Wave 2", 3, "Square1 "},
+                        {WaveROM3C_c::kBalance, "Balance", 50, "50"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        char name[32] = {};
+        s.rom.getName(0, r.para, name, sizeof(name));
+        EXPECT_STREQ(name, r.name);
+        EXPECT_EQ(s.rom.getValue(0, r.para), r.def);
+        std::string display;
+        s.rom.getDisplay(0, r.para, display);
+        EXPECT_EQ(display, r.display);
+    }
+    s.rom.setValue(0, WaveROM3C_c::kWave1, 29);
+    std::string display;
+    s.rom.getDisplay(0, WaveROM3C_c::kWave1, display);
+    EXPECT_EQ(display, "Spectra4");
+    EXPECT_EQ(s.rom.getTypeId(), 0x544D3031);
+}
+
+TEST(WaveROM3C, NoteTablesFollowTheZoneRuleAndTheRangeShift)
+{
+    Source closed(44100.0f, false);
+    const float* table = reinterpret_cast<const float*>(&closed);
+    float factor = 7.0f;
+    EXPECT_FALSE(closed.rom.getTableForNote(0, 60, table, factor));  // before the note tables
+    EXPECT_EQ(factor, 7.0f);
+
+    Source s(44100.0f);
+    struct Case {
+        int note;
+        int zone;
+    };
+    const Case cases[] = {{0, 0}, {12, 0}, {41, 0}, {42, 1}, {60, 7}, {111, 24}, {127, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        ASSERT_TRUE(s.rom.getTableForNote(0, c.note, table, factor));
+        EXPECT_EQ(table, s.rom.getInstanceTable(0, waveset::zoneNote(c.zone)));
+        EXPECT_EQ(factor, 1.0f);
+    }
+    EXPECT_FALSE(s.rom.getTableForNote(1, 60, table, factor));  // one source only
+    EXPECT_FALSE(s.rom.getTableForNote(-1, 60, table, factor));
+    EXPECT_EQ(s.rom.getInstanceTable(3, 60), nullptr);
+}
+
+// Range 1 = -2, Range 2 = +1: wave 2 is the upper wave, read 8 times per
+// cycle from the zone 36 semitones up; the source plays at a quarter pitch.
+TEST(WaveROM3C, MixReadsTheUpperWaveFromItsOwnZone)
+{
+    Source s(44100.0f);
+    s.rom.setValue(0, WaveROM3C_c::kWave1, 0);   // Sine
+    s.rom.setValue(0, WaveROM3C_c::kWave2, 2);   // Sawtooth
+    s.rom.setValue(0, WaveROM3C_c::kRange1, -2);
+    s.rom.setValue(0, WaveROM3C_c::kRange2, 1);
+    s.rom.setValue(0, WaveROM3C_c::kBalance, 30);
+    const float* table = nullptr;
+    float factor = 0.0f;
+    ASSERT_TRUE(s.rom.getTableForNote(0, 60, table, factor));
+    EXPECT_EQ(factor, 0.25f);
+    EXPECT_EQ(table, s.rom.getInstanceTable(0, 36));  // note 60 - 24
+
+    for (int zone : {0, 5, 12}) {
+        SCOPED_TRACE(zone);
+        const int base = waveset::zoneNote(zone);
+        const float* lower = s.rom.getSharedTable(base, 0);
+        const float* upper = s.rom.getSharedTable(base + 36, 2);
+        const float* mixed = s.rom.getInstanceTable(0, base);
+        for (int i : {0, 1, 100, 513, 1023})
+            EXPECT_FLOAT_EQ(mixed[i], 0.3f * upper[(8 * i) % 1024] + 0.7f * lower[i]) << i;
+    }
+}
+
+TEST(WaveROM3C, OneSharedSetPerRateBuiltOnce)
+{
+    const int builds = SharedWaveSet::buildCount();
+    {
+        Source first(44100.0f);
+        Source second(44100.0f);
+        EXPECT_EQ(SharedWaveSet::buildCount(), builds + 1);  // the second instance does not rebuild
+        EXPECT_EQ(SharedWaveSet::liveCount(), 1);
+
+        // An instance at another rate gets its own set; the first keeps its tables.
+        const float* before = first.rom.getSharedTable(60, 2);
+        Source other(96000.0f);
+        EXPECT_EQ(SharedWaveSet::buildCount(), builds + 2);
+        EXPECT_EQ(SharedWaveSet::liveCount(), 2);
+        EXPECT_EQ(first.rom.getSharedRate(), 44100.0f);
+        EXPECT_EQ(first.rom.getSharedTable(60, 2), before);
+        EXPECT_EQ(other.rom.getSharedRate(), 96000.0f);
+
+        // Moving an instance to the other rate takes the existing set.
+        second.rom.setSampleRate(96000.0f);
+        EXPECT_EQ(SharedWaveSet::buildCount(), builds + 2);
+        EXPECT_EQ(second.rom.getSharedTable(60, 2), other.rom.getSharedTable(60, 2));
+    }
+    EXPECT_EQ(SharedWaveSet::liveCount(), 0);
+    Source again(44100.0f);  // all gone: built anew
+    EXPECT_EQ(SharedWaveSet::buildCount(), builds + 3);
+}
+
+TEST(WaveROM3C, NoSetAtOrBelowTenKilohertz)
+{
+    Source s(8000.0f);
+    EXPECT_EQ(s.rom.getSharedTable(60, 0), nullptr);
+    const float* table = nullptr;
+    float factor = 0.0f;
+    EXPECT_FALSE(s.rom.getTableForNote(0, 60, table, factor));
+    s.rom.setSampleRate(44100.0f);
+    EXPECT_TRUE(s.rom.getTableForNote(0, 60, table, factor));
+}
+
+TEST(WaveROM3C, BalanceWeighsTheTwoWaves)
+{
+    Source s(44100.0f);
+    s.rom.setValue(0, WaveROM3C_c::kWave1, 0);  // Sine
+    s.rom.setValue(0, WaveROM3C_c::kWave2, 0);
+    s.rom.setValue(0, WaveROM3C_c::kRange2, 1);  // the same sine an octave up
+    s.rom.setValue(0, WaveROM3C_c::kBalance, 25);
+    const float* t = s.rom.getInstanceTable(0, 60);
+    const std::vector<double> h = measure::harmonicAmplitudes(std::vector<float>(t, t + 1024));
+    EXPECT_NEAR(h[1], 0.75, 1e-4);
+    EXPECT_NEAR(h[2], 0.25, 1e-4);
+}
+
+}  // namespace
