@@ -68,10 +68,8 @@ ParaDesc_c* ParaSet_c::getDesc(int para)
 
 void ParaSet_c::resetSets(int first, int end)
 {
-    if (!valid || locked)
+    if (!valid || locked || end < 1)
         return;
-    if (end < 1)
-        end = 1;
     first = std::clamp(first, 0, end - 1);
     end = std::min(std::max(end, first + 1), setCount);
     for (int s = first; s < end; ++s) {

@@ -80,7 +80,7 @@ public:
     virtual int writeChunk(void* buffer, int set, int first, int last, int step, int capacity);
     virtual int writeChunkAll(void* buffer, int set, int capacity);
     // Reads a section into one row (the set clamped). size is the section's
-    // size, available the bytes readable at data; neither is ever passed.
+    // size, available the bytes readable at data; nothing beyond either is read.
     // Reading stops at the end of the section, at the first entry that runs
     // past it and at a text length below 4; later parameters keep their
     // values. Returns size (nothing is read while locked); 0 when first..last

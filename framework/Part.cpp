@@ -200,8 +200,11 @@ void Part_c::resetSets(int first, int end)
         return;
     PartGroup_c::setDefaults();
     paras->resetSets(first, end);
-    const int last = std::min(end, paras->getSetCount());
-    for (int set = std::max(first, 0); set < last; ++set)
+    if (end < 1)
+        return;
+    first = std::clamp(first, 0, end - 1);
+    end = std::min(std::max(end, first + 1), paras->getSetCount());
+    for (int set = first; set < end; ++set)
         paraChanged(set, -1);
 }
 

@@ -310,6 +310,8 @@ TEST_F(ParaSetTest, ForwardersCheckTheSetAndClampTheColumn)
     std::string out = "x";
     set.getDisplay(7, 0, out);
     EXPECT_EQ(out, "");
+    set.resetSet(-1);  // no row
+    EXPECT_EQ(set.getValue(0, cKey), 30);
 }
 
 TEST(ParaSet, CopyFirstSetGivesEveryRowItsOwnBuffersAndDescriptors)
