@@ -10,7 +10,7 @@ namespace {
 constexpr float kDetune[] = {0.0f, 0.0011f, -0.00117f, -0.00056f, 0.0006f};
 static_assert(sizeof(kDetune) / sizeof(kDetune[0]) == Generator_c::kMaxSubVoices);
 
-}  // namespace
+} // namespace
 
 Generator_c::Generator_c(std::uint8_t mask) : resultMask(mask) {}
 

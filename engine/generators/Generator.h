@@ -53,7 +53,7 @@ protected:
 
     int fixedNote = 24;
     int subVoiceCount = kMaxSubVoices;
-    float detune = 1.0f;  // factor of the sub-voice being rendered
+    float detune = 1.0f; // factor of the sub-voice being rendered
     int renderMode = kModeWave;
     int mode2 = 0;
     float storedSpread = 0.0f;

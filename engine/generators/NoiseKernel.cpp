@@ -30,7 +30,7 @@ inline float tickAmp(const float* amps, int f)
     return amps != nullptr ? amps[f / kTickFrames] : 1.0f;
 }
 
-}  // namespace
+} // namespace
 
 Coefs coefsFor(float fs)
 {
@@ -62,7 +62,7 @@ void renderPink(State& st, const Coefs& k, const float* table, const float* amps
         if (f % kTickFrames == 0) {
             st.index = rnd() & 255;
             a = tickAmp(amps, f) * kPinkAmp;
-            d = st.w > kPinkEdge ? -kPinkPull * (st.w - kPinkEdge)
+            d = st.w > kPinkEdge    ? -kPinkPull * (st.w - kPinkEdge)
                 : st.w < -kPinkEdge ? -kPinkPull * (st.w + kPinkEdge)
                                     : 0.0f;
         }
@@ -89,4 +89,4 @@ void restartNearEnd(State& st, RandomFn rnd)
         st.index = rnd() & 255;
 }
 
-}  // namespace noise
+} // namespace noise

@@ -19,17 +19,17 @@ using RandomFn = int (*)();
 
 struct State {
     int index = 0;
-    float s = 0.0f;   // high-pass state
-    float w = 0.0f;   // pink random walk
-    float a1 = 0.0f;  // brown low-passes
+    float s = 0.0f;  // high-pass state
+    float w = 0.0f;  // pink random walk
+    float a1 = 0.0f; // brown low-passes
     float a2 = 0.0f;
 };
 
 struct Coefs {
-    float k1 = 0.0f;  // 60 / fs
-    float k2 = 0.0f;  // 150 / fs
-    float k3 = 0.0f;  // 10000 / fs
-    float pink = 0.0f;  // 11000 / fs, clamped to 0..1
+    float k1 = 0.0f;   // 60 / fs
+    float k2 = 0.0f;   // 150 / fs
+    float k3 = 0.0f;   // 10000 / fs
+    float pink = 0.0f; // 11000 / fs, clamped to 0..1
 };
 Coefs coefsFor(float fs);
 
@@ -40,4 +40,4 @@ void renderBrown(State& st, const Coefs& k, const float* table, const float* amp
 // After a white or brown block: an index within 64 of the end restarts at rand & 255.
 void restartNearEnd(State& st, RandomFn rnd);
 
-}  // namespace noise
+} // namespace noise

@@ -24,7 +24,7 @@ const ParaRow kRows[] = {
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == OscDigital3_c::kParaCount);
 
-}  // namespace
+} // namespace
 
 OscDigital3_c::OscDigital3_c(std::uint8_t mask) : Generator_c(mask) {}
 
@@ -118,8 +118,8 @@ bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
     float* in = nullptr;
     InBuffer2_c* inBus = variant == Variant::wave ? nullptr : getInput();
     const bool haveInput = variant == Variant::wave || (inBus != nullptr && inBus->getMonoRead(in, true));
-    if (output == nullptr || !haveInput || !output->getMonoWrite(out) || subVoice < 0 ||
-        subVoice >= kMaxSubVoices || !ready) {
+    if (output == nullptr || !haveInput || !output->getMonoWrite(out) || subVoice < 0 || subVoice >= kMaxSubVoices ||
+        !ready) {
         setRendering(false);
         return false;
     }

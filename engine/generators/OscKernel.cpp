@@ -13,21 +13,17 @@ constexpr float kMinWarp = 0.05f;
 constexpr float kMaxWarp = 1.95f;
 constexpr float kTableWrap = static_cast<float>(kTableSize);
 
-// Linear interpolation at table position t (0..1024; 1024 reads as 0).
+// Linear interpolation at table position t (0..1024; 1024 reads as 0). The
+// phase is never negative, so truncation is the floor.
 inline float readTable(const float* table, double t)
 {
-    const double whole = std::floor(t);
+    const int whole = static_cast<int>(t);
     const float r = static_cast<float>(t - whole);
-    const int i = static_cast<int>(whole) & (kTableSize - 1);
+    const int i = whole & (kTableSize - 1);
     return (1.0f - r) * table[i] + r * table[(i + 1) & (kTableSize - 1)];
 }
 
-inline double warp(const Tick& t, double phase)
-{
-    return phase < t.breakpoint ? phase * t.slopeLow : (phase - t.breakpoint) * t.slopeHigh + 512.0;
-}
-
-}  // namespace
+} // namespace
 
 double pitchFactor(float m)
 {
@@ -53,37 +49,61 @@ void setWarp(Tick& t, float symmetry, float pulseOffset)
     t.slopeHigh = 1.0 / (2.0 - w);
 }
 
-void renderSpan(double& phase, const Tick& t, float* out, int n)
+namespace {
+
+// The tick's constants in locals: the warp is two straight lines, phase x
+// slope + offset, selected by the breakpoint.
+struct Warp {
+    explicit Warp(const Tick& t)
+        : table(t.table), amp(t.amp), inc(t.inc), breakpoint(t.breakpoint), slopeLow(t.slopeLow),
+          slopeHigh(t.slopeHigh), offsetHigh(512.0 - t.breakpoint * t.slopeHigh)
+    {
+    }
+    double position(double p) const { return p < breakpoint ? p * slopeLow : p * slopeHigh + offsetHigh; }
+
+    const float* table;
+    float amp;
+    double inc, breakpoint, slopeLow, slopeHigh, offsetHigh;
+};
+
+inline double wrap(double p)
 {
+    return p > kTableWrap ? p - kTableWrap : p;
+}
+
+} // namespace
+
+void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
+{
+    const Warp w(t);
     double p = phase;
     for (int f = 0; f < n; ++f) {
-        if (p > kTableWrap)
-            p -= kTableWrap;
-        out[f] += readTable(t.table, warp(t, p)) * t.amp;
-        p += t.inc;
+        p = wrap(p);
+        out[f] += readTable(w.table, w.position(p)) * w.amp;
+        p += w.inc;
     }
     phase = p;
 }
 
-void renderSpanTimesInput(double& phase, const Tick& t, const float* in, float* out, int n)
+void renderSpanTimesInput(double& phase, const Tick& t, const float* __restrict in, float* __restrict out, int n)
 {
+    const Warp w(t);
     double p = phase;
     for (int f = 0; f < n; ++f) {
-        if (p > kTableWrap)
-            p -= kTableWrap;
-        out[f] += readTable(t.table, warp(t, p)) * in[f] * t.amp;
-        p += t.inc;
+        p = wrap(p);
+        out[f] += readTable(w.table, w.position(p)) * in[f] * w.amp;
+        p += w.inc;
     }
     phase = p;
 }
 
-void renderSpanFm(double& phase, const Tick& t, float fmInc, const float* in, float* out, int n)
+void renderSpanFm(double& phase, const Tick& t, float fmInc, const float* __restrict in, float* __restrict out, int n)
 {
+    const Warp w(t);
     double p = phase;
     for (int f = 0; f < n; ++f) {
-        if (p > kTableWrap)
-            p -= kTableWrap;
-        out[f] += readTable(t.table, warp(t, p)) * t.amp;
+        p = wrap(p);
+        out[f] += readTable(w.table, w.position(p)) * w.amp;
         float e = in[f] * fmInc;
         // A NaN input would never leave these loops' tests false; it counts as 0.
         if (!(std::fabs(e) <= 1e30f))
@@ -112,4 +132,4 @@ int ZoneFinder::zoneFor(float inc) const
     return at == limits + kZones ? kZones - 1 : static_cast<int>(at - limits);
 }
 
-}  // namespace osc
+} // namespace osc

@@ -19,12 +19,12 @@ constexpr int kTickFrames = 8;
 double pitchFactor(float m);
 
 struct Tick {
-    const float* table = nullptr;  // kTableSize samples
+    const float* table = nullptr; // kTableSize samples
     float amp = 0.0f;
-    float inc = 0.0f;  // table samples per frame
+    float inc = 0.0f; // table samples per frame
     double breakpoint = 512.0;
-    double slopeLow = 1.0;   // 1 / w
-    double slopeHigh = 1.0;  // 1 / (2 - w)
+    double slopeLow = 1.0;  // 1 / w
+    double slopeHigh = 1.0; // 1 / (2 - w)
 };
 
 // Increment for pitch m on base increment B (detune included) and range factor k.
@@ -53,4 +53,4 @@ private:
     float limits[kZones] = {};
 };
 
-}  // namespace osc
+} // namespace osc

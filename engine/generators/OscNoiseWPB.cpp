@@ -18,7 +18,7 @@ static_assert(sizeof(kRows) / sizeof(kRows[0]) == OscNoiseWPB_c::kParaCount);
 
 float sNoiseTable[noise::kTableSize] = {};
 
-}  // namespace
+} // namespace
 
 float* OscNoiseWPB_c::noiseTable()
 {

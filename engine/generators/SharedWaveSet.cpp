@@ -1,35 +1,26 @@
 #include "engine/generators/SharedWaveSet.h"
 
 #include <algorithm>
-#include <chrono>
-#include <mutex>
 #include <new>
 
 #include "engine/generators/WaveSet.h"
+#include "foundation/ProcessObjects.h"
 
 namespace {
 
-// The process-wide wave lock and the list of live sets it guards.
-std::timed_mutex& waveLock()
-{
-    static std::timed_mutex lock;
-    return lock;
-}
-
-constexpr std::chrono::milliseconds kLockWait{5000};
-
+// The list of live sets, guarded by sWaveLock.
 SharedWaveSet* sFirst = nullptr;
 int sBuilds = 0;
 int sLive = 0;
 
-}  // namespace
+} // namespace
 
 SharedWaveSet::SharedWaveSet(float setRate) : rate(setRate) {}
 
 SharedWaveSet* SharedWaveSet::acquire(float rate, const Builder& build)
 {
-    std::unique_lock<std::timed_mutex> guard(waveLock(), kLockWait);
-    if (!guard.owns_lock())
+    LockHolder_c guard(sWaveLock);
+    if (!guard.isHeld())
         return nullptr;
     for (SharedWaveSet* s = sFirst; s != nullptr; s = s->next) {
         if (s->rate == rate) {
@@ -57,8 +48,8 @@ void SharedWaveSet::release(SharedWaveSet* set)
         return;
     // Without the lock the set stays: a leak is better than freeing it under
     // another instance's look-up.
-    std::unique_lock<std::timed_mutex> guard(waveLock(), kLockWait);
-    if (!guard.owns_lock() || --set->references > 0)
+    LockHolder_c guard(sWaveLock);
+    if (!guard.isHeld() || --set->references > 0)
         return;
     for (SharedWaveSet** link = &sFirst; *link != nullptr; link = &(*link)->next) {
         if (*link == set) {
@@ -80,12 +71,12 @@ const float* SharedWaveSet::table(int zone, int wave) const
 
 int SharedWaveSet::buildCount()
 {
-    std::lock_guard<std::timed_mutex> guard(waveLock());
+    LockHolder_c guard(sWaveLock);
     return sBuilds;
 }
 
 int SharedWaveSet::liveCount()
 {
-    std::lock_guard<std::timed_mutex> guard(waveLock());
+    LockHolder_c guard(sWaveLock);
     return sLive;
 }

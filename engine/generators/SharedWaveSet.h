@@ -6,7 +6,7 @@
 //
 // acquire and release run on the thread that sets the sample rate or closes
 // an instance, never on the audio thread; they serialise through the
-// process-wide wave lock (waiting at most 5000 ms).
+// process-wide wave lock sWaveLock (waiting at most 5000 ms).
 #pragma once
 
 #include <functional>

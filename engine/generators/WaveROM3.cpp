@@ -29,7 +29,7 @@ private:
     std::atomic<bool>& flag;
 };
 
-}  // namespace
+} // namespace
 
 const float* WaveROM3_c::Mix::zoneTable(int zone) const
 {

@@ -31,7 +31,7 @@ public:
     struct Mix {
         float tables[kZoneCount * kTableSize];
         int minRange = 0;
-        float factor = 1.0f;  // 2^minRange
+        float factor = 1.0f; // 2^minRange
         const float* zoneTable(int zone) const;
     };
 

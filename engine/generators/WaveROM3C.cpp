@@ -17,7 +17,7 @@ const ParaRow kRows[] = {
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == WaveROM3C_c::kParaCount);
 
-}  // namespace
+} // namespace
 
 void WaveROM3C_c::defineParas(ParaSet_c*& classSet, int sets)
 {

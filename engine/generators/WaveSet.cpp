@@ -10,11 +10,11 @@
 
 namespace waveset {
 
-const char* const kWaveNames[kWaveCount] = {
-    "Sine",     "Triangle", "Sawtooth", "Square1",  "Square2",  "Square3",  "Organ1",   "Organ2",
-    "Organ3",   "RichSaw1", "RichSaw2", "RichSaw3", "RichSaw4", "SawSpec1", "SawSpec2", "VintSaw1",
-    "VintSaw2", "VintSaw3", "SawBass1", "SawBass2", "SawBass3", "SawBass4", "SawBass5", "SawBass6",
-    "SawBass7", "SawBass8", "Spectra1", "Spectra2", "Spectra3", "Spectra4"};
+const char* const kWaveNames[kWaveCount] = {"Sine",     "Triangle", "Sawtooth", "Square1",  "Square2",  "Square3",
+                                            "Organ1",   "Organ2",   "Organ3",   "RichSaw1", "RichSaw2", "RichSaw3",
+                                            "RichSaw4", "SawSpec1", "SawSpec2", "VintSaw1", "VintSaw2", "VintSaw3",
+                                            "SawBass1", "SawBass2", "SawBass3", "SawBass4", "SawBass5", "SawBass6",
+                                            "SawBass7", "SawBass8", "Spectra1", "Spectra2", "Spectra3", "Spectra4"};
 
 const char kWaveNameList[] = "Sine    Triangle"
                              "SawtoothSquare1 Square2 Square3 Organ1  Organ2  Organ3  "
@@ -234,12 +234,23 @@ void spectra2(Spectrum& s)
     for (int n = 1; n <= 383; ++n) {
         double x = n;
         switch (n) {
-        case 2: x = 1.0; break;
-        case 4: x = 1.2; break;
-        case 6: x = 12.0; break;
-        case 7: x = 17.5; break;
-        case 9: x = 13.5; break;
-        default: break;
+        case 2:
+            x = 1.0;
+            break;
+        case 4:
+            x = 1.2;
+            break;
+        case 6:
+            x = 12.0;
+            break;
+        case 7:
+            x = 17.5;
+            break;
+        case 9:
+            x = 13.5;
+            break;
+        default:
+            break;
         }
         s.add(n, 1.0 / x);
     }
@@ -261,10 +272,10 @@ void spectra4(Spectrum& s)
 }
 
 using Recipe = void (*)(Spectrum&);
-constexpr Recipe kRecipes[] = {
-    sine,     triangle, sawtooth, square1,  square2,  square3,  organ1,   organ2,   organ3,   richSaw1,
-    richSaw2, richSaw3, richSaw4, sawSpec1, sawSpec2, vintSaw1, vintSaw2, vintSaw3, sawBass1, sawBass2,
-    sawBass3, sawBass4, sawBass5, sawBass6, sawBass7, sawBass8, spectra1, spectra2, spectra3, spectra4};
+constexpr Recipe kRecipes[] = {sine,     triangle, sawtooth, square1,  square2,  square3,  organ1,   organ2,
+                               organ3,   richSaw1, richSaw2, richSaw3, richSaw4, sawSpec1, sawSpec2, vintSaw1,
+                               vintSaw2, vintSaw3, sawBass1, sawBass2, sawBass3, sawBass4, sawBass5, sawBass6,
+                               sawBass7, sawBass8, spectra1, spectra2, spectra3, spectra4};
 static_assert(sizeof(kRecipes) / sizeof(kRecipes[0]) == kWaveCount);
 
 // ---------------------------------------------------------------------------
@@ -275,7 +286,8 @@ constexpr int kHarmonicStride = kTableSize + 1;
 
 std::unique_ptr<float[]> buildHarmonicTables()
 {
-    std::unique_ptr<float[]> tables(new (std::nothrow) float[static_cast<std::size_t>(kHarmonicTables) * kHarmonicStride]);
+    std::unique_ptr<float[]> tables(
+        new (std::nothrow) float[static_cast<std::size_t>(kHarmonicTables) * kHarmonicStride]);
     if (!tables)
         return tables;
     double cycle[kTableSize];
@@ -298,7 +310,7 @@ void addScaled(double* acc, const float* table, double a)
         acc[i] += a * table[i];
 }
 
-}  // namespace
+} // namespace
 
 void HarmonicSpectrum::add(int h, double a)
 {
@@ -337,7 +349,7 @@ bool buildWaveSet(float* out, double sampleRate)
     const std::unique_ptr<float[]> harmonics = buildHarmonicTables();
     if (!harmonics)
         return false;
-    int lastHarmonic[kZoneCount];  // the highest harmonic each zone takes
+    int lastHarmonic[kZoneCount]; // the highest harmonic each zone takes
     for (int z = 0; z < kZoneCount; ++z)
         lastHarmonic[z] = std::min(harmonicLimit(sampleRate, z) - 1, kMaxHarmonic);
 
@@ -356,7 +368,8 @@ bool buildWaveSet(float* out, double sampleRate)
                     addScaled(acc, harmonics.get() + static_cast<std::size_t>(h - 1) * kHarmonicStride, a);
             }
             done = std::max(done, lastHarmonic[z]);
-            float* table = out + static_cast<std::size_t>(z) * kFloatsPerZone + static_cast<std::size_t>(w) * kTableSize;
+            float* table =
+                out + static_cast<std::size_t>(z) * kFloatsPerZone + static_cast<std::size_t>(w) * kTableSize;
             for (int i = 0; i < kTableSize; ++i)
                 table[i] = static_cast<float>(acc[i]);
             wavetools::normalise(table, kTableSize);
@@ -371,4 +384,4 @@ void mixZone(float* out, const float* lower, float lowerWeight, const float* upp
         out[i] = upperWeight * upper[(m * i) & (kTableSize - 1)] + lowerWeight * lower[i];
 }
 
-}  // namespace waveset
+} // namespace waveset

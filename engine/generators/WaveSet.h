@@ -16,14 +16,14 @@ constexpr int kWaveCount = 30;
 constexpr int kZoneCount = 25;
 constexpr int kLowestZoneNote = 41;
 constexpr int kHighestZoneNote = 113;
-constexpr int kZoneStep = 3;  // semitones between zones
+constexpr int kZoneStep = 3; // semitones between zones
 constexpr int kFloatsPerZone = kWaveCount * kTableSize;
 constexpr std::size_t kSetFloats = static_cast<std::size_t>(kZoneCount) * kFloatsPerZone;
 constexpr int kHarmonicTables = 384;
-constexpr int kMaxHarmonic = 383;           // the highest harmonic a recipe may add
-constexpr double kNoteZeroHz = 8.175798915643707;  // MIDI note 0
-constexpr double kBandEdge = 0.475;                // harmonics stay below this x the sample rate
-constexpr float kMinBuildRate = 10000.0f;          // no set is built at or below this rate
+constexpr int kMaxHarmonic = 383;                 // the highest harmonic a recipe may add
+constexpr double kNoteZeroHz = 8.175798915643707; // MIDI note 0
+constexpr double kBandEdge = 0.475;               // harmonics stay below this x the sample rate
+constexpr float kMinBuildRate = 10000.0f;         // no set is built at or below this rate
 
 static_assert(kLowestZoneNote + kZoneStep * (kZoneCount - 1) == kHighestZoneNote);
 
@@ -65,4 +65,4 @@ bool buildWaveSet(float* out, double sampleRate);
 // of two, 1..16).
 void mixZone(float* out, const float* lower, float lowerWeight, const float* upper, float upperWeight, int m);
 
-}  // namespace waveset
+} // namespace waveset

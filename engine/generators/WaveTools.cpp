@@ -21,7 +21,7 @@ int rampLength(int n)
     return std::max(1, static_cast<int>(static_cast<float>(n) * r + 0.5f));
 }
 
-}  // namespace
+} // namespace
 
 void removeDcAndSlope(float* values, int n, float sum)
 {
@@ -94,4 +94,4 @@ float normaliseStereo(float* left, float* right, int n)
     return factor;
 }
 
-}  // namespace wavetools
+} // namespace wavetools

@@ -22,4 +22,4 @@ float normalise(float* values, int n);
 // (1000 where the max is not above 0 or the min not below 0); returns it.
 float normaliseStereo(float* left, float* right, int n);
 
-}  // namespace wavetools
+} // namespace wavetools

@@ -34,7 +34,7 @@ void addInto(float* dst, const float* src, int n)
         dst[i] += src[i];
 }
 
-}  // namespace
+} // namespace
 
 const float* InBuffer2_c::zeroBlock()
 {
@@ -51,8 +51,8 @@ InBuffer2_c::~InBuffer2_c()
 // ---------------------------------------------------------------------------
 // Set-up
 
-void InBuffer2_c::initOwned(const char* busName, int frameCount, int channelCount, const float* zeros,
-                            bool input, bool skip)
+void InBuffer2_c::initOwned(const char* busName, int frameCount, int channelCount, const float* zeros, bool input,
+                            bool skip)
 {
     if (frameCount <= 0 || channelCount < 1 || channelCount > kMaxChannels || zeros == nullptr)
         return;
@@ -504,7 +504,7 @@ void InBuffer2_c::mixIn(const Source& source, Content minLayout, int n, bool add
     static constexpr int kFromMono[kMaxChannels] = {0, 0, -1, -1, 0, 0};
     static constexpr int kFromStereo[kMaxChannels] = {0, 1, -1, -1, 0, 1};
     static constexpr int kFromSix[kMaxChannels] = {0, 1, 2, 3, 4, 5};
-    const int* map = source.content == Content::mono ? kFromMono
+    const int* map = source.content == Content::mono  ? kFromMono
                      : source.content == Content::six ? kFromSix
                                                       : kFromStereo;
     for (int c = 0; c < kMaxChannels; ++c)

@@ -20,12 +20,12 @@ class InBuffer2_c {
 public:
     static constexpr int kMaxChannels = 6;
     static constexpr int kSlotCount = 8;
-    static constexpr int kSlotPadding = 5;  // floats beyond the capacity in an owned slot
+    static constexpr int kSlotPadding = 5; // floats beyond the capacity in an owned slot
     static constexpr int kChannelSlot[kMaxChannels] = {0, 2, 4, 5, 6, 7};
     static constexpr int kMixSlot = 1;
     static constexpr int kMixSlot2 = 3;
-    static constexpr float kWriteSilence = 1e-5f;  // writes quieter than this are skipped
-    static constexpr float kSilence = 1e-3f;       // isSilent threshold
+    static constexpr float kWriteSilence = 1e-5f; // writes quieter than this are skipped
+    static constexpr float kSilence = 1e-3f;      // isSilent threshold
     // Length of the zero block that clearing copies from (the plug-in's block size).
     static constexpr int kZeroBlockFrames = 64;
 
@@ -138,7 +138,7 @@ private:
     int frames = 0;
     int usedFrames = 0;
     int position = 0;
-    int extent = 0;  // furthest frame written by the bus's own operations this block
+    int extent = 0; // furthest frame written by the bus's own operations this block
     int channels = 0;
     float* slots[kSlotCount] = {};
     bool external = false;

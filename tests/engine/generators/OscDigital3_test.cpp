@@ -34,7 +34,7 @@ public:
         source.bind(&host, nullptr);
         source.defineParas(sourceSet, 1);
         source.setValue(0, WaveROM3C_c::kWave1, wave);
-        source.setValue(0, WaveROM3C_c::kBalance, 0);  // wave 1 alone
+        source.setValue(0, WaveROM3C_c::kBalance, 0); // wave 1 alone
         source.buildNoteTables();
         source.setSampleRate(rate);
 
@@ -79,7 +79,7 @@ TEST(OscDigital3, PitchStreamZeroPlays440Hz)
         SCOPED_TRACE(rate);
         OscRig rig(rate);
         ASSERT_TRUE(rig.osc.isReady());
-        rig.noteOn(72);  // the key reaches the oscillator only through the pitch stream
+        rig.noteOn(72); // the key reaches the oscillator only through the pitch stream
         const std::vector<float> s = rig.play(static_cast<int>(rate));
         EXPECT_NEAR(measure::zeroCrossingFrequency(s, rate, 100), 440.0, 0.01);
         EXPECT_NEAR(measure::peak(s), 1.0, 0.01);
@@ -99,7 +99,7 @@ TEST(OscDigital3, PitchFollowsThePolynomial)
         const double expected = 440.0 * polynomialRatio(m);
         EXPECT_NEAR(measure::zeroCrossingFrequency(s, rate, 100), expected, 2e-6 * expected + 0.005);
     }
-    EXPECT_NEAR(polynomialRatio(1.0), 15.9, 0.05);  // "about 15.9 times the base"
+    EXPECT_NEAR(polynomialRatio(1.0), 15.9, 0.05); // "about 15.9 times the base"
 }
 
 TEST(OscDigital3, DetuneOffsetOfTenGivesFortyCents)
@@ -192,11 +192,11 @@ TEST(OscDigital3, NoteOnSetsPhasesUnlessTakenOver)
     const double running = rig.osc.getPhase(0);
     ASSERT_NE(running, 0.0);
     rig.noteOn(64, true);
-    EXPECT_EQ(rig.osc.getPhase(0), running);  // a taken-over voice keeps its phase
+    EXPECT_EQ(rig.osc.getPhase(0), running); // a taken-over voice keeps its phase
 
     rig.osc.setValue(0, OscDigital3_c::kPhase, 75);
     rig.noteOn(64, false);
-    EXPECT_FLOAT_EQ(static_cast<float>(rig.osc.getPhase(0)), 0.75f);  // a position in table samples
+    EXPECT_FLOAT_EQ(static_cast<float>(rig.osc.getPhase(0)), 0.75f); // a position in table samples
 
     rig.osc.setBool(0, OscDigital3_c::kFreeRun, true);
     for (int i = 0; i < 20; ++i) {
@@ -237,7 +237,7 @@ TEST(OscDigital3, TuningTableGivesThePlayedNote)
         {69, true, 0, 0, 0, 440.0},
         {69, true, 1, -2, 0, 440.0 * std::exp2(10.0 / 12.0)},
         {69, true, 0, 0, 50, 440.0 * std::exp2(0.5 / 12.0)},
-        {69, false, 0, 0, 0, 440.0 * std::exp2((24.0 - 69.0) / 12.0)},  // Track Off: note 24
+        {69, false, 0, 0, 0, 440.0 * std::exp2((24.0 - 69.0) / 12.0)}, // Track Off: note 24
         {100, false, 2, 3, 0, 440.0 * std::exp2((24.0 + 27.0 - 69.0) / 12.0)},
     };
     for (const Case& c : cases) {
@@ -255,7 +255,7 @@ TEST(OscDigital3, TuningTableGivesThePlayedNote)
 TEST(OscDigital3, MissingSourceRowOrOutputRendersNothing)
 {
     OscRig rig(44100.0f);
-    rig.noteOn(60, false, 1);  // instance 1: the wave source holds one source
+    rig.noteOn(60, false, 1); // instance 1: the wave source holds one source
     std::vector<float> s = rig.play(512);
     EXPECT_EQ(measure::peak(s), 0.0);
 
@@ -291,7 +291,7 @@ TEST(OscDigital3, InputVariantsMultiplyAndModulate)
     });
     EXPECT_NEAR(measure::zeroCrossingFrequency(fm, 44100.0, 100), 220.0, 0.01);
 
-    rig.osc.setRenderMode(7);  // unknown modes render nothing
+    rig.osc.setRenderMode(7); // unknown modes render nothing
     EXPECT_EQ(measure::peak(rig.play(256)), 0.0);
 }
 
@@ -308,4 +308,4 @@ TEST(OscDigital3, RenderingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
 }
 
-}  // namespace
+} // namespace

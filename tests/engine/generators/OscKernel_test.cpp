@@ -19,12 +19,12 @@ std::vector<float> rampTable()
 TEST(OscKernel, WarpBreakpointsFromSymmetryAndPulseWidth)
 {
     osc::Tick t;
-    osc::setWarp(t, 0.0f, 2.0f * 0.5f - 0.95f);  // PW 0.50, symmetry 0: w = 0.05
+    osc::setWarp(t, 0.0f, 2.0f * 0.5f - 0.95f); // PW 0.50, symmetry 0: w = 0.05
     EXPECT_NEAR(t.breakpoint, 25.6, 1e-5);
-    osc::setWarp(t, 1.0f, 2.0f * 0.5f - 0.95f);  // w = 1: unwarped
+    osc::setWarp(t, 1.0f, 2.0f * 0.5f - 0.95f); // w = 1: unwarped
     EXPECT_NEAR(t.breakpoint, 512.0, 1e-4);
     EXPECT_NEAR(t.slopeLow, 1.0, 1e-6);
-    osc::setWarp(t, 5.0f, 0.0f);  // clamped to 1.95
+    osc::setWarp(t, 5.0f, 0.0f); // clamped to 1.95
     EXPECT_NEAR(t.breakpoint, 998.4, 1e-3);
 }
 
@@ -36,7 +36,7 @@ TEST(OscKernel, PhaseOnTheTableEndReadsTheStart)
     t.amp = 1.0f;
     t.inc = 0.0f;
     osc::setWarp(t, 1.0f, 0.05f);
-    double phase = 1024.0;  // not above 1024, so not wrapped
+    double phase = 1024.0; // not above 1024, so not wrapped
     float out[2] = {};
     osc::renderSpan(phase, t, out, 2);
     EXPECT_EQ(out[0], 0.0f);
@@ -86,4 +86,4 @@ TEST(OscKernel, ZoneFromThePlayedFrequency)
     }
 }
 
-}  // namespace
+} // namespace

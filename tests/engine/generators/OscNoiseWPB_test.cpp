@@ -144,7 +144,7 @@ TEST_F(Noise, AmplitudeStreamOnlyWhenItsFlagIsOn)
 {
     NoiseRig rig(OscNoiseWPB_c::kWhite);
     rig.amp.fill(0.0f);
-    EXPECT_GT(measure::rms(rig.play(4096)), 0.1);  // flag off: amplitude 1
+    EXPECT_GT(measure::rms(rig.play(4096)), 0.1); // flag off: amplitude 1
     rig.noise.setAmplitudeStreamOn(true);
     // Silence in: only the high-pass state decays, by 1 - 60/fs per sample.
     const std::vector<float> tail = rig.play(4096);
@@ -178,4 +178,4 @@ TEST_F(Noise, EveryModeRendersWithoutAllocating)
     }
 }
 
-}  // namespace
+} // namespace

@@ -66,7 +66,7 @@ TEST(WaveROM3C, NoteTablesFollowTheZoneRuleAndTheRangeShift)
     Source closed(44100.0f, false);
     const float* table = reinterpret_cast<const float*>(&closed);
     float factor = 7.0f;
-    EXPECT_FALSE(closed.rom.getTableForNote(0, 60, table, factor));  // before the note tables
+    EXPECT_FALSE(closed.rom.getTableForNote(0, 60, table, factor)); // before the note tables
     EXPECT_EQ(factor, 7.0f);
 
     Source s(44100.0f);
@@ -81,7 +81,7 @@ TEST(WaveROM3C, NoteTablesFollowTheZoneRuleAndTheRangeShift)
         EXPECT_EQ(table, s.rom.getInstanceTable(0, waveset::zoneNote(c.zone)));
         EXPECT_EQ(factor, 1.0f);
     }
-    EXPECT_FALSE(s.rom.getTableForNote(1, 60, table, factor));  // one source only
+    EXPECT_FALSE(s.rom.getTableForNote(1, 60, table, factor)); // one source only
     EXPECT_FALSE(s.rom.getTableForNote(-1, 60, table, factor));
     EXPECT_EQ(s.rom.getInstanceTable(3, 60), nullptr);
 }
@@ -91,8 +91,8 @@ TEST(WaveROM3C, NoteTablesFollowTheZoneRuleAndTheRangeShift)
 TEST(WaveROM3C, MixReadsTheUpperWaveFromItsOwnZone)
 {
     Source s(44100.0f);
-    s.rom.setValue(0, WaveROM3C_c::kWave1, 0);   // Sine
-    s.rom.setValue(0, WaveROM3C_c::kWave2, 2);   // Sawtooth
+    s.rom.setValue(0, WaveROM3C_c::kWave1, 0); // Sine
+    s.rom.setValue(0, WaveROM3C_c::kWave2, 2); // Sawtooth
     s.rom.setValue(0, WaveROM3C_c::kRange1, -2);
     s.rom.setValue(0, WaveROM3C_c::kRange2, 1);
     s.rom.setValue(0, WaveROM3C_c::kBalance, 30);
@@ -100,7 +100,7 @@ TEST(WaveROM3C, MixReadsTheUpperWaveFromItsOwnZone)
     float factor = 0.0f;
     ASSERT_TRUE(s.rom.getTableForNote(0, 60, table, factor));
     EXPECT_EQ(factor, 0.25f);
-    EXPECT_EQ(table, s.rom.getInstanceTable(0, 36));  // note 60 - 24
+    EXPECT_EQ(table, s.rom.getInstanceTable(0, 36)); // note 60 - 24
 
     for (int zone : {0, 5, 12}) {
         SCOPED_TRACE(zone);
@@ -119,7 +119,7 @@ TEST(WaveROM3C, OneSharedSetPerRateBuiltOnce)
     {
         Source first(44100.0f);
         Source second(44100.0f);
-        EXPECT_EQ(SharedWaveSet::buildCount(), builds + 1);  // the second instance does not rebuild
+        EXPECT_EQ(SharedWaveSet::buildCount(), builds + 1); // the second instance does not rebuild
         EXPECT_EQ(SharedWaveSet::liveCount(), 1);
 
         // An instance at another rate gets its own set; the first keeps its tables.
@@ -137,7 +137,7 @@ TEST(WaveROM3C, OneSharedSetPerRateBuiltOnce)
         EXPECT_EQ(second.rom.getSharedTable(60, 2), other.rom.getSharedTable(60, 2));
     }
     EXPECT_EQ(SharedWaveSet::liveCount(), 0);
-    Source again(44100.0f);  // all gone: built anew
+    Source again(44100.0f); // all gone: built anew
     EXPECT_EQ(SharedWaveSet::buildCount(), builds + 3);
 }
 
@@ -155,9 +155,9 @@ TEST(WaveROM3C, NoSetAtOrBelowTenKilohertz)
 TEST(WaveROM3C, BalanceWeighsTheTwoWaves)
 {
     Source s(44100.0f);
-    s.rom.setValue(0, WaveROM3C_c::kWave1, 0);  // Sine
+    s.rom.setValue(0, WaveROM3C_c::kWave1, 0); // Sine
     s.rom.setValue(0, WaveROM3C_c::kWave2, 0);
-    s.rom.setValue(0, WaveROM3C_c::kRange2, 1);  // the same sine an octave up
+    s.rom.setValue(0, WaveROM3C_c::kRange2, 1); // the same sine an octave up
     s.rom.setValue(0, WaveROM3C_c::kBalance, 25);
     const float* t = s.rom.getInstanceTable(0, 60);
     const std::vector<double> h = measure::harmonicAmplitudes(std::vector<float>(t, t + 1024));
@@ -165,4 +165,4 @@ TEST(WaveROM3C, BalanceWeighsTheTwoWaves)
     EXPECT_NEAR(h[2], 0.25, 1e-4);
 }
 
-}  // namespace
+} // namespace

@@ -26,8 +26,8 @@ TEST(WaveSet, ZonesAndHarmonicLimits)
         int note;
         int zone;
     };
-    const Zone zones[] = {{0, 0}, {12, 0}, {41, 0}, {42, 1}, {44, 1}, {45, 2}, {62, 7}, {110, 23}, {111, 24},
-                          {113, 24}, {127, 24}};
+    const Zone zones[] = {{0, 0},  {12, 0},   {41, 0},   {42, 1},   {44, 1},  {45, 2},
+                          {62, 7}, {110, 23}, {111, 24}, {113, 24}, {127, 24}};
     for (const Zone& z : zones) {
         SCOPED_TRACE(z.note);
         EXPECT_EQ(zoneOfNote(z.note), z.zone);
@@ -49,8 +49,8 @@ class BuiltSet : public ::testing::TestWithParam<double> {
 protected:
     static std::vector<float> table(const std::vector<float>& set, int zone, int wave)
     {
-        const auto* p = set.data() + static_cast<std::size_t>(zone) * kFloatsPerZone +
-                        static_cast<std::size_t>(wave) * kTableSize;
+        const auto* p =
+            set.data() + static_cast<std::size_t>(zone) * kFloatsPerZone + static_cast<std::size_t>(wave) * kTableSize;
         return std::vector<float>(p, p + kTableSize);
     }
 };
@@ -90,34 +90,51 @@ TEST(WaveSetRecipes, HarmonicRatiosFollowTheRecipes)
     struct Case {
         int wave;
         int harmonic;
-        double ratio;  // |a(h)| / |a(1)| before the taper
+        double ratio; // |a(h)| / |a(1)| before the taper
     };
     const Case cases[] = {
-        {0, 2, 0.0},                           // Sine
-        {1, 3, 1.0 / 9.0},   {1, 2, 0.0},      // Triangle
-        {2, 2, 0.5},         {2, 100, 0.01},   // Sawtooth
-        {3, 3, 1.0 / 3.0},   {3, 2, 0.0},      {3, 100, 0.0},  // Square1: no even harmonics
-        {4, 4, 1.0 / 3.0},   {4, 2, 0.0},      {4, 5, 0.2},    // Square2
-        {5, 9, 1.0 / 3.0},                     // Square3
-        {6, 1, 0.0},         {6, 4, std::sqrt(2.0) / 2.0},  // Organ1 (to harmonic 2)
-        {7, 6, 4.0 / 36.0},                    // Organ2 (to harmonic 2)
-        {10, 6, 1.1 / 0.5},  {10, 7, 1.1 / (7 * 1.1)},   // RichSaw2
-        {12, 40, 0.25},      {12, 31, 1.0 / 31.0},       // RichSaw4
-        {14, 3, 1.0 / 3.0},  {14, 5, 0.7 / (1.4 * 5)},  // SawSpec2 (its fundamental is 1/0.7 too)
-        {15, 4, 1.0 / 16.0}, {15, 5, 0.2},     // VintSaw1
-        {16, 16, 1.0 / (16 * 2.0)},            // VintSaw2: n^-1.25
-        {20, 2, 1.0 / 8.0},                    // SawBass3
-        {21, 9, 1.0 / 9.0},  {21, 10, 0.01},   // SawBass4
-        {23, 8, 1.0 / 8.0},  {23, 9, 0.0},     // SawBass6
-        {26, 3, 1.0 / 0.3},  {26, 4, 0.25},    // Spectra1
-        {27, 7, 1.0 / 17.5}, {27, 2, 1.0},     // Spectra2
-        {29, 2, 0.2},        {29, 4, 1.0 / 6.0}, {29, 5, 0.2},  // Spectra4
+        {0, 2, 0.0}, // Sine
+        {1, 3, 1.0 / 9.0},
+        {1, 2, 0.0}, // Triangle
+        {2, 2, 0.5},
+        {2, 100, 0.01}, // Sawtooth
+        {3, 3, 1.0 / 3.0},
+        {3, 2, 0.0},
+        {3, 100, 0.0}, // Square1: no even harmonics
+        {4, 4, 1.0 / 3.0},
+        {4, 2, 0.0},
+        {4, 5, 0.2},       // Square2
+        {5, 9, 1.0 / 3.0}, // Square3
+        {6, 1, 0.0},
+        {6, 4, std::sqrt(2.0) / 2.0}, // Organ1 (to harmonic 2)
+        {7, 6, 4.0 / 36.0},           // Organ2 (to harmonic 2)
+        {10, 6, 1.1 / 0.5},
+        {10, 7, 1.1 / (7 * 1.1)}, // RichSaw2
+        {12, 40, 0.25},
+        {12, 31, 1.0 / 31.0}, // RichSaw4
+        {14, 3, 1.0 / 3.0},
+        {14, 5, 0.7 / (1.4 * 5)}, // SawSpec2 (its fundamental is 1/0.7 too)
+        {15, 4, 1.0 / 16.0},
+        {15, 5, 0.2},               // VintSaw1
+        {16, 16, 1.0 / (16 * 2.0)}, // VintSaw2: n^-1.25
+        {20, 2, 1.0 / 8.0},         // SawBass3
+        {21, 9, 1.0 / 9.0},
+        {21, 10, 0.01}, // SawBass4
+        {23, 8, 1.0 / 8.0},
+        {23, 9, 0.0}, // SawBass6
+        {26, 3, 1.0 / 0.3},
+        {26, 4, 0.25}, // Spectra1
+        {27, 7, 1.0 / 17.5},
+        {27, 2, 1.0}, // Spectra2
+        {29, 2, 0.2},
+        {29, 4, 1.0 / 6.0},
+        {29, 5, 0.2}, // Spectra4
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << kWaveNames[c.wave] << " harmonic " << c.harmonic);
         const auto* p = set.data() + static_cast<std::size_t>(c.wave) * kTableSize;
         const std::vector<double> h = measure::harmonicAmplitudes(std::vector<float>(p, p + kTableSize));
-        const int reference = c.wave == 6 || c.wave == 7 ? 2 : 1;  // the organ waves lack a fundamental
+        const int reference = c.wave == 6 || c.wave == 7 ? 2 : 1; // the organ waves lack a fundamental
         const double expected = c.ratio * taper(c.harmonic) / taper(reference);
         EXPECT_NEAR(h[static_cast<std::size_t>(c.harmonic)] / h[static_cast<std::size_t>(reference)], expected,
                     1e-4 * std::max(expected, 1.0));
@@ -145,4 +162,4 @@ TEST(WaveSet, MixReadsTheUpperWaveMTimesPerCycle)
     EXPECT_LT(h[3], 1e-6);
 }
 
-}  // namespace
+} // namespace

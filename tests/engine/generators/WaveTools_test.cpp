@@ -27,7 +27,7 @@ TEST(WaveTools, RemoveDcAndSlopeFadesTheOffsetInAndOut)
 {
     std::vector<float> shortBuffer(40, 1.0f);
     wavetools::sumSamples(shortBuffer.data(), 40);
-    EXPECT_EQ(shortBuffer[20], 1.0f);  // 40 samples or fewer stay
+    EXPECT_EQ(shortBuffer[20], 1.0f); // 40 samples or fewer stay
 
     // n = 100: ramp c = 25, d = 100 / 75, g = 1 / (d + 1).
     std::vector<float> v(100, 1.0f);
@@ -38,13 +38,9 @@ TEST(WaveTools, RemoveDcAndSlopeFadesTheOffsetInAndOut)
         int i;
         double expected;
     };
-    const Case cases[] = {{0, 1.0 * g},
-                          {12, (1.0 - 12.0 / 24.0 * d) * g},
-                          {24, (1.0 - d) * g},
-                          {50, (1.0 - d) * g},
-                          {75, (1.0 - d) * g},
-                          {87, (1.0 - (1.0 - 12.0 / 24.0) * d) * g},
-                          {99, 1.0 * g}};
+    const Case cases[] = {
+        {0, 1.0 * g},        {12, (1.0 - 12.0 / 24.0 * d) * g},         {24, (1.0 - d) * g}, {50, (1.0 - d) * g},
+        {75, (1.0 - d) * g}, {87, (1.0 - (1.0 - 12.0 / 24.0) * d) * g}, {99, 1.0 * g}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.i);
         EXPECT_NEAR(v[static_cast<std::size_t>(c.i)], c.expected, 1e-6);
@@ -63,11 +59,11 @@ TEST(WaveTools, IntegrateAndDifferentiateAreInverse)
 TEST(WaveTools, NormaliseStereoTakesTheTighterSide)
 {
     std::vector<float> l = {0.5f, -0.2f}, r = {0.1f, -0.25f};
-    EXPECT_FLOAT_EQ(wavetools::normaliseStereo(l.data(), r.data(), 2), 2.0f);  // 1/0.5 < 1/0.25
+    EXPECT_FLOAT_EQ(wavetools::normaliseStereo(l.data(), r.data(), 2), 2.0f); // 1/0.5 < 1/0.25
     EXPECT_FLOAT_EQ(l[0], 1.0f);
     EXPECT_FLOAT_EQ(r[1], -0.5f);
     std::vector<float> up = {0.5f}, up2 = {0.25f};
-    EXPECT_FLOAT_EQ(wavetools::normaliseStereo(up.data(), up2.data(), 1), 2.0f);  // no minimum: 1000 loses
+    EXPECT_FLOAT_EQ(wavetools::normaliseStereo(up.data(), up2.data(), 1), 2.0f); // no minimum: 1000 loses
 }
 
-}  // namespace
+} // namespace

@@ -55,7 +55,7 @@ void renderBlocks(InBuffer2_c& bus, int frames, const std::function<void(int)>& 
     }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<float> renderMono(InBuffer2_c& bus, int frames, const std::function<void(int)>& render, int blockFrames)
 {
@@ -92,4 +92,4 @@ void ControlStream::fill(float value)
     std::fill(std::begin(values), std::end(values), value);
 }
 
-}  // namespace enginetest
+} // namespace enginetest

@@ -38,7 +38,7 @@ public:
     double tempo = 120.0;
     float pitchFactor = 1.0f;
     int routeEvents = 0;
-    int paraChanges = 0;  // notifyParaChange calls
+    int paraChanges = 0; // notifyParaChange calls
     int redraws = 0;
     Part_c* lastPart = nullptr;
     int lastPara = -1;
@@ -83,4 +83,4 @@ struct ControlStream {
     float* data() { return values; }
 };
 
-}  // namespace enginetest
+} // namespace enginetest

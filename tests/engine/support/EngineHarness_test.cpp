@@ -54,5 +54,5 @@ TEST(EngineHarness, EqualTuningAndFakeHost)
     EXPECT_EQ(host.lastPara, 3);
 }
 
-}  // namespace
-}  // namespace enginetest
+} // namespace
+} // namespace enginetest

@@ -45,7 +45,7 @@ TEST_F(Bus, InitialisationChecksItsArguments)
         bool zeros;
         bool valid;
     };
-    const Case cases[] = {{32, 1, true, true}, {32, 6, true, true}, {0, 2, true, false},
+    const Case cases[] = {{32, 1, true, true},  {32, 6, true, true},  {0, 2, true, false},
                           {32, 0, true, false}, {32, 7, true, false}, {32, 2, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.channels << " channels");
@@ -117,7 +117,7 @@ TEST_F(Bus, WideReadersOfNarrowContentShareChannels)
     EXPECT_EQ(l, r);
     EXPECT_EQ(l[3], data[3]);
 
-    ASSERT_TRUE(six.writeStereo(data.data(), data.data(), kFrames));  // widens the mono content
+    ASSERT_TRUE(six.writeStereo(data.data(), data.data(), kFrames)); // widens the mono content
     float* read[6] = {};
     ASSERT_TRUE(six.getSixRead(read));
     float* ch0 = nullptr;
@@ -173,7 +173,7 @@ TEST_F(Bus, SixChannelContentIsNotSilentWhenItSounds)
 {
     float* out[6] = {};
     ASSERT_TRUE(six.getSixWrite(out));
-    out[3][7] = 0.5f;  // only a rear channel sounds
+    out[3][7] = 0.5f; // only a rear channel sounds
     six.markSix();
     EXPECT_EQ(six.getContent(), Content::six);
     EXPECT_FALSE(six.isSilent());
@@ -189,7 +189,7 @@ TEST_F(Bus, BusToBusFollowsTheSourceContent)
         InBuffer2_c* target;
         bool forceStereo;
         Content expected;
-        float ch0;  // at frame 4
+        float ch0; // at frame 4
         float ch1;
     };
     ASSERT_TRUE(stereo.writeStereo(left.data(), right.data(), kFrames));
@@ -233,7 +233,7 @@ TEST_F(Bus, BusToBusFollowsTheSourceContent)
     ASSERT_TRUE(six.getSixRead(read));
     EXPECT_FLOAT_EQ(read[0][4], 0.5f * left[4]);
     EXPECT_FLOAT_EQ(read[5][4], 0.5f * right[4]);
-    EXPECT_FALSE(six.mixStereoFrom(monoSource, kFrames, 1.0f));  // only stereo sources
+    EXPECT_FALSE(six.mixStereoFrom(monoSource, kFrames, 1.0f)); // only stereo sources
 }
 
 TEST_F(Bus, FoldAndAddToPlainArrays)
@@ -251,7 +251,7 @@ TEST_F(Bus, FoldAndAddToPlainArrays)
     ASSERT_TRUE(stereo.addTo(outL.data(), outR.data(), kFrames));
     EXPECT_EQ(outL[9], 3.5f);
     EXPECT_EQ(outR[9], 5.5f);
-    EXPECT_FALSE(stereo.foldToMono(true));  // only stereo content folds
+    EXPECT_FALSE(stereo.foldToMono(true)); // only stereo content folds
 }
 
 TEST(BusExternal, ChannelsComeFromOutsideAndThePositionAdvances)
@@ -260,7 +260,7 @@ TEST(BusExternal, ChannelsComeFromOutsideAndThePositionAdvances)
     float* channels[] = {left.data(), right.data()};
     InBuffer2_c bus;
     bus.initExternal("out", 64, 2, InBuffer2_c::zeroBlock());
-    EXPECT_FALSE(bus.isValid());  // no channels yet
+    EXPECT_FALSE(bus.isValid()); // no channels yet
     bus.setChannelPointers(channels);
     ASSERT_TRUE(bus.isValid());
     bus.beginBlock(64);
@@ -273,7 +273,7 @@ TEST(BusExternal, ChannelsComeFromOutsideAndThePositionAdvances)
     EXPECT_EQ(left[32], 0.0f);
     bus.advance(1000);
     EXPECT_EQ(bus.getPosition(), 64);
-    EXPECT_TRUE(bus.writeStereo(data.data(), data.data(), 16));  // nothing left to write
+    EXPECT_TRUE(bus.writeStereo(data.data(), data.data(), 16)); // nothing left to write
     bus.resetPosition();
     EXPECT_EQ(bus.getPosition(), 0);
 
@@ -317,22 +317,60 @@ TEST(BusRandom, OperationSequencesStayInsideTheBusAndNeverAllocate)
         float* q = nullptr;
         float* six[6] = {};
         switch (random() % 16) {
-        case 0: bus.beginBlock(n); break;
-        case 1: bus.advance(n); break;
-        case 2: bus.resetPosition(); break;
-        case 3: if (bus.getMonoWrite(p, random() % 2 != 0)) bus.commitMono(); break;
-        case 4: if (bus.getStereoWrite(p, q)) bus.commitStereo(); break;
-        case 5: if (bus.getSixWrite(six)) bus.markSix(); break;
-        case 6: bus.writeMono(data.data(), std::min(n, 200)); break;
-        case 7: bus.writeStereo(data.data(), data.data(), std::min(n, 200)); break;
-        case 8: bus.getMonoRead(p, true); break;
-        case 9: bus.isSilent(); break;
-        case 10: if (&bus != &other) bus.addFrom(other, n, random() % 2 != 0, random() % 2 ? gains.data() : nullptr); break;
-        case 11: if (&bus != &other) bus.copyFrom(other, n, random() % 2 != 0); break;
-        case 12: if (&bus != &other) bus.mixStereoFrom(other, n, 0.5f); break;
-        case 13: bus.addTo(sinkL.data(), sinkR.data(), std::min(n, 200)); break;
-        case 14: bus.foldToMono(random() % 2 != 0); break;
-        case 15: bus.copyFirstToSecond(n); break;
+        case 0:
+            bus.beginBlock(n);
+            break;
+        case 1:
+            bus.advance(n);
+            break;
+        case 2:
+            bus.resetPosition();
+            break;
+        case 3:
+            if (bus.getMonoWrite(p, random() % 2 != 0))
+                bus.commitMono();
+            break;
+        case 4:
+            if (bus.getStereoWrite(p, q))
+                bus.commitStereo();
+            break;
+        case 5:
+            if (bus.getSixWrite(six))
+                bus.markSix();
+            break;
+        case 6:
+            bus.writeMono(data.data(), std::min(n, 200));
+            break;
+        case 7:
+            bus.writeStereo(data.data(), data.data(), std::min(n, 200));
+            break;
+        case 8:
+            bus.getMonoRead(p, true);
+            break;
+        case 9:
+            bus.isSilent();
+            break;
+        case 10:
+            if (&bus != &other)
+                bus.addFrom(other, n, random() % 2 != 0, random() % 2 ? gains.data() : nullptr);
+            break;
+        case 11:
+            if (&bus != &other)
+                bus.copyFrom(other, n, random() % 2 != 0);
+            break;
+        case 12:
+            if (&bus != &other)
+                bus.mixStereoFrom(other, n, 0.5f);
+            break;
+        case 13:
+            bus.addTo(sinkL.data(), sinkR.data(), std::min(n, 200));
+            break;
+        case 14:
+            bus.foldToMono(random() % 2 != 0);
+            break;
+        case 15:
+            bus.copyFirstToSecond(n);
+            break;
         }
         if (p != nullptr && bus.getPosition() < bus.getFrames())
             p[0] += 0.001f;
@@ -342,4 +380,4 @@ TEST(BusRandom, OperationSequencesStayInsideTheBusAndNeverAllocate)
         EXPECT_TRUE(bus.isValid());
 }
 
-}  // namespace
+} // namespace
