@@ -1,0 +1,148 @@
+#include "engine/effects/FilterSV3.h"
+
+#include "engine/modulators/ParaRows.h"
+#include "engine/voice/InBuffer2.h"
+#include "framework/ParaSet.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kTypeList[] = "LP12LP24HP12HP24BP12BP24BR12BR24LP2+";
+constexpr int kTypeWidth = 4;
+constexpr float kCutoffScale = 5e-5f;  // Hz to a share of 20 kHz
+constexpr int kTickFrames = 8;
+
+const ParaRow kRows[] = {
+    numericRow("Version", "", 0.0f, 200, 9900, 2, 200),
+    onOffRow("OffOn", 1),
+    listRow("Type ", "", kFilterLp12, kFilterLp2Plus, kTypeWidth, kFilterLp12, kTypeList),
+    numericRow("Cutoff", "Hz", 4.0f, 40, 20000, 0, 20000),
+    numericRow("Resonance", "", 0.0f, 0, 100, 0, 0),
+    numericRow("RoutBal", "", 0.0f, -100, 100, 2, 0),
+    numericRow("Cut KeyF", "", 0.0f, 0, 100, 2, 0),
+};
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == FilterSV3_c::kParaCount, "one row per filter parameter");
+static_assert(sizeof(kTypeList) - 1 == kFilterTypeCount * kTypeWidth, "one list entry per filter type");
+
+}  // namespace
+
+void FilterSV3_c::setSampleRate(float fs)
+{
+    if (fs > 0.0f)
+        state.rate = filterRateFactor(fs);
+    VariatorTone_c::setSampleRate(fs);
+}
+
+void FilterSV3_c::defineParas(ParaSet_c*& classSet, int sets)
+{
+    if (createParas(classSet, sets, kParaCount))
+        defineParaRows(*paras, kRows, kParaCount);
+}
+
+float FilterSV3_c::getOutputValue(int which) const
+{
+    if (which == kOutputCutoffPosition)
+        return cutoffPosition;
+    if (which == kOutputResonance)
+        return baseResonance;
+    return 0.0f;
+}
+
+void FilterSV3_c::update(int code, int /*set*/, int /*para*/)
+{
+    if (code == kUpdateRefresh || curRow == nullptr)
+        return;
+    baseCutoff = applyPitch(curRow[kCutoff].getFloat() * kCutoffScale, curRow[kCutKeyF].getFloat());
+    cutoffPosition = filterCutoffPosition(baseCutoff);
+    baseResonance = curRow[kResonance].getFloat() * 0.01f;
+    type = curRow[kType].getValue();
+}
+
+void FilterSV3_c::noteOn(int noteInstance, Note_c newNote, bool takenOver)
+{
+    VariatorTone_c::noteOn(noteInstance, newNote, takenOver);
+    if (curRow == nullptr)
+        return;
+    recompute = false;
+    if (takenOver)
+        return;
+    state.level = 0.0f;
+    state.pan = 1.0f;
+    state.fm = 1.0f;
+    state.channel[0] = SvfChannel{};
+    state.channel[1] = SvfChannel{};
+    recompute = true;
+}
+
+void FilterSV3_c::checkReady()
+{
+    VariatorTone_c::checkReady();
+    ready = streams.cutoff != nullptr && streams.resonance != nullptr && streams.level != nullptr &&
+            streams.pan != nullptr && streamTicks > 0 && sampleRate > kMinSampleRate;
+}
+
+void FilterSV3_c::setStreams(const float* cutoff, const float* resonance, const float* level, const float* pan,
+                             int ticks)
+{
+    streams = FilterStreams{cutoff, resonance, level, pan};
+    streamTicks = std::max(ticks, 0);
+    signal(kUpdateEnabled);
+}
+
+int FilterSV3_c::boundFrames(int frames, const InBuffer2_c* second) const
+{
+    int n = std::min(frames, streamTicks * kTickFrames);
+    for (const InBuffer2_c* bus : {static_cast<const InBuffer2_c*>(output), static_cast<const InBuffer2_c*>(input), second})
+        if (bus != nullptr)
+            n = std::min(n, bus->getFrames() - bus->getPosition());
+    return std::max(n, 0);
+}
+
+bool FilterSV3_c::gatherIo(FilterLayout layout, FilterIo& io)
+{
+    float* a = nullptr;
+    float* b = nullptr;
+    if (input == nullptr || output == nullptr)
+        return false;
+    bool haveInput = false;
+    if (layout == FilterLayout::stereo) {
+        haveInput = input->getStereoRead(a, b);
+    } else {
+        haveInput = input->getMonoRead(a, true);
+        b = a;
+        if (layout == FilterLayout::fm)
+            haveInput = haveInput && input2 != nullptr && input2->getMonoRead(b, true);
+    }
+    if (!haveInput || !output->getStereoWrite(io.outL, io.outR))
+        return false;
+    io.in0 = a;
+    io.in1 = b;
+    return true;
+}
+
+bool FilterSV3_c::process(int frames)
+{
+    if (!ready)
+        return false;
+    if (recompute) {
+        filterStartCoefficient(state, streams.cutoff[0]);
+        recompute = false;
+    }
+    FilterLayout layout = FilterLayout::mono;
+    if (mode == kModeFm)
+        layout = FilterLayout::fm;
+    else if (input != nullptr && input->getContent() == InBuffer2_c::Content::stereo)
+        layout = FilterLayout::stereo;
+    const FilterKernel kernel = filterKernel(type, layout);
+    if (kernel == nullptr)
+        return false;
+    FilterIo io;
+    if (!gatherIo(layout, io)) {
+        setRendering(false);
+        return false;
+    }
+    kernel(state, streams, io, boundFrames(frames, layout == FilterLayout::fm ? input2 : nullptr));
+    output->commitStereo();
+    return true;
+}

@@ -1,0 +1,58 @@
+// FilterSV3_c: the voice filter. It runs the voice's mono filter bus (or a
+// stereo bus through two states) through one of 9 state-variable types and
+// adds the result, with level and pan, to the voice's stereo effect bus.
+// Cutoff, resonance, level and pan come from the voice as control streams,
+// one value per 8 frames; the parameters only give the base cutoff position
+// and resonance that the voice reads back (getOutputValue) and modulates.
+// With mode 1 (setMode) the second input modulates the cutoff at audio rate.
+#pragma once
+
+#include "engine/effects/FilterKernels.h"
+#include "engine/effects/VariatorBase.h"
+#include "framework/ChunkSection.h"
+
+#include <cstdint>
+
+class FilterSV3_c : public VariatorTone_c {
+public:
+    enum Para { kVersion, kOnOff, kType, kCutoff, kResonance, kRoutBal, kCutKeyF, kParaCount };
+    enum Output { kOutputCutoffPosition = 0, kOutputResonance = 1 };
+    static constexpr std::int32_t kTypeId = makeTypeId('V', 'F', 'S', '0');
+    static constexpr int kModeFm = 1;
+    static constexpr float kMinSampleRate = 22000.0f;
+
+    void setSampleRate(float fs) override;
+    void defineParas(ParaSet_c*& classSet, int sets) override;
+    std::int32_t getTypeId() const override { return kTypeId; }
+    // 0: cutoff position (1 + log256 of the base cutoff); 1: base resonance (0..1).
+    float getOutputValue(int which) const override;
+    // Recomputes the base values from the current row (not for a refresh).
+    void update(int code, int set, int para) override;
+    // A fresh voice (not taken over) starts silent, centred and cleared, and
+    // its first block starts the coefficient from the cutoff stream.
+    void noteOn(int instance, Note_c note, bool takenOver) override;
+    // Ready with all four streams and a sample rate above 22000 Hz.
+    void checkReady() override;
+    // One block into the output bus's stereo write.
+    bool process(int frames) override;
+
+    // The voice's control streams, `ticks` values each (one per 8 frames).
+    void setStreams(const float* cutoff, const float* resonance, const float* level, const float* pan, int ticks);
+
+    int getFilterType() const { return type; }
+    const FilterState& getState() const { return state; }
+
+private:
+    // Frames that the streams and the buses allow.
+    int boundFrames(int frames, const InBuffer2_c* second) const;
+    bool gatherIo(FilterLayout layout, FilterIo& io);
+
+    FilterStreams streams;
+    int streamTicks = 0;
+    bool recompute = false;
+    float baseCutoff = 1.0f;
+    float cutoffPosition = 1.0f;
+    float baseResonance = 0.0f;
+    int type = kFilterLp12;
+    FilterState state;
+};
