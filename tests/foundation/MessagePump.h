@@ -1,0 +1,9 @@
+// Runs the calling thread's timers for a while, as the host's user-interface
+// thread would: the message loop on Windows, the idle pump on POSIX.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Returns true when `done` became true before `limitMs` passed.
+bool runMessageLoopUntil(const std::function<bool()>& done, std::uint32_t limitMs);
