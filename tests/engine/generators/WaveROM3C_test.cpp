@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -163,6 +165,38 @@ TEST(WaveROM3C, BalanceWeighsTheTwoWaves)
     const std::vector<double> h = measure::harmonicAmplitudes(std::vector<float>(t, t + 1024));
     EXPECT_NEAR(h[1], 0.75, 1e-4);
     EXPECT_NEAR(h[2], 0.25, 1e-4);
+}
+
+// A renderer reading the published mix while another thread changes the
+// waves always sees one complete mix, never a table being written.
+TEST(WaveROM3C, RenderersNeverSeeAMixBeingWritten)
+{
+    Source s(44100.0f);
+    s.rom.setValue(0, WaveROM3C_c::kBalance, 0);
+    std::vector<std::vector<float>> complete;
+    for (int wave : {0, 2}) {
+        s.rom.setValue(0, WaveROM3C_c::kWave1, wave);
+        const float* t = s.rom.getMix(0)->tables;
+        complete.emplace_back(t, t + WaveROM3_c::kZoneCount * 1024);
+    }
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 400; ++i)
+            s.rom.setValue(0, WaveROM3C_c::kWave1, i % 2 == 0 ? 0 : 2);
+        done = true;
+    });
+    std::vector<float> copy(complete[0].size());
+    int reads = 0, torn = 0;
+    while (!done || reads < 100) {
+        s.rom.beginRead();
+        const WaveROM3_c::Mix* mix = s.rom.getMix(0);
+        std::copy(mix->tables, mix->tables + copy.size(), copy.begin());
+        s.rom.endRead();
+        torn += copy != complete[0] && copy != complete[1] ? 1 : 0;
+        ++reads;
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
 }
 
 } // namespace
