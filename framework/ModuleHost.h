@@ -3,6 +3,8 @@
 // without a host.
 #pragma once
 
+#include <string>
+
 class Part_c;
 
 class ModuleHost_i {
@@ -22,4 +24,27 @@ public:
     virtual double getTempo() const = 0;
     // Factor on every pitch range (bend, glide); 1 by default.
     virtual float getGlobalPitchFactor() const = 0;
+
+    // Services of the settings, undo and module-file code. The defaults do
+    // nothing and answer neutrally, so a host without them still works.
+
+    // Sets host parameter hostIndex (binding + instrument x stride) to a
+    // normalised value, recording it for undo when withUndo is set.
+    virtual void applyPara(int /*hostIndex*/, float /*value*/, bool /*withUndo*/) {}
+    // Sets host parameter hostIndex from text, recording it for undo.
+    virtual void setParaText(int /*hostIndex*/, const std::string& /*text*/) {}
+    // Whether an instrument with this index exists.
+    virtual bool hasInstrument(int /*instrument*/) const { return false; }
+    // Takes an instrument out of MIDI processing (false) or back in (true).
+    virtual void setInstrumentActive(int /*instrument*/, bool /*on*/) {}
+    virtual void stopInstrumentVoices(int /*instrument*/) {}
+    // Re-applies the fixed values of a program slot after its data changed.
+    virtual void initPrgSound(int /*slot*/) {}
+    virtual void redrawAll() {}
+    // Makes sure the registry names a folder for a module's files.
+    virtual void initModuleFolder(const std::string& /*moduleName*/) {}
+    // The product name; the registry value names of the settings start with it.
+    virtual std::string getProductString() const { return std::string(); }
+    // Runs a module-file command (load, save, copy, paste, reset) for a module.
+    virtual void moduleFileDialog(Part_c* /*module*/, int /*set*/, int /*command*/, const std::string& /*name*/) {}
 };
