@@ -52,8 +52,9 @@ TEST(RampGlide, DefaultTimeGlidesIn165Ticks)
     EXPECT_EQ(g.drive.cells.count, 165);  // int(0.030 x 5512.5 + 0.5)
     EXPECT_FLOAT_EQ(g.progress, -1.0f / 165.0f);
     const std::vector<float> values = g.drive.run(165);
-    EXPECT_GT(values[163], 0.0f);
-    EXPECT_EQ(values[164], 0.0f);
+    EXPECT_GT(values[163], 0.001f);
+    EXPECT_NEAR(values[164], 0.0f, 1e-6);
+    EXPECT_EQ(g.drive.cells.value, 0.0f);
     EXPECT_EQ(g.glide.getStage(), 1);
     EXPECT_FALSE(g.glide.isGliding());
     EXPECT_EQ(g.progress, 0.0f);
@@ -140,7 +141,8 @@ TEST(RampGlide, CurvedRampEndsAtZeroInTheSameTicks)
         EXPECT_LT(g.drive.cells.count, 5513);  // the first of several segments
         const std::vector<float> values = g.drive.run(5513);
         EXPECT_NEAR(values[5511], 0.0f, 2e-3);
-        EXPECT_EQ(values[5512], 0.0f);
+        EXPECT_NEAR(values[5512], 0.0f, 5e-5);
+        EXPECT_EQ(g.drive.cells.value, 0.0f);
         EXPECT_EQ(g.glide.getStage(), 1);
         // Below 1 the offset falls fast first, above 1 slowly first.
         const float quarter = values[1378] / 0.5f;

@@ -14,14 +14,18 @@ class TickDriver {
 public:
     explicit TickDriver(Modulator_c& modulator) : m(modulator) { m.setCells(cells); }
 
-    void tick()
+    // One tick; returns the value the voice uses in it (before process()
+    // writes the next segment).
+    float tick()
     {
         cells.value += cells.step;
+        const float used = cells.value;
         ++ticks;
         if (--cells.count < 1) {
             ++processCalls;
             m.process();
         }
+        return used;
     }
 
     // Ticks until `done` holds after a tick; the ticks taken, or -1 when it
@@ -36,15 +40,13 @@ public:
         return -1;
     }
 
-    // The value after each of `n` ticks.
+    // The values used in the next `n` ticks.
     std::vector<float> run(int n)
     {
         std::vector<float> values;
         values.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            tick();
-            values.push_back(cells.value);
-        }
+        for (int i = 0; i < n; ++i)
+            values.push_back(tick());
         return values;
     }
 
