@@ -99,6 +99,18 @@ TEST(LFO, RatesInHertzAndNoteValues)
     }
 }
 
+// A tempo change reaches the LFO at its next segment.
+TEST(LFO, NoteValuesFollowATempoChange)
+{
+    Rig<LFO_c> r;
+    r.set(L::kNoteValue, 7);
+    r.noteOn();
+    r.run(2.0);
+    r.host.tempo = 60.0;
+    r.run(1.0);
+    EXPECT_NEAR(r.frequency(10.0), 1.0, 0.001);
+}
+
 TEST(LFO, DefaultIsAQuarterNoteAtFullGain)
 {
     FakeModuleHost host;
