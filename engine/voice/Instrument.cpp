@@ -1,0 +1,304 @@
+// Lifecycle, the event queue and block rendering of the instrument.
+#include "engine/voice/Instrument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "engine/voice/InBuffer2.h"
+#include "engine/voice/VoiceTable.h"
+
+namespace {
+constexpr double kSixteenthsPerMinute = 15.0;  // 60 s / 4 sixteenths per beat
+constexpr float kMinSampleRate = 1000.0f;
+}  // namespace
+
+Instrument_c::Instrument_c(int outputs) : outputCount(std::clamp(outputs, 1, kMaxOutputs)) {}
+
+Instrument_c::~Instrument_c() = default;
+
+void Instrument_c::setup(InstrumentHost_i* owner, int instrumentIndex, int voices)
+{
+    if (!owner)
+        return;
+    host = owner;
+    setSynth(owner);
+    index = instrumentIndex;
+    voiceLimit = maxVoices = std::max(voices, 0);
+    volumeFollow = true;
+    deferredCount = 0;
+    try {
+        deferred.assign(static_cast<std::size_t>(2 * maxVoices + 1), NoteC_c());
+    } catch (const std::bad_alloc&) {
+        // Without the array note-offs under a held pedal are sent at once.
+        deferred.clear();
+        return;
+    }
+    resetState();
+}
+
+void Instrument_c::reset()
+{
+    Part_c::reset();
+    allNotesOff(kAllChannels);
+    resetState();
+}
+
+void Instrument_c::resetState()
+{
+    queue.clear();
+    resetControllers();
+    ctl.pressure = 0.0f;
+    ctl.bend = 0.0f;
+    ctl.volume = 0.0f;
+    ctl.currentVolume = 0.0f;
+    ctl.pan = 0.0f;
+    std::fill(std::begin(ctl.general), std::end(ctl.general), 0.0f);
+    setPitchBendValue(0.0f);
+    deferredCount = 0;
+    std::fill(std::begin(sustain), std::end(sustain), false);
+    std::fill(std::begin(voicePointers), std::end(voicePointers), nullptr);
+    ctl.keySource = 60.0f / 127.0f;
+    std::fill(std::begin(keyOrder), std::end(keyOrder), 0);
+    for (NoteC_c& n : keyNote)
+        n.reset();
+}
+
+void Instrument_c::start()
+{
+    std::fill(std::begin(lfoPhase), std::end(lfoPhase), 0.0);
+    Part_c::start();
+}
+
+void Instrument_c::setSampleRate(float fs)
+{
+    Part_c::setSampleRate(fs);
+    recomputeTickPeriod();
+}
+
+void Instrument_c::refresh()
+{
+    Part_c::refresh();
+    recomputeTickPeriod();
+}
+
+void Instrument_c::setRateFactor(double factor)
+{
+    if (std::isnan(factor))
+        factor = 1.0;
+    rateFactorValue = std::clamp(factor, kMinRateFactor, kMaxRateFactor);
+    recomputeTickPeriod();
+}
+
+void Instrument_c::recomputeTickPeriod()
+{
+    if (!(sampleRate > kMinSampleRate))
+        return;
+    const double tempo = host ? host->getTempo() : 120.0;
+    if (!(tempo > 0.0) || !std::isfinite(tempo))
+        return;
+    tickPeriod = sampleRate * rateFactorValue * kSixteenthsPerMinute / tempo;
+}
+
+void Instrument_c::setTickPhase(double a, double b, double c)
+{
+    const double t = std::trunc(a * c + b);
+    if (!std::isfinite(t) || !(tickPeriod > 0.0))
+        return;
+    tickCountdown = std::fmod(t, tickPeriod) + 2.0;
+}
+
+void Instrument_c::setActive(bool on)
+{
+    if (midiEnabled && !on) {
+        if (queueLock.lock()) {
+            queue.clear();
+            queueLock.unlock();
+        }
+        if (host)
+            host->stopInstrumentVoices(index);
+    }
+    midiEnabled = on;
+}
+
+void Instrument_c::setVoiceCount(int n)
+{
+    voiceLimit = std::clamp(n, 0, maxVoices);
+}
+
+VoiceTable_c* Instrument_c::table() const
+{
+    return host ? host->getVoiceTable() : nullptr;
+}
+
+// ---- Event queue ----
+
+void Instrument_c::queueMidi(int frame, const std::uint8_t bytes[3])
+{
+    if (!midiEnabled || !bytes)
+        return;
+    if (!queueLock.lock())
+        return;
+    queue.insert(frame, bytes);
+    queueLock.unlock();
+}
+
+void Instrument_c::processBlock(int frames)
+{
+    if (frames <= 0 || (!active && queue.size() == 0))
+        return;
+    renderPosition = 0;
+    if (!queueLock.tryLock())
+        return;
+    // The count is read again at every step: a reset handled on the way
+    // empties the queue.
+    for (int i = 0; i < queue.size(); ++i) {
+        const MidiEvent event = queue.at(i);
+        // Offsets from the host are not trusted: an event beyond the block is
+        // handled at its end and never makes the block longer.
+        renderUpTo(std::clamp(event.frame, 0, frames));
+        doMidi(event.bytes, true);
+    }
+    renderUpTo(frames);
+    if (host)
+        host->advanceOutputs(-frames);
+    rewindBuses(frames);
+    queue.clear();
+    queueLock.unlock();
+}
+
+void Instrument_c::renderUpTo(int end)
+{
+    while (renderPosition < end)
+        renderPiece(nextPieceLength(end - renderPosition));
+}
+
+int Instrument_c::nextPieceLength(int frames)
+{
+    frames = std::max(frames, 1);
+    if (!(tickPeriod >= 1.0))
+        return frames;
+    if (tickCountdown >= tickPeriod) {
+        onTick();
+        tickCountdown -= tickPeriod;
+    }
+    int length = frames;
+    const double toTick = tickPeriod - tickCountdown;
+    if (toTick < frames)
+        length = std::clamp(static_cast<int>(std::floor(toTick)) + 1, 1, frames);
+    tickCountdown += length;
+    return length;
+}
+
+void Instrument_c::renderFrames(int frames)
+{
+    if (!renderLock.tryLock()) {
+        if (host)
+            host->advanceOutputs(frames);
+        advanceBuses(frames);
+        renderPosition += frames;
+        return;
+    }
+    const bool second = renderLock2.tryLock();
+    while (frames > 0) {
+        const int n = std::min(frames, kSubBlockFrames);
+        renderVoices(n);
+        renderPosition += n;
+        if (host)
+            host->advanceOutputs(n);
+        advanceBuses(n);
+        frames -= n;
+    }
+    if (second)
+        renderLock2.unlock();
+    renderLock.unlock();
+}
+
+void Instrument_c::advanceBuses(int frames)
+{
+    if (InBuffer2_c* out = getOutputBuffer())
+        out->advance(frames);
+    for (int i = 0; i < kMaxBuses; ++i) {
+        if (InBuffer2_c* in = getInputBuffer(i))
+            in->advance(frames);
+    }
+}
+
+void Instrument_c::rewindBuses(int frames)
+{
+    advanceBuses(-frames);
+}
+
+// ---- Voices ----
+
+void Instrument_c::renderVoices(int frames)
+{
+    VoiceTable_c* slots = table();
+    if (active && slots) {
+        prepareSmoothing(frames);
+        int key = -1;
+        const int newest = slots->findNewest();
+        const bool ownsNewest = newest >= 0 && slots->getOwnedNote(newest, index, key);
+        for (int s = slots->findFirstByOwner(index, key); s >= 0; s = slots->findNextByOwner(index, key)) {
+            if (s != newest || !ownsNewest)
+                renderVoice(frames, s);
+        }
+        if (ownsNewest)
+            renderVoice(frames, newest);
+        updateActive();
+        smoothLast();
+    }
+    advanceMonoLfos(frames);
+}
+
+void Instrument_c::renderVoice(int frames, int slot)
+{
+    clearSmoothing();
+    InstrumentVoice_i* voice = host ? host->getVoice(slot) : nullptr;
+    if (voice && voice->render(frames))
+        host->stopVoice(slot);
+}
+
+void Instrument_c::updateActive()
+{
+    active = soundingCount > 0;
+}
+
+void Instrument_c::chokeSlot(int slot)
+{
+    if (host)
+        host->freeVoice(slot);
+}
+
+void Instrument_c::recordStolenSlot(int slot, int /*key*/)
+{
+    int owner = -1;
+    int heldKey = -1;
+    VoiceTable_c* slots = table();
+    stolenWasHeld = slots && slots->getHeldNote(slot, owner, heldKey);
+}
+
+void Instrument_c::setFirstNoteFlag(int channel, bool first)
+{
+    firstNoteFlags[std::clamp(channel, 0, kChannels - 1)] = first;
+}
+
+bool Instrument_c::getFirstNoteFlag(int channel) const
+{
+    return firstNoteFlags[std::clamp(channel, 0, kChannels - 1)];
+}
+
+void Instrument_c::setVoicePointer(int channel, InstrumentVoice_i* voice)
+{
+    voicePointers[std::clamp(channel, 0, kChannels - 1)] = voice;
+}
+
+InstrumentVoice_i* Instrument_c::getVoicePointer(int channel) const
+{
+    return voicePointers[std::clamp(channel, 0, kChannels - 1)];
+}
+
+bool Instrument_c::getSustain(int channel) const
+{
+    return sustain[std::clamp(channel, 0, kChannels - 1)];
+}

@@ -1,0 +1,280 @@
+// One multitimbral part of the plug-in. Start here for the voice folder:
+//
+//   MIDI intake --queueMidi--> MidiQueue (sorted by frame, under queueLock)
+//   processBlock: renders the block in pieces up to each event's frame (and
+//   cut at tempo ticks), handing each event to doMidi on the way:
+//     note-on/off --> the host's voice forwarders --> VoiceTable_c slots
+//     controllers, bend, pressure --> the modulation sources below
+//   renderFrames: sub-pieces of kSubBlockFrames; renderVoices renders every
+//   voice the instrument owns (InstrumentVoice_i), the newest last, then
+//   updateActive (MorvaInst_c: chorus and limiter).
+//
+// The voices read the controller values through controls() (as received) and
+// smoothed() (smoothed per block, one or two sub-steps).
+//
+// Threads: queueMidi waits up to Lock_c's time-out for the queue; the block
+// render only tries the locks and skips the work when one is held elsewhere;
+// nothing on the render path allocates.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/voice/InstrumentHost.h"
+#include "engine/voice/MidiQueue.h"
+#include "engine/voice/Note.h"
+#include "foundation/Lock.h"
+#include "framework/Part.h"
+
+class InBuffer2_c;
+class VoiceTable_c;
+
+class Instrument_c : public Part_c {
+    friend class VoiceTable_c;  // keeps the sounding and held counts
+
+public:
+    static constexpr int kChannels = 16;
+    static constexpr int kAllChannels = 16;
+    static constexpr int kKeys = 128;
+    static constexpr int kHighestKey = 120;  // keys are folded into 0..120 by octaves
+    static constexpr int kMaxOutputs = 6;
+    static constexpr int kMaxBuses = 8;  // input buses that getInputBuffer may offer
+    static constexpr int kSubBlockFrames = 64;
+    static constexpr int kMonoLfos = 5;
+    static constexpr int kMaxSmoothSteps = 2;
+    static constexpr float kSmoothRate = 1400.0f;  // coefficient = kSmoothRate / fs
+    static constexpr float kMinSmooth = 0.0025f;
+    static constexpr float kMaxSmooth = 0.25f;
+    static constexpr double kMinRateFactor = 0.0833;
+    static constexpr double kMaxRateFactor = 16.01;
+    static constexpr int kRpnNone = -1;
+    static constexpr int kRpnBendRange = 0;
+    static constexpr int kSustainThreshold = 31;  // pedal values above this hold notes
+
+    // Controller values as received (volume: value / 127 - 1; pan and the
+    // general-purpose controllers: 2 x value / 127 - 1, pan 64 exactly 0).
+    struct Controls {
+        float modWheel = 0.0f;
+        float breath = 0.0f;
+        float foot = 0.0f;
+        float expression = 1.0f;
+        float volume = 0.0f;
+        float currentVolume = 0.0f;  // follows volume while volume-follow is on
+        float pan = 0.0f;
+        float general[4] = {};  // controllers 16..19
+        float assign1 = 0.0f;   // the controller named by "MW Source"
+        float assign2 = 0.0f;   // the controller named by "AT Source"
+        float pressure = 0.0f;
+        float bend = 0.0f;       // -1..1
+        float keySource = 60.0f / 127.0f;  // last note-on key / 127
+        float sign = -1.0f;      // flips at every note start
+    };
+
+    // Smoothed controller values and their minus-one forms (value - 1).
+    enum Smoothed { kBend, kModWheel, kBreath, kFoot, kExpression, kAssign1, kAssign2, kSmoothedCount };
+    struct SmoothedValues {
+        float value[kSmoothedCount] = {};
+        float minusOne[kSmoothedCount] = {};
+        float bendUp = 0.0f;    // positive part of the bend
+        float bendDown = 0.0f;  // negative part, as a positive number
+    };
+
+    // outputs clamped into 1..kMaxOutputs.
+    explicit Instrument_c(int outputs);
+    ~Instrument_c() override;
+
+    using Part_c::noteOff;
+    using Part_c::noteOn;
+
+    // ---- Set-up and lifecycle ----
+    // Binds owner, index and voice count; nothing without a host.
+    virtual void setup(InstrumentHost_i* host, int index, int voices);
+    // All notes off on every channel, then resetState (after the module reset).
+    void reset() override;
+    // Queue, controllers, sustain, voice pointers and key records back to rest.
+    virtual void resetState();
+    // The shared LFO phases become 0, then the module start.
+    void start() override;
+    void setSampleRate(float fs) override;
+    void refresh() override;
+    // MIDI on or off; off empties the queue and stops the instrument's voices.
+    virtual void setActive(bool on);
+    // The same flag without either step.
+    virtual void setEnabled(bool on) { midiEnabled = on; }
+    virtual void setVoiceCount(int n);
+    virtual int getVoiceLimit() const { return voiceLimit; }
+    void setMono(bool on) { monoFlag = on; }
+    // Monophonic: a limit of 1 with the mono flag set.
+    virtual bool isMono() const { return voiceLimit == 1 && monoFlag; }
+    virtual void setFirstOutput(int first) { firstOutput = first; }
+    virtual void setRateFactor(double factor);
+    virtual void setVolumeFollow(bool on) { volumeFollow = on; }
+
+    // ---- Events and blocks ----
+    // Inserts one message at its frame offset (waits up to the lock's time-out).
+    virtual void queueMidi(int frame, const std::uint8_t bytes[3]);
+    // Renders one host block with its events.
+    virtual void processBlock(int frames);
+    virtual void process(int frames) { processBlock(frames); }
+    // Handles one message; checkAccept lets the host reject notes.
+    virtual void doMidi(const std::uint8_t bytes[3], bool checkAccept);
+    virtual void doController(int channel, int number, int value);
+    virtual void setSustain(int channel, bool on);
+    virtual void setPressure(float pressure);
+    virtual void allNotesOff(int channel);
+    // Forgets the note recorded for a (folded) key.
+    virtual void noteOffKey(int key);
+    virtual void noteOn(NoteC_c note);
+    virtual void noteOff(NoteC_c note);
+
+    // ---- Called by the voice slot table and the voices ----
+    // Asks the host to choke the slot's voice.
+    virtual void chokeSlot(int slot);
+    // A slot was taken from this instrument: remembers whether it was held.
+    virtual void recordStolenSlot(int slot, int key);
+    virtual bool getStolenHeldFlag() const { return stolenWasHeld; }
+    virtual void setFirstNoteFlag(int channel, bool first);
+    virtual bool getFirstNoteFlag(int channel) const;
+    // The voice that last started a note on a channel.
+    virtual void setVoicePointer(int channel, InstrumentVoice_i* voice);
+    virtual InstrumentVoice_i* getVoicePointer(int channel) const;
+    // The voices' smoothing: restart, next sub-step, last sub-step.
+    virtual void clearSmoothing() { smoothIndex = 0; }
+    virtual void smoothStep();
+    virtual void smoothLast();
+
+    // ---- Shared (mono) LFO phases ----
+    virtual void advanceMonoLfos(int frames);
+    virtual void syncMonoLfos();
+    virtual bool getSongPosition(SongPosition& out);
+    // Phase advance per sample for LFO i (0..4); negative rates become 0.
+    void setMonoLfoRate(int i, double rate);
+    void setMonoLfoSync(int i, bool on);
+    void setMonoLfoStart(int i, double startPhase, bool reverse);
+    void resetMonoLfoPhase(int i);
+    double getMonoLfoPhase(int i) const;
+
+    // ---- Tempo ticks ----
+    // Tick countdown = fmod(trunc(a x c + b), period) + 2.
+    virtual void setTickPhase(double a, double b, double c);
+    virtual void onTick() {}
+    double getTickPeriod() const { return tickPeriod; }
+
+    // ---- Buses ----
+    virtual InBuffer2_c* getOutputBuffer() { return nullptr; }
+    virtual InBuffer2_c* getInputBuffer(int /*index*/) { return nullptr; }
+
+    // ---- State for the voices and the plug-in ----
+    const Controls& controls() const { return ctl; }
+    const SmoothedValues& smoothed() const { return smooth; }
+    InstrumentHost_i* getHost() const { return host; }
+    int getIndex() const { return index; }
+    int getSoundingCount() const { return soundingCount; }
+    int getHeldCount() const { return heldCount; }
+    bool getHasSounded() const { return hasSounded; }
+    bool isActive() const { return active; }
+    bool isMidiEnabled() const { return midiEnabled; }
+    int getOutputCount() const { return outputCount; }
+    int getFirstOutput() const { return firstOutput; }
+    int getMaxVoices() const { return maxVoices; }
+    int getQueuedCount() const { return queue.size(); }
+    const MidiQueue& getQueue() const { return queue; }
+    int getDeferredCount() const { return deferredCount; }
+    bool getSustain(int channel) const;
+    // The event-queue lock and the two render locks (the user-interface side
+    // holds a render lock while it replaces program data).
+    Lock_c& getQueueLock() { return queueLock; }
+    Lock_c& getRenderLock(int which) { return which == 0 ? renderLock : renderLock2; }
+
+protected:
+    virtual void updateActive();
+    virtual void renderPiece(int frames) { renderFrames(frames); }
+    virtual void renderFrames(int frames);
+    virtual void renderVoices(int frames);
+    virtual void renderVoice(int frames, int slot);
+    virtual int nextPieceLength(int frames);
+    virtual void startNote(NoteC_c note);
+    virtual void releaseNote(NoteC_c note);
+    virtual void monoNoteOff(NoteC_c note);
+    virtual void flushSustained(int channel);
+    virtual bool pushSustained(const NoteC_c& note);
+    virtual void setPitchBendValue(float bend);
+    virtual void resetControllers();
+    virtual void prepareSmoothing(int frames);
+    virtual void refreshModulations();
+
+    // Voice table of the host; null before setup.
+    VoiceTable_c* table() const;
+    // Key brought into 0..kHighestKey by octaves.
+    static int foldKey(int key);
+    void renderUpTo(int end);
+    void advanceBuses(int frames);
+    void rewindBuses(int frames);
+    void recomputeTickPeriod();
+    void handleNoteOn(const std::uint8_t bytes[3], int channel, bool checkAccept);
+    void handlePolyPressure(int channel, int key, int value);
+    void handleController(const std::uint8_t bytes[3], int channel);
+    void handleRpn(int number, int value);
+    void dataEntry(int value);
+    void checkAssignable(int number, float v);
+    void applySmoothStep(const float* values);
+    void takeCurrentControls();
+
+    InstrumentHost_i* host = nullptr;
+    int index = -1;
+    bool midiEnabled = true;
+    bool active = true;
+    bool monoFlag = false;
+    bool volumeFollow = false;
+    int outputCount = 1;
+    int firstOutput = 0;
+    int voiceLimit = 0;
+    int maxVoices = 0;
+
+    // Kept by the voice slot table.
+    int soundingCount = 0;
+    int heldCount = 0;
+    bool hasSounded = false;
+    bool firstNoteFlags[kChannels] = {};
+    bool stolenWasHeld = false;
+
+    MidiQueue queue;
+    int renderPosition = 0;
+
+    // Note-offs held back by the sustain pedal: 2 x voices + 1 entries,
+    // filled while fewer than 2 x voices are stored.
+    std::vector<NoteC_c> deferred;
+    int deferredCount = 0;
+    bool sustain[kChannels] = {};
+
+    // Per folded key: the order of its last note-on (0: none) and that note.
+    std::uint64_t keyOrder[kKeys] = {};
+    NoteC_c keyNote[kKeys];
+    std::uint64_t noteCounter = 0;
+
+    Controls ctl;
+    SmoothedValues smooth;
+    float smoothTable[kMaxSmoothSteps][kSmoothedCount] = {};
+    int smoothSteps = 0;
+    int smoothIndex = 0;
+
+    int rpnNumber = kRpnNone;
+    bool rpnHalf = false;
+
+    double lfoPhase[kMonoLfos] = {};
+    double lfoRate[kMonoLfos] = {};
+    bool lfoSync[kMonoLfos] = {};
+    double lfoStartPhase[kMonoLfos] = {};
+    bool lfoReverse[kMonoLfos] = {};
+    double lfoStartOffset[kMonoLfos] = {};
+
+    double tickPeriod = 11025.0;
+    double rateFactorValue = 1.0;
+    double tickCountdown = 2.0;
+
+    InstrumentVoice_i* voicePointers[kChannels] = {};
+
+    Lock_c queueLock;
+    Lock_c renderLock;
+    Lock_c renderLock2;
+};

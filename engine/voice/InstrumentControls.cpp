@@ -1,0 +1,164 @@
+// The instrument's modulation sources: controller rest values, smoothing and
+// the shared (mono) LFO phases.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/voice/Instrument.h"
+
+namespace {
+// Fractional part in 0..1 (negative values wrap up).
+double frac(double x)
+{
+    return x - std::floor(x);
+}
+
+constexpr double kMinBarFraction = 0.01;
+constexpr double kMaxBarFraction = 0.99;
+}  // namespace
+
+// ---- Controllers ----
+
+void Instrument_c::resetControllers()
+{
+    ctl.modWheel = ctl.breath = ctl.foot = ctl.pressure = ctl.bend = 0.0f;
+    ctl.assign1 = ctl.assign2 = 0.0f;
+    ctl.expression = 1.0f;
+    takeCurrentControls();
+}
+
+void Instrument_c::takeCurrentControls()
+{
+    smooth.value[kBend] = ctl.bend;
+    smooth.value[kModWheel] = ctl.modWheel;
+    smooth.value[kBreath] = ctl.breath;
+    smooth.value[kFoot] = ctl.foot;
+    smooth.value[kExpression] = ctl.expression;
+    smooth.value[kAssign1] = ctl.assign1;
+    smooth.value[kAssign2] = ctl.assign2;
+    smoothSteps = smoothIndex = 0;
+    setPitchBendValue(ctl.bend);
+    refreshModulations();
+}
+
+void Instrument_c::setPitchBendValue(float bend)
+{
+    smooth.value[kBend] = bend;
+    smooth.bendUp = std::max(bend, 0.0f);
+    smooth.bendDown = std::max(-bend, 0.0f);
+}
+
+void Instrument_c::refreshModulations()
+{
+    for (int i = 0; i < kSmoothedCount; ++i)
+        smooth.minusOne[i] = smooth.value[i] - 1.0f;
+}
+
+// ---- Smoothing ----
+
+void Instrument_c::prepareSmoothing(int frames)
+{
+    const float target[kSmoothedCount] = {ctl.bend,       ctl.modWheel, ctl.breath, ctl.foot,
+                                          ctl.expression, ctl.assign1,  ctl.assign2};
+    const float c = std::clamp(sampleRate > 0.0f ? kSmoothRate / sampleRate : kMaxSmooth, kMinSmooth, kMaxSmooth);
+    smoothSteps = std::clamp((frames + kSubBlockFrames - 1) / kSubBlockFrames, 0, kMaxSmoothSteps);
+    smoothIndex = 0;
+    const float* previous = smooth.value;
+    for (int s = 0; s < smoothSteps; ++s) {
+        for (int i = 0; i < kSmoothedCount; ++i)
+            smoothTable[s][i] = (1.0f - c) * previous[i] + c * target[i];
+        previous = smoothTable[s];
+    }
+}
+
+void Instrument_c::applySmoothStep(const float* values)
+{
+    std::copy(values, values + kSmoothedCount, smooth.value);
+    setPitchBendValue(smooth.value[kBend]);
+    refreshModulations();
+}
+
+void Instrument_c::smoothStep()
+{
+    if (smoothIndex >= smoothSteps)
+        return;
+    applySmoothStep(smoothTable[smoothIndex++]);
+}
+
+void Instrument_c::smoothLast()
+{
+    if (smoothSteps > 0)
+        applySmoothStep(smoothTable[smoothSteps - 1]);
+}
+
+// ---- Shared LFO phases ----
+
+void Instrument_c::setMonoLfoRate(int i, double rate)
+{
+    if (i < 0 || i >= kMonoLfos)
+        return;
+    lfoRate[i] = rate > 0.0 ? rate : 0.0;
+}
+
+void Instrument_c::setMonoLfoSync(int i, bool on)
+{
+    if (i >= 0 && i < kMonoLfos)
+        lfoSync[i] = on;
+}
+
+void Instrument_c::setMonoLfoStart(int i, double startPhase, bool reverse)
+{
+    if (i < 0 || i >= kMonoLfos || !std::isfinite(startPhase))
+        return;
+    lfoStartPhase[i] = startPhase;
+    lfoReverse[i] = reverse;
+}
+
+void Instrument_c::resetMonoLfoPhase(int i)
+{
+    if (i >= 0 && i < kMonoLfos)
+        lfoPhase[i] = 0.0;
+}
+
+double Instrument_c::getMonoLfoPhase(int i) const
+{
+    return i >= 0 && i < kMonoLfos ? lfoPhase[i] : 0.0;
+}
+
+void Instrument_c::advanceMonoLfos(int frames)
+{
+    for (int i = 0; i < kMonoLfos; ++i) {
+        const double rate = lfoRate[i] > 0.0 ? lfoRate[i] : 0.0;
+        double phase = lfoPhase[i] + frames * rate;
+        // Above 1 wraps down to (0, 1]; the while loop of the rule without
+        // its cost for large steps.
+        if (phase > 1.0)
+            phase -= std::ceil(phase - 1.0);
+        lfoPhase[i] = phase >= 0.0 ? phase : 0.0;
+    }
+}
+
+bool Instrument_c::getSongPosition(SongPosition& out)
+{
+    return host && host->getSongPosition(out);
+}
+
+void Instrument_c::syncMonoLfos()
+{
+    SongPosition pos;
+    if (!getSongPosition(pos) || !(pos.barFrames >= 1.0) || !(pos.position >= 0.0))
+        return;
+    for (int i = 0; i < kMonoLfos; ++i) {
+        const double rate = lfoRate[i];
+        if (!lfoSync[i] || !(rate > 0.0))
+            continue;
+        double phase = frac(pos.position * rate);
+        const double barFraction = frac(pos.barFrames * rate);
+        if (barFraction > kMinBarFraction && barFraction < kMaxBarFraction)
+            phase += frac(pos.barIndex * pos.barFrames * rate);
+        phase = frac(phase);
+        if (soundingCount == 0)
+            lfoStartOffset[i] = lfoReverse[i] ? lfoStartPhase[i] + 1.0 - phase : lfoStartPhase[i];
+        const double synced = frac(lfoStartOffset[i] + phase);
+        lfoPhase[i] = std::isfinite(synced) ? synced : 0.0;
+    }
+}

@@ -1,0 +1,25 @@
+#include "engine/voice/MidiQueue.h"
+
+#include <algorithm>
+
+void MidiQueue::insert(int frame, const std::uint8_t bytes[3])
+{
+    if (!bytes)
+        return;
+    frame = std::max(frame, 0);
+    int at = 0;
+    while (at < count && entries[at].frame <= frame)
+        ++at;
+    // count never exceeds kLimit, so one entry is always free to shift into.
+    for (int i = count; i > at; --i)
+        entries[i] = entries[i - 1];
+    MidiEvent& e = entries[at];
+    e.frame = frame;
+    std::copy(bytes, bytes + 3, e.bytes);
+    count = std::min(count + 1, kLimit);
+}
+
+const MidiEvent& MidiQueue::at(int i) const
+{
+    return entries[std::clamp(i, 0, kEntries - 1)];
+}
