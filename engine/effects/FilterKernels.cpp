@@ -9,8 +9,10 @@
 namespace {
 
 constexpr int kControlFrames = 8;
+constexpr int kChunkSteps = 8;
 constexpr double kHalfPi = 1.570796326794897;
 constexpr double kSixthPi = 0.523598775598299;
+constexpr double kPi = 3.141592653589793;
 
 // Clamps into lo..hi; a NaN becomes lo.
 inline float clampSafe(float v, float lo, float hi)
@@ -23,42 +25,81 @@ inline double toSingle(double v)
     return static_cast<double>(static_cast<float>(v));
 }
 
-inline void svfStep(SvfStage& s, double u, double d, double b)
+// high = g (u - low - d band); band' = band + b high; low' = low + b band',
+// through the multiplied-out map (SvfCoefs).
+inline void svfStep(SvfStage& s, double u, const SvfCoefs& k)
 {
-    s.high = u - s.low - d * s.band;
-    s.band += b * s.high;
-    s.low += b * s.band;
+    s.high = k.g * (u - s.low - k.d * s.band);
+    const double band = k.bb * s.band + (k.bl * s.low + k.bu * u);
+    s.low = k.ll * s.low + (k.lb * s.band + k.lu * u);
+    s.band = band;
 }
 
-// The high-pass types' first stage: high is scaled by g before band and low move.
-inline void svfStepScaled(SvfStage& s, double u, double d, double b, double g)
+// Rarely taken, so the branches stay out of the chain from one low to the next.
+inline double foldedSine(double x)
 {
-    s.high = (u - s.low - d * s.band) * g;
-    s.band += b * s.high;
-    s.low += b * s.band;
+    const auto s = [](double v) { return 0.964693 * v - 0.133 * v * v * v; };
+    if (x <= kHalfPi)
+        return s(x);
+    if (x <= kPi)
+        return s(kPi - x);
+    if (x <= 4.71238898038469)
+        return -s(x - kPi);
+    return -s(2.0 * kPi - x);
+}
+
+inline SvfCoefs makeCoefs(double b, double d, double g)
+{
+    SvfCoefs k;
+    k.d = d;
+    k.g = g;
+    const double bg = b * g;
+    k.bb = 1.0 - bg * d;
+    k.bl = -bg;
+    k.bu = bg;
+    k.ll = 1.0 - b * bg;
+    k.lb = b * k.bb;
+    k.lu = b * bg;
+    return k;
+}
+
+inline double cutoffTarget(float cutoff)
+{
+    const float d = clampSafe(cutoff, 0.0f, 1.0f) * 10.0f - 5.0f;
+    const double x = d;
+    const double pc = ((0.00082312050791077 * x + 0.0157739370387826) * x + 0.174502948013078) * x + 1.0;
+    const double pc2 = pc * pc;
+    return pc2 * pc2 * 0.03125;
 }
 
 inline void clampLow(SvfStage& s, double limit)
 {
-    s.low = std::min(std::max(s.low, -limit), limit);
+    if (s.low > limit)
+        s.low = limit;
+    else if (s.low < -limit)
+        s.low = -limit;
 }
 
 // The types. pass() runs the type's stages once and returns its unscaled
 // output. A plain frame is kPasses passes with the same coefficients, summed
 // and scaled by kScale; an FM frame is kFmPasses passes, each with its own
 // coefficients from the smoothed FM input (fed by kFmFeed), scaled by kFmScale.
+// Stage 2 (damping 1) takes stage 1's value rounded to single precision.
 struct TypeTraits {
     static constexpr bool kPlus = false;
+    static constexpr bool kHighPass = false;
+    static constexpr bool kTwoStages = true;
     static constexpr int kPasses = 1;
     static constexpr int kFmPasses = 2;
     static constexpr float kFmFeed = 0.25f;
 };
 
 struct Lp12 : TypeTraits {
+    static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.0, kFmScale = 0.5;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
-        svfStep(c.s1, x, k.q, k.b);
+        svfStep(c.s1, x, k.one);
         clampLow(c.s1, 1.0);
         return c.s1.low;
     }
@@ -68,40 +109,45 @@ struct Lp24 : TypeTraits {
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
-        svfStep(c.s1, 0.7 * x, k.q, k.b);
+        svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
-        svfStep(c.s2, toSingle(c.s1.low), 1.0, k.b);
+        svfStep(c.s2, toSingle(c.s1.low), k.two);
         clampLow(c.s2, 1.0);
         return c.s2.low;
     }
 };
 
+// Stage 1 of the high-pass types scales high by g' = 1 - b/2.
 struct Hp12 : TypeTraits {
+    static constexpr bool kHighPass = true;
+    static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
-        svfStepScaled(c.s1, 0.7 * x, k.q, k.b, k.hpGain);
+        svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
         return c.s1.high;
     }
 };
 
 struct Hp24 : TypeTraits {
+    static constexpr bool kHighPass = true;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
-        svfStepScaled(c.s1, 0.7 * x, k.q, k.b, k.hpGain);
+        svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
-        svfStep(c.s2, toSingle(c.s1.high), 1.0, k.b);
+        svfStep(c.s2, toSingle(c.s1.high), k.two);
         return c.s2.high;
     }
 };
 
 struct Bp12 : TypeTraits {
+    static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
-        svfStep(c.s1, 0.7 * x, k.q, k.b);
+        svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
         return c.s1.band;
     }
@@ -111,18 +157,19 @@ struct Bp24 : TypeTraits {
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
-        svfStep(c.s1, 0.7 * x, k.q, k.b);
+        svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
-        svfStep(c.s2, toSingle(c.s1.band), 1.0, k.b);
+        svfStep(c.s2, toSingle(c.s1.band), k.two);
         return c.s2.band;
     }
 };
 
 struct Br12 : TypeTraits {
+    static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.0, kFmScale = 0.5;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
-        svfStep(c.s1, x, k.q, k.b);
+        svfStep(c.s1, x, k.one);
         clampLow(c.s1, 1.0);
         return c.s1.low + c.s1.high;
     }
@@ -132,9 +179,9 @@ struct Br24 : TypeTraits {
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
-        svfStep(c.s1, 0.7 * x, k.q, k.b);
+        svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
-        svfStep(c.s2, toSingle(c.s1.low + c.s1.high), 1.0, k.b);
+        svfStep(c.s2, toSingle(c.s1.low + c.s1.high), k.two);
         clampLow(c.s2, 1.0);
         return c.s2.high + c.s2.low;
     }
@@ -142,7 +189,7 @@ struct Br24 : TypeTraits {
 
 // LP2+: three passes per frame over two low-pass stages with their own
 // coefficients; the output is the mean of the three stage-2 lows.
-struct Lp2Plus {
+struct Lp2Plus : TypeTraits {
     static constexpr bool kPlus = true;
     static constexpr int kPasses = 3;
     static constexpr int kFmPasses = 3;
@@ -150,43 +197,58 @@ struct Lp2Plus {
     static constexpr double kScale = 0.3333333, kFmScale = 0.333;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
-        svfStep(c.s1, x, k.q, k.b);
+        svfStep(c.s1, x, k.one);
         clampLow(c.s1, 1.0);
-        svfStep(c.s2, toSingle(c.s1.low), 1.0, k.b2);
+        svfStep(c.s2, toSingle(c.s1.low), k.two);
         return c.s2.low;
     }
 };
 
 // Pass coefficients from a frequency coefficient f (F, or g in FM frames)
 // and the damping q. Types 1-8: b = (2 - f) f, halved in FM frames (two
-// passes per frame); g' = 1 - b/2. LP2+: damping 1 - 1.03 (1 - q),
-// b1 = S((1 - (1 - f) 2/3) f pi/2), b2 = S(f pi/6).
+// passes per frame); stage 1 damps by q (high-pass: high scaled by
+// g' = 1 - b/2), stage 2 by 1. LP2+: stage 1 damps by 1 - 1.03 (1 - q) with
+// b1 = S((1 - (1 - f) 2/3) f pi/2), stage 2 by 1 with b2 = S(f pi/6).
 template <class T, bool Fm>
 inline SvfPassCoefs passCoefs(double f, double q)
 {
     SvfPassCoefs k;
     if constexpr (T::kPlus) {
-        k.q = 1.0 - (1.0 - q) * 1.03;
-        k.b = filterSine((1.0 - (1.0 - f) * 0.6666666) * f * kHalfPi);
-        k.b2 = filterSine(f * kSixthPi);
+        k.one = makeCoefs(foldedSine((1.0 - (1.0 - f) * 0.6666666) * f * kHalfPi), 1.0 - (1.0 - q) * 1.03, 1.0);
+        k.two = makeCoefs(foldedSine(f * kSixthPi), 1.0, 1.0);
     } else {
-        k.q = q;
-        k.b = (2.0 - f) * f * (Fm ? 0.5 : 1.0);
-        k.hpGain = 1.0 - k.b * 0.5;
+        const double b = (2.0 - f) * f * (Fm ? 0.5 : 1.0);
+        k.one = makeCoefs(b, q, T::kHighPass ? 1.0 - b * 0.5 : 1.0);
+        if constexpr (T::kTwoStages)
+            k.two = makeCoefs(b, 1.0, 1.0);
     }
     return k;
 }
 
+// Coefficients of one control step: F = Pc^4/32 k + 0.8 F; q = 1 - (2 - r) r
+// with r = 0.9 resonance (0..0.9); the pass coefficients from F and q.
+struct StepCoefs {
+    SvfPassCoefs coefs;
+    float F;
+    float q;
+};
+
 template <class T>
-inline void controlStep(FilterState& s, float cutoff, float resonance, float level, float pan)
+inline StepCoefs coefficientStep(FilterState& s, float cutoff, float resonance)
 {
     const float r = clampSafe(resonance * 0.9f, 0.0f, 0.9f);
     s.q = 1.0f - (2.0f - r) * r;
+    s.F = static_cast<float>(cutoffTarget(cutoff) * s.rate + s.F * 0.8);
+    return {passCoefs<T, false>(s.F, s.q), s.F, s.q};
+}
+
+// The level ramps toward its value over the next 8 frames; the pan toward
+// (value + 1) / 4 + 0.75 pan within 0.00001..1.99999.
+inline void rampStep(FilterState& s, float level, float pan)
+{
     s.levelStep = (level - s.level) * 0.125f;
     const float panTarget = clampSafe((pan + 1.0f) * 0.25f + s.pan * 0.75f, 0.00001f, 1.99999f);
     s.panStep = (panTarget - s.pan) * 0.125f;
-    s.F = static_cast<float>(filterCutoffTarget(cutoff) * s.rate + s.F * 0.8);
-    s.coefs = passCoefs<T, false>(s.F, s.q);
 }
 
 template <class T>
@@ -216,7 +278,7 @@ inline double fmFrame(SvfChannel& c, double x, float fmSample, float& fm, float 
 // Frames begin..end-1 of one control step: the type's frame, then
 // left += (2 - pan) level y, right += pan level y with level and pan ramping.
 template <class T, FilterLayout L>
-inline void runFrames(FilterState& s, const FilterIo& io, int begin, int end)
+inline void runFrames(FilterState& s, const StepCoefs& k, const FilterIo& io, int begin, int end)
 {
     const float* __restrict in0 = io.in0;
     const float* __restrict in1 = io.in1;
@@ -224,19 +286,17 @@ inline void runFrames(FilterState& s, const FilterIo& io, int begin, int end)
     float* __restrict outR = io.outR;
     SvfChannel left = s.channel[0];
     SvfChannel right = s.channel[1];
-    const SvfPassCoefs k = s.coefs;
-    const float levelStep = s.levelStep, panStep = s.panStep, F = s.F;
-    const double q = s.q;
+    const float levelStep = s.levelStep, panStep = s.panStep;
     float level = s.level, pan = s.pan, fm = s.fm;
     for (int i = begin; i < end; ++i) {
         level += levelStep;
         pan += panStep;
         double yl, yr;
         if constexpr (L == FilterLayout::fm) {
-            yl = yr = fmFrame<T>(left, in0[i], in1[i], fm, F, q);
+            yl = yr = fmFrame<T>(left, in0[i], in1[i], fm, k.F, k.q);
         } else {
-            yl = plainFrame<T>(left, in0[i], k);
-            yr = L == FilterLayout::stereo ? plainFrame<T>(right, in1[i], k) : yl;
+            yl = plainFrame<T>(left, in0[i], k.coefs);
+            yr = L == FilterLayout::stereo ? plainFrame<T>(right, in1[i], k.coefs) : yl;
         }
         outL[i] += static_cast<float>((2.0f - pan) * level * yl);
         outR[i] += static_cast<float>(pan * level * yr);
@@ -248,13 +308,26 @@ inline void runFrames(FilterState& s, const FilterIo& io, int begin, int end)
     s.fm = fm;
 }
 
+// Per chunk of up to 64 frames the coefficients of all its control steps
+// come first: their long chain of dependent operations then overlaps
+// instead of holding up every eighth frame.
 template <class T, FilterLayout L>
-void runFilter(FilterState& s, const FilterStreams& st, const FilterIo& io, int frames)
+void runFilter(FilterState& state, const FilterStreams& st, const FilterIo& io, int frames)
 {
-    for (int begin = 0, step = 0; begin < frames; begin += kControlFrames, ++step) {
-        controlStep<T>(s, st.cutoff[step], st.resonance[step], st.level[step], st.pan[step]);
-        runFrames<T, L>(s, io, begin, std::min(frames, begin + kControlFrames));
+    FilterState s = state;  // a local copy, which the outputs cannot alias, stays in registers
+    StepCoefs steps[kChunkSteps];
+    for (int chunk = 0; chunk < frames; chunk += kChunkSteps * kControlFrames) {
+        const int first = chunk / kControlFrames;
+        const int count = std::min(kChunkSteps, (frames - chunk + kControlFrames - 1) / kControlFrames);
+        for (int k = 0; k < count; ++k)
+            steps[k] = coefficientStep<T>(s, st.cutoff[first + k], st.resonance[first + k]);
+        for (int k = 0; k < count; ++k) {
+            const int begin = chunk + k * kControlFrames;
+            rampStep(s, st.level[first + k], st.pan[first + k]);
+            runFrames<T, L>(s, steps[k], io, begin, std::min(frames, begin + kControlFrames));
+        }
     }
+    state = s;
 }
 
 struct KernelRow {
@@ -298,29 +371,22 @@ float filterCutoffPosition(float baseCutoff)
 
 double filterCutoffTarget(float cutoff)
 {
-    const float d = clampSafe(cutoff, 0.0f, 1.0f) * 10.0f - 5.0f;
-    const double x = d;
-    const double pc = ((0.00082312050791077 * x + 0.0157739370387826) * x + 0.174502948013078) * x + 1.0;
-    const double pc2 = pc * pc;
-    return pc2 * pc2 * 0.03125;
+    return cutoffTarget(cutoff);
 }
 
 void filterStartCoefficient(FilterState& state, float cutoff)
 {
     // The settled value of F = target k + 0.8 F is target k / 0.2: the first
     // block of a note then already has its cutoff in hertz at every rate.
-    state.F = static_cast<float>(filterCutoffTarget(cutoff) * static_cast<double>(state.rate / 0.2f));
+    state.F = static_cast<float>(cutoffTarget(cutoff) * static_cast<double>(state.rate / 0.2f));
 }
 
 double filterSine(double x)
 {
-    constexpr double kPi = 3.141592653589793;
-    const auto s = [](double v) { return 0.964693 * v - 0.133 * v * v * v; };
-    if (x <= kHalfPi)
-        return s(x);
-    if (x <= kPi)
-        return s(kPi - x);
-    if (x <= 4.71238898038469)
-        return -s(x - kPi);
-    return -s(2.0 * kPi - x);
+    return foldedSine(x);
+}
+
+SvfCoefs svfCoefs(double b, double d, double g)
+{
+    return makeCoefs(b, d, g);
 }

@@ -44,13 +44,24 @@ struct SvfChannel {
     SvfStage s2;
 };
 
-// Coefficients of one pass: stage-1 damping, frequency coefficient, the
-// high-pass gain g' = 1 - b/2 and (LP2+ only) the stage-2 coefficient.
+// One stage's update multiplied out into a linear map of (low, band) and u:
+//   band' = bb band + bl low + bu u;   low' = ll low + lb band + lu u
+// which is high = g (u - low - d band); band' = band + b high; low' = low + b band'
+// (g = 1 except the high-pass types' first stage). Per sample the chain from
+// one low to the next is then one multiply and one add.
+struct SvfCoefs {
+    double d = 1.0, g = 1.0;
+    double bb = 1.0, bl = 0.0, bu = 0.0;
+    double ll = 1.0, lb = 0.0, lu = 0.0;
+};
+
+// b, d, g of one stage as its linear map.
+SvfCoefs svfCoefs(double b, double d, double g = 1.0);
+
+// The two stages' coefficients of one pass.
 struct SvfPassCoefs {
-    double q = 1.0;
-    double b = 0.0;
-    double hpGain = 1.0;
-    double b2 = 0.0;
+    SvfCoefs one;
+    SvfCoefs two;
 };
 
 struct FilterState {
@@ -63,7 +74,6 @@ struct FilterState {
     float pan = 1.0f;       // 0..2, 1 is centre
     float levelStep = 0.0f;
     float panStep = 0.0f;
-    SvfPassCoefs coefs;     // this control step's (mono and stereo layouts)
 };
 
 // Control streams: one value per 8 frames, as many as the block has steps.

@@ -392,6 +392,159 @@ TEST(FilterKernels, CutoffMapping)
     EXPECT_NEAR(filterSine(kPi * 1.75), -filterSine(kPi * 0.25), 1e-12);
 }
 
+// The filter as the type table states it, step by step, for comparison
+// with the kernels (which multiply the stage updates out for speed).
+class StraightFilter {
+public:
+    StraightFilter(int type, bool fm, float rate) : type(type), fm(fm), rate(rate) {}
+
+    void start(float cutoff) { F = static_cast<float>(settledF(Setting{cutoff, 0.0f, 44100.0f}) * rate / 0.2f); }
+
+    // One 8-frame control step, then its frames; returns the left outputs.
+    void step(float cutoff, float resonance, float levelValue, float panValue, const float* x, const float* fmIn,
+              float* outL, float* outR, int frames)
+    {
+        const float r = std::clamp(resonance * 0.9f, 0.0f, 0.9f);
+        q = 1.0f - (2.0f - r) * r;
+        const float levelStep = (levelValue - level) * 0.125f;
+        const float panTarget = std::clamp((panValue + 1.0f) * 0.25f + pan * 0.75f, 0.00001f, 1.99999f);
+        const float panStep = (panTarget - pan) * 0.125f;
+        const double target = settledF(Setting{cutoff, 0.0f, 44100.0f});
+        F = static_cast<float>(target * rate + F * 0.8);
+        for (int i = 0; i < frames; ++i) {
+            level += levelStep;
+            pan += panStep;
+            const double y = fm ? fmFrame(x[i], fmIn[i]) : plainFrame(x[i]);
+            outL[i] += static_cast<float>((2.0f - pan) * level * y);
+            outR[i] += static_cast<float>(pan * level * y);
+        }
+    }
+
+private:
+    struct Stage {
+        double low = 0.0, high = 0.0, band = 0.0;
+        void run(double u, double d, double b, double g = 1.0)
+        {
+            high = (u - low - d * band) * g;
+            band += b * high;
+            low += b * band;
+        }
+        void clampLow(double limit) { low = std::clamp(low, -limit, limit); }
+    };
+
+    static double single(double v) { return static_cast<float>(v); }
+
+    // One pass of the type with frequency coefficient f; the unscaled output.
+    double pass(double x, double f, bool halved)
+    {
+        if (type == kFilterLp2Plus) {
+            const double qp = 1.0 - (1.0 - q) * 1.03;
+            s1.run(x, qp, filterSine((1.0 - (1.0 - f) * 0.6666666) * f * 1.570796326794897));
+            s1.clampLow(1.0);
+            s2.run(single(s1.low), 1.0, filterSine(f * 0.523598775598299));
+            return s2.low;
+        }
+        const double b = (2.0 - f) * f * (halved ? 0.5 : 1.0);
+        const double wide = type == kFilterLp12 || type == kFilterBr12 ? 1.0 : 0.75;
+        const double u = wide == 1.0 ? x : 0.7 * x;
+        s1.run(u, q, b, type == kFilterHp12 || type == kFilterHp24 ? 1.0 - b * 0.5 : 1.0);
+        s1.clampLow(wide);
+        switch (type) {
+        case kFilterLp12: return s1.low;
+        case kFilterLp24: s2.run(single(s1.low), 1.0, b); s2.clampLow(1.0); return s2.low;
+        case kFilterHp12: return s1.high;
+        case kFilterHp24: s2.run(single(s1.high), 1.0, b); return s2.high;
+        case kFilterBp12: return s1.band;
+        case kFilterBp24: s2.run(single(s1.band), 1.0, b); return s2.band;
+        case kFilterBr12: return s1.low + s1.high;
+        default: s2.run(single(s1.low + s1.high), 1.0, b); s2.clampLow(1.0); return s2.high + s2.low;
+        }
+    }
+
+    double scale(bool fmFrame) const
+    {
+        if (type == kFilterLp2Plus)
+            return fmFrame ? 0.333 : 0.3333333;
+        if (type == kFilterLp12 || type == kFilterBr12)
+            return fmFrame ? 0.5 : 1.0;
+        return fmFrame ? 0.71 : 1.42;
+    }
+
+    double plainFrame(double x)
+    {
+        double sum = 0.0;
+        for (int p = 0; p < (type == kFilterLp2Plus ? 3 : 1); ++p)
+            sum += pass(x, F, false);
+        return sum * scale(false);
+    }
+
+    double fmFrame(double x, float sample)
+    {
+        const bool plus = type == kFilterLp2Plus;
+        double sum = 0.0;
+        for (int p = 0; p < (plus ? 3 : 2); ++p) {
+            fmState = plus ? 0.18f * sample + 0.82f * fmState : 0.25f * sample + 0.75f * fmState;
+            const float lift = 0.819f * fmState + 1.0f;
+            const float g = std::clamp(lift * lift * lift * F, 0.0001f, 1.0f);
+            sum += pass(x, g, !plus);
+        }
+        return sum * scale(true);
+    }
+
+    int type;
+    bool fm;
+    float rate;
+    Stage s1, s2;
+    float F = 0.0f, q = 1.0f, level = 0.0f, pan = 1.0f, fmState = 1.0f;
+};
+
+TEST(FilterKernels, KernelsFollowTheStraightFormWithinFloatRounding)
+{
+    // Noise through every type, plain and FM, while cutoff, resonance,
+    // level and pan move every 8 frames.
+    const int frames = 8192;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    std::vector<float> x(frames), fmIn(frames);
+    for (int i = 0; i < frames; ++i) {
+        x[i] = uniform(random);
+        fmIn[i] = uniform(random);
+    }
+    const auto control = [](int step, float& cutoff, float& resonance, float& level, float& pan) {
+        cutoff = 0.3f + 0.5f * static_cast<float>((step * 7) % 64) / 64.0f;
+        resonance = 0.6f * static_cast<float>((step * 3) % 16) / 16.0f;
+        level = 0.5f + 0.4f * static_cast<float>(step % 5) / 5.0f;
+        pan = -0.8f + 1.6f * static_cast<float>(step % 9) / 9.0f;
+    };
+    for (int type = kFilterLp12; type < kFilterTypeEnd; ++type) {
+        for (const bool fm : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << (fm ? " fm" : " plain"));
+            StraightFilter straight(type, fm, 0.2f);
+            FilterState state;
+            float first[4];
+            control(0, first[0], first[1], first[2], first[3]);
+            straight.start(first[0]);
+            filterStartCoefficient(state, first[0]);
+            std::vector<float> wantL(frames), wantR(frames), gotL(frames), gotR(frames);
+            const FilterKernel kernel = filterKernel(type, fm ? FilterLayout::fm : FilterLayout::mono);
+            for (int at = 0; at < frames; at += kBlock) {
+                float cutoff[kSteps], resonance[kSteps], level[kSteps], pan[kSteps];
+                for (int k = 0; k < kSteps; ++k) {
+                    control(at / 8 + k, cutoff[k], resonance[k], level[k], pan[k]);
+                    straight.step(cutoff[k], resonance[k], level[k], pan[k], &x[at + 8 * k], &fmIn[at + 8 * k],
+                                  &wantL[at + 8 * k], &wantR[at + 8 * k], 8);
+                }
+                const FilterIo io{&x[at], &fmIn[at], &gotL[at], &gotR[at]};
+                kernel(state, {cutoff, resonance, level, pan}, io, kBlock);
+            }
+            for (int i = 0; i < frames; ++i) {
+                ASSERT_NEAR(gotL[i], wantL[i], 2e-6 * std::max(1.0f, std::fabs(wantL[i]))) << i;
+                ASSERT_NEAR(gotR[i], wantR[i], 2e-6 * std::max(1.0f, std::fabs(wantR[i]))) << i;
+            }
+        }
+    }
+}
+
 TEST(FilterKernels, FullResonanceStaysBoundedUnderLongNoise)
 {
     // 60 s of full-scale white noise at resonance 1 while the cutoff sweeps

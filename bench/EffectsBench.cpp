@@ -1,0 +1,133 @@
+// Cost of the effect kernels in ns per sample (per frame for the stereo
+// ones): every filter type in its mono, stereo and FM layouts, the
+// distortion, the ring modulator, the chorus and the limiter, each run in
+// 64-frame blocks over noise as the plug-in would.
+// Usage: bench_effects [seconds of audio per case]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "engine/effects/ChorusLine.h"
+#include "engine/effects/EffectKernels.h"
+#include "engine/effects/FilterKernels.h"
+#include "engine/effects/LimiterKernel.h"
+#include "foundation/FloatMode.h"
+
+namespace {
+
+constexpr int kBlock = 64;
+constexpr float kRate = 44100.0f;
+
+struct Signals {
+    std::vector<float> a, b;
+    std::vector<float> outL = std::vector<float>(kBlock), outR = std::vector<float>(kBlock);
+    double sink = 0.0;
+};
+
+// Runs block(offset) over `frames` frames of the signals, five times; the
+// fastest run in ns per frame (the machine may be busy with other work).
+double timeBlocks(int frames, Signals& s, const std::function<void(int)>& block)
+{
+    double best = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int done = 0; done + kBlock <= frames; done += kBlock) {
+            block(done % static_cast<int>(s.a.size() - kBlock));
+            s.sink += s.outL[done % kBlock];
+        }
+        const auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, ns / frames);
+    }
+    return best;
+}
+
+void benchFilters(int frames, Signals& s)
+{
+    const char* names[] = {"LP12", "LP24", "HP12", "HP24", "BP12", "BP24", "BR12", "BR24", "LP2+"};
+    const char* layouts[] = {"mono", "stereo", "fm"};
+    const float cutoff[8] = {0.5f, 0.52f, 0.54f, 0.56f, 0.58f, 0.6f, 0.62f, 0.64f};
+    const float resonance[8] = {0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f};
+    const float level[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const float pan[8] = {};
+    for (int layout = 0; layout < kFilterLayoutCount; ++layout) {
+        for (int type = kFilterLp12; type < kFilterTypeEnd; ++type) {
+            FilterState state;
+            const FilterKernel kernel = filterKernel(type, static_cast<FilterLayout>(layout));
+            const double ns = timeBlocks(frames, s, [&](int at) {
+                const FilterIo io{s.a.data() + at, s.b.data() + at, s.outL.data(), s.outR.data()};
+                kernel(state, {cutoff, resonance, level, pan}, io, kBlock);
+            });
+            std::printf("filter %s %-6s %6.2f ns per sample\n", names[type - 1], layouts[layout], ns);
+        }
+    }
+}
+
+void benchVoiceEffects(int frames, Signals& s)
+{
+    for (const float drive : {0.0f, 0.6f}) {
+        const float drives[8] = {drive, drive, drive, drive, drive, drive, drive, drive};
+        std::vector<float> work(s.a.begin(), s.a.begin() + kBlock);
+        const double ns = timeBlocks(frames, s, [&](int) { distortBlock(work.data(), work.data(), drives, kBlock); });
+        std::printf("distortion drive %.1f   %6.2f ns per sample\n", drive, ns);
+    }
+    RingModState ring;
+    const float levels[8] = {1, 1, 1, 1, 1, 1, 1, 1}, mixes[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    const double ringNs = timeBlocks(frames, s, [&](int at) {
+        const float* as[2] = {s.a.data() + at, nullptr};
+        const float* bs[2] = {s.b.data() + at, nullptr};
+        float* outs[2] = {s.outL.data(), nullptr};
+        ringModBlock(ring, 1, as, bs, outs, levels, mixes, kBlock);
+    });
+    std::printf("ring modulator mono    %6.2f ns per sample\n", ringNs);
+}
+
+void benchInstrumentEffects(int frames, Signals& s)
+{
+    for (const bool four : {false, true}) {
+        ChorusLine line;
+        line.allocate(kRate);
+        const ChorusDelays delays = chorusDelays(2.0f, 0.3f, kRate, line.maxDelay());
+        const ChorusGains gains = chorusGains(0.6f, false, 1.0f, 1.0f, 0.0f);
+        float lfo[8][3];
+        for (int k = 0; k < 8; ++k)
+            lfo[k][0] = lfo[k][1] = lfo[k][2] = 0.1f * static_cast<float>(k) - 0.4f;
+        const ChorusKernel kernel = chorusKernel(true, four);
+        const double ns = timeBlocks(frames, s, [&](int at) {
+            const ChorusIo io{s.a.data() + at, s.b.data() + at, s.outL.data(), s.outR.data()};
+            kernel(line, gains, delays, lfo, io, kBlock);
+        });
+        std::printf("chorus %s heads stereo %6.2f ns per frame\n", four ? "four" : "two ", ns);
+    }
+    LimiterState limiter;
+    limiter.release = limiterRelease(kRate);
+    limiter.offsetCoef = limiterOffsetCoef(kRate);
+    const double ns = timeBlocks(frames, s, [&](int at) {
+        limitBlock(limiter, s.a.data() + at, s.b.data() + at, s.outL.data(), s.outR.data(), kBlock);
+    });
+    std::printf("limiter stereo         %6.2f ns per frame\n", ns);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+    const int frames = static_cast<int>(seconds * kRate);
+    setFlushToZero();
+    Signals s;
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> uniform(-0.7f, 0.7f);
+    for (int i = 0; i < 1 << 16; ++i) {
+        s.a.push_back(uniform(random));
+        s.b.push_back(uniform(random));
+    }
+    benchFilters(frames, s);
+    benchVoiceEffects(frames, s);
+    benchInstrumentEffects(frames, s);
+    std::printf("(%d samples per case, check %g)\n", frames, s.sink);
+    return 0;
+}
