@@ -235,6 +235,7 @@ void Instrument_c::renderVoices(int frames)
 {
     VoiceTable_c* slots = table();
     if (active && slots) {
+        pieceFrames = frames;
         prepareSmoothing(frames);
         int key = -1;
         const int newest = slots->findNewest();

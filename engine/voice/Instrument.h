@@ -240,6 +240,7 @@ protected:
 
     MidiQueue queue;
     int renderPosition = 0;
+    int pieceFrames = 0;  // frames of the piece renderVoices is rendering
 
     // Note-offs held back by the sustain pedal: 2 x voices + 1 entries,
     // filled while fewer than 2 x voices are stored.

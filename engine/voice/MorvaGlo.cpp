@@ -1,0 +1,184 @@
+#include "engine/voice/MorvaGlo.h"
+
+#include <algorithm>
+
+#include "framework/ParaSet.h"
+#include "framework/ParaSpec.h"
+
+namespace {
+
+constexpr int textLength(const char* s)
+{
+    int n = 0;
+    while (s[n] != 0)
+        ++n;
+    return n;
+}
+
+// Modulation sources: the name, then four alternative names; row index =
+// value + 1. The table ends with a null row.
+constexpr const char* kSourceTable[][6] = {
+    {"- - -           ", "      - - -     ", "      - - -     ", "unused          ", "unused          ", nullptr},
+    {"Note            ", "Note played (ln)", "Note played(lin)", "Note played(log)", "Note played (lg)", nullptr},
+    {"Velocity        ", "Velocity        ", "Velocity        ", "unused          ", "unused          ", nullptr},
+    {"Aftertouch      ", "Aftertouch(poly)", "Aftertouch(mono)", "unused          ", "unused          ", nullptr},
+    {"Pitch Wheel     ", "Pitch Wheel     ", "Pitch Wheel     ", "unused          ", "unused          ", nullptr},
+    {"Modulation Wheel", "Modulation Wheel", "Modulation Wheel", "unused          ", "unused          ", nullptr},
+    {"Amp Envelope    ", "Amp Envelope    ", "Amp Envelope    ", "unused          ", "unused          ", nullptr},
+    {"Filter Envelope ", "Filter Envelope ", "Filter Envelope ", "unused          ", "unused          ", nullptr},
+    {"LFO 1           ", "LFO 1           ", "LFO 1           ", "unused          ", "unused          ", nullptr},
+    {"Constant        ", "Constant        ", "Constant        ", "unused          ", "unused          ", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+static_assert(sizeof(kSourceTable) / sizeof(kSourceTable[0]) ==
+              MorvaGlo_c::kLastSource - MorvaGlo_c::kNoSource + 2);
+
+// Modulation destinations: the two-line form ("$" breaks the line), the
+// one-line form and the words reversed.
+constexpr const char* kDestTable[][4] = {
+    {"- - -           ", "      - - -     ", "unused          ", nullptr},
+    {"Osc 1 $Amplitude", "Osc 1 Amplitude ", "Amplitude Osc 1 ", nullptr},
+    {"Osc 1 $Pitch    ", "Osc 1 Pitch     ", "Pitch Osc 1     ", nullptr},
+    {"Osc 1 $Symmetry ", "Osc 1 Symmetry  ", "Symmetry Osc 1  ", nullptr},
+    {"Osc 2 $Amplitude", "Osc 2 Amplitude ", "Amplitude Osc 2 ", nullptr},
+    {"Osc 2 $Pitch    ", "Osc 2 Pitch     ", "Pitch Osc 2     ", nullptr},
+    {"Osc 2 $Symmetry ", "Osc 2 Symmetry  ", "Symmetry Osc 2  ", nullptr},
+    {"Filter$Cutoff   ", "Filter Cutoff   ", "Cutoff Filter   ", nullptr},
+    {"Filter$Resonance", "Filter Resonance", "Resonance Filter", nullptr},
+    {"Main  $Amplitude", "Main Amplitude  ", "Main Amplitude  ", nullptr},
+    {"Main  $Pitch    ", "Main Pitch      ", "Main Pitch      ", nullptr},
+    {"Matrix$Depth 1  ", "Matrix Depth 1  ", "ModulationDepth1", nullptr},
+    {"Matrix$Depth 2  ", "Matrix Depth 2  ", "ModulationDepth2", nullptr},
+    {"Matrix$Depth 3  ", "Matrix Depth 3  ", "ModulationDepth3", nullptr},
+    {"Matrix$Depth 4  ", "unused          ", "unused          ", nullptr},
+    {"Matrix$Depth 5  ", "unused          ", "unused          ", nullptr},
+    {"Matrix$Depth 6  ", "unused          ", "unused          ", nullptr},
+    {"Matrix$Depth 7  ", "unused          ", "unused          ", nullptr},
+    {"Matrix$Depth 8  ", "unused          ", "unused          ", nullptr},
+    {"LFO 1 Speed     ", "LFO 1 Speed     ", "unused          ", nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+static_assert(sizeof(kDestTable) / sizeof(kDestTable[0]) == MorvaGlo_c::kLastDest - MorvaGlo_c::kNoDest + 2);
+
+template <std::size_t Rows, std::size_t Columns>
+constexpr bool allOfWidth(const char* const (&table)[Rows][Columns], int width)
+{
+    for (std::size_t r = 0; r + 1 < Rows; ++r)
+        for (std::size_t c = 0; c + 1 < Columns; ++c)
+            if (textLength(table[r][c]) != width)
+                return false;
+    return true;
+}
+static_assert(allOfWidth(kSourceTable, MorvaGlo_c::kNameWidth));
+static_assert(allOfWidth(kDestTable, MorvaGlo_c::kNameWidth));
+
+constexpr char kFilTypeList[] = "LP12LP24LP2+BP12HP12";
+constexpr char kVoicesList[] = "mono  2   3   4   5   6   7   8   9  10  11  12  all";
+constexpr char kLfoSelectList[] = "LFO 1LFO 2LFO 3";
+constexpr char kFmSourceList[] = "Osc 1Osc 2Noise";
+static_assert(textLength(kFilTypeList) == 5 * 4 && textLength(kVoicesList) == 13 * 4);
+static_assert(textLength(kLfoSelectList) == 3 * 5 && textLength(kFmSourceList) == 3 * 5);
+
+constexpr int kAmountLimit = 10000;  // -1.0000..1.0000 with 4 decimals
+
+// Columns 1..3.
+constexpr ParaSpec kHeadSpecs[] = {
+    textSpec("PrgName"),
+    dbSpec("Main Vol.", -18, 18, 0),
+    keySpec("Scal.Centr", 24, 108, 60),
+};
+static_assert(sizeof(kHeadSpecs) / sizeof(kHeadSpecs[0]) == MorvaGlo_c::kModSource - MorvaGlo_c::kPrgName);
+
+// Columns 76..106; the curved numerics are defined after them.
+constexpr ParaSpec kTailSpecs[] = {
+    onOffSpec("DMVol", 1),
+    onOffSpec("DMVel", 1),
+    onOffSpec("DMWh ", 1),
+    textSpec("Preset Save Path"),
+    textSpec("Preset Load Path"),
+    numericSpec("EnvDepth0", "", -100, 100, 2, 0),
+    onOffSpec("PE to Osc 0 On", 0),
+    onOffSpec("PE to Osc 1 On", 0),
+    onOffSpec("Glide Retrig AmpEnv", 0),
+    onOffSpec("Glide Retrig FilEnv", 0),
+    numericSpec("Detune", "cent", 0, 1000, 1, 0),
+    numericSpec("Osc Bal", "", 0, 100, 2, 50),
+    numericSpec("Exactness", "%", 90, 100, 2, 100),
+    listSpec("Fil Type", "", 0, 4, 4, 0, kFilTypeList),
+    onOffSpec("Fil Inv", 0),
+    numericSpec("Spread", "cent", 0, 5000, 2, 0),
+    onOffSpec("LFO 0 Mono ", 0),
+    onOffSpec("LFO 1 Mono ", 0),
+    onOffSpec("LFO 2 Mono ", 0),
+    listSpec("Voices", "", 1, 13, 4, 13, kVoicesList),
+    listSpec("LFO Select", "", 0, 2, 5, 0, kLfoSelectList),
+    numericSpec("Ringmod mix", "%", 0, 100, 2, 0),
+    onOffSpec("RingMod OOL", 0),
+    numericSpec("Noise mix", "%", 0, 100, 2, 0),
+    numericSpec("Vel->Vol", "%", 0, 100, 2, 73),
+    listSpec("Filter FM Source", "", 0, 2, 5, 0, kFmSourceList),
+    numericSpec("Filter FM Depth", "%", 0, 100, 2, 0),
+    onOffSpec("Osc PW Offset", 1),
+    numericSpec("Pitch Bend Up Amount", "semitones", 0, 48, 0, 2),
+    numericSpec("Pitch Bend Down Amount", "semitones", 0, 48, 0, 2),
+    numericSpec("DSP Version", "", 0, 99999, 3, 3200),
+};
+static_assert(sizeof(kTailSpecs) / sizeof(kTailSpecs[0]) == MorvaGlo_c::kParaCount - MorvaGlo_c::kDmVol);
+
+struct CurvedColumn {
+    int para;
+    float curve;
+};
+constexpr CurvedColumn kCurved[] = {
+    {MorvaGlo_c::kDetune, 5.0f},
+    {MorvaGlo_c::kSpread, 4.0f},
+    {MorvaGlo_c::kVelToVol, -2.0f},
+};
+static_assert(sizeof(kCurved) / sizeof(kCurved[0]) == 3);
+
+// The table as CodedEnuData_c reads it: rows of pointers, one row after another.
+template <std::size_t Rows, std::size_t Columns>
+const char* const* flat(const char* const (&table)[Rows][Columns])
+{
+    return &table[0][0];
+}
+
+}  // namespace
+
+MorvaGlo_c::~MorvaGlo_c() = default;
+
+void MorvaGlo_c::defineParas(ParaSet_c*& classSet, int sets)
+{
+    if (!createParas(classSet, sets, kParaCount))
+        return;
+    sourceNames.build(flat(kSourceTable), 0);
+    destNames.build(flat(kDestTable), 0);
+    defineParaSpecs(*paras, kHeadSpecs, kModSource - kPrgName, kPrgName);
+    defineMatrix();
+    defineParaSpecs(*paras, kTailSpecs, kParaCount - kDmVol, kDmVol);
+    for (const CurvedColumn& c : kCurved) {
+        const ParaSpec& s = kTailSpecs[c.para - kDmVol];
+        paras->getPara(0, c.para)->initNumeric(s.name, s.unit, c.curve, s.min, s.max, s.format, s.def);
+    }
+    paras->copyFirstSet();
+}
+
+void MorvaGlo_c::defineMatrix()
+{
+    for (int r = 0; r < kMatrixRows; ++r) {
+        paras->getPara(0, kModSource + r)
+            ->initList("Mod.Source", "", kNoSource, kLastSource, kNameWidth, kNoSource, sourceNames.getText(),
+                       sourceNames.getColumnTexts());
+        // All four decimals are shown ("-1.0000").
+        paras->getPara(0, kModAmount + r)->initNumeric("Mod.Amount", "", 0.0f, -kAmountLimit, kAmountLimit, 4, 0);
+        paras->getPara(0, kModDest + r)
+            ->initList("Mod.Dest.", "", kNoDest, kLastDest, kNameWidth, kNoDest, destNames.getText(),
+                       destNames.getColumnTexts());
+    }
+}
+
+int MorvaGlo_c::getVoiceLimit(int set, int maxVoices) const
+{
+    const int v = getValue(set, kVoices);
+    return v >= kVoicesAll ? maxVoices : std::clamp(v, 1, std::max(maxVoices, 1));
+}
