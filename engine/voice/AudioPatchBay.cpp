@@ -17,7 +17,7 @@ const PatchEntry* entryAt(const std::vector<PatchEntry>& list, int i)
         return nullptr;
     return &list[static_cast<std::size_t>(i)];
 }
-}  // namespace
+} // namespace
 
 AudioPatchBay_c::AudioPatchBay_c(ModuleRows_i* table, int unconditionalCapacity, int conditionalCapacity)
     : table(table), unconditionalCapacity(std::max(unconditionalCapacity, 0)),

@@ -29,11 +29,11 @@ struct PatchEntry {
     const char* label = nullptr;
     int sourceRow = -1;
     InBuffer2_c* target = nullptr;
-    std::int64_t channel = -1;  // handed to the module unchanged (its output selector)
-    std::int16_t low = -1;      // instance range; -1 = none
+    std::int64_t channel = -1; // handed to the module unchanged (its output selector)
+    std::int16_t low = -1;     // instance range; -1 = none
     std::int16_t high = -1;
     Part_c* testModule = nullptr;
-    std::int16_t testParameter = -1;  // -1 = no test
+    std::int16_t testParameter = -1; // -1 = no test
     std::int16_t testValue = -1;
 };
 
@@ -53,8 +53,8 @@ public:
     // repeats one already there (same row, target and test, overlapping
     // range) is not added. Returns the list's entry count; a full list adds
     // nothing and returns its capacity. -1 when the patch bay is not valid.
-    virtual int connect(const char* label, int sourceRow, int low, int high, InBuffer2_c* target,
-                        std::int64_t channel, Part_c* testModule, int testParameter, int testValue);
+    virtual int connect(const char* label, int sourceRow, int low, int high, InBuffer2_c* target, std::int64_t channel,
+                        Part_c* testModule, int testParameter, int testValue);
     // connect without an instance range.
     virtual int connectByName(const char* label, int sourceRow, InBuffer2_c* target, std::int64_t channel,
                               Part_c* testModule, int testParameter, int testValue);

@@ -9,9 +9,9 @@
 #include "engine/voice/VoiceTable.h"
 
 namespace {
-constexpr double kSixteenthsPerMinute = 15.0;  // 60 s / 4 sixteenths per beat
+constexpr double kSixteenthsPerMinute = 15.0; // 60 s / 4 sixteenths per beat
 constexpr float kMinSampleRate = 1000.0f;
-}  // namespace
+} // namespace
 
 Instrument_c::Instrument_c(int outputs) : outputCount(std::clamp(outputs, 1, kMaxOutputs)) {}
 
@@ -110,15 +110,17 @@ void Instrument_c::setTickPhase(double a, double b, double c)
 
 void Instrument_c::setActive(bool on)
 {
-    if (midiEnabled && !on) {
-        if (queueLock.lock()) {
-            queue.clear();
-            queueLock.unlock();
-        }
-        if (host)
-            host->stopInstrumentVoices(index);
+    const bool was = midiEnabled.exchange(on);
+    if (!was || on)
+        return;
+    // Not obtained: the block in progress empties the queue at its end, and
+    // with MIDI off its messages do nothing.
+    if (queueLock.lock()) {
+        queue.clear();
+        queueLock.unlock();
     }
-    midiEnabled = on;
+    if (host)
+        host->stopInstrumentVoices(index);
 }
 
 void Instrument_c::setVoiceCount(int n)
@@ -145,11 +147,17 @@ void Instrument_c::queueMidi(int frame, const std::uint8_t bytes[3])
 
 void Instrument_c::processBlock(int frames)
 {
-    if (frames <= 0 || (!active && queue.size() == 0))
+    if (frames <= 0)
         return;
-    renderPosition = 0;
+    // The queue is read only under its lock; held elsewhere, the block is
+    // skipped and the queue kept.
     if (!queueLock.tryLock())
         return;
+    if (!active && queue.size() == 0) {
+        queueLock.unlock();
+        return;
+    }
+    renderPosition = 0;
     // The count is read again at every step: a reset handled on the way
     // empties the queue.
     for (int i = 0; i < queue.size(); ++i) {

@@ -17,6 +17,7 @@
 // nothing on the render path allocates.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -30,26 +31,26 @@ class InBuffer2_c;
 class VoiceTable_c;
 
 class Instrument_c : public Part_c {
-    friend class VoiceTable_c;  // keeps the sounding and held counts
+    friend class VoiceTable_c; // keeps the sounding and held counts
 
 public:
     static constexpr int kChannels = 16;
     static constexpr int kAllChannels = 16;
     static constexpr int kKeys = 128;
-    static constexpr int kHighestKey = 120;  // keys are folded into 0..120 by octaves
+    static constexpr int kHighestKey = 120; // keys are folded into 0..120 by octaves
     static constexpr int kMaxOutputs = 6;
-    static constexpr int kMaxBuses = 8;  // input buses that getInputBuffer may offer
+    static constexpr int kMaxBuses = 8; // input buses that getInputBuffer may offer
     static constexpr int kSubBlockFrames = 64;
     static constexpr int kMonoLfos = 5;
     static constexpr int kMaxSmoothSteps = 2;
-    static constexpr float kSmoothRate = 1400.0f;  // coefficient = kSmoothRate / fs
+    static constexpr float kSmoothRate = 1400.0f; // coefficient = kSmoothRate / fs
     static constexpr float kMinSmooth = 0.0025f;
     static constexpr float kMaxSmooth = 0.25f;
     static constexpr double kMinRateFactor = 0.0833;
     static constexpr double kMaxRateFactor = 16.01;
     static constexpr int kRpnNone = -1;
     static constexpr int kRpnBendRange = 0;
-    static constexpr int kSustainThreshold = 31;  // pedal values above this hold notes
+    static constexpr int kSustainThreshold = 31; // pedal values above this hold notes
 
     // Controller values as received (volume: value / 127 - 1; pan and the
     // general-purpose controllers: 2 x value / 127 - 1, pan 64 exactly 0).
@@ -59,15 +60,15 @@ public:
         float foot = 0.0f;
         float expression = 1.0f;
         float volume = 0.0f;
-        float currentVolume = 0.0f;  // follows volume while volume-follow is on
+        float currentVolume = 0.0f; // follows volume while volume-follow is on
         float pan = 0.0f;
-        float general[4] = {};  // controllers 16..19
-        float assign1 = 0.0f;   // the controller named by "MW Source"
-        float assign2 = 0.0f;   // the controller named by "AT Source"
+        float general[4] = {}; // controllers 16..19
+        float assign1 = 0.0f;  // the controller named by "MW Source"
+        float assign2 = 0.0f;  // the controller named by "AT Source"
         float pressure = 0.0f;
-        float bend = 0.0f;       // -1..1
-        float keySource = 60.0f / 127.0f;  // last note-on key / 127
-        float sign = -1.0f;      // flips at every note start
+        float bend = 0.0f;                // -1..1
+        float keySource = 60.0f / 127.0f; // last note-on key / 127
+        float sign = -1.0f;               // flips at every note start
     };
 
     // Smoothed controller values and their minus-one forms (value - 1).
@@ -75,8 +76,8 @@ public:
     struct SmoothedValues {
         float value[kSmoothedCount] = {};
         float minusOne[kSmoothedCount] = {};
-        float bendUp = 0.0f;    // positive part of the bend
-        float bendDown = 0.0f;  // negative part, as a positive number
+        float bendUp = 0.0f;   // positive part of the bend
+        float bendDown = 0.0f; // negative part, as a positive number
     };
 
     // outputs clamped into 1..kMaxOutputs.
@@ -177,6 +178,7 @@ public:
     int getOutputCount() const { return outputCount; }
     int getFirstOutput() const { return firstOutput; }
     int getMaxVoices() const { return maxVoices; }
+    // Unlocked: for tests and the thread that fills the queue.
     int getQueuedCount() const { return queue.size(); }
     const MidiQueue& getQueue() const { return queue; }
     int getDeferredCount() const { return deferredCount; }
@@ -214,7 +216,8 @@ protected:
     void handleNoteOn(const std::uint8_t bytes[3], int channel, bool checkAccept);
     void handlePolyPressure(int channel, int key, int value);
     void handleController(const std::uint8_t bytes[3], int channel);
-    void handleRpn(int number, int value);
+    // RPN number bytes: the first of a pair sets the number, the second adds to it.
+    void handleRpn(int part);
     void dataEntry(int value);
     void checkAssignable(int number, float v);
     void applySmoothStep(const float* values);
@@ -222,7 +225,7 @@ protected:
 
     InstrumentHost_i* host = nullptr;
     int index = -1;
-    bool midiEnabled = true;
+    std::atomic<bool> midiEnabled{true}; // switched from the user-interface thread
     bool active = true;
     bool monoFlag = false;
     bool volumeFollow = false;
@@ -240,7 +243,7 @@ protected:
 
     MidiQueue queue;
     int renderPosition = 0;
-    int pieceFrames = 0;  // frames of the piece renderVoices is rendering
+    int pieceFrames = 0; // frames of the piece renderVoices is rendering
 
     // Note-offs held back by the sustain pedal: 2 x voices + 1 entries,
     // filled while fewer than 2 x voices are stored.

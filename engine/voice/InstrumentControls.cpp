@@ -14,7 +14,7 @@ double frac(double x)
 
 constexpr double kMinBarFraction = 0.01;
 constexpr double kMaxBarFraction = 0.99;
-}  // namespace
+} // namespace
 
 // ---- Controllers ----
 

@@ -25,9 +25,9 @@ public:
 
 // Where the host's transport stands, for tempo-synchronised LFO phases.
 struct SongPosition {
-    double barFrames = 0.0;  // length of a bar in frames
-    double position = 0.0;   // frames since the song start
-    double barIndex = 0.0;   // index of the current bar
+    double barFrames = 0.0; // length of a bar in frames
+    double position = 0.0;  // frames since the song start
+    double barIndex = 0.0;  // index of the current bar
 };
 
 class InstrumentHost_i : public ModuleHost_i {
@@ -78,6 +78,10 @@ public:
     // ---- Settings ----
     virtual int getSystemSetting(int para) const = 0;
     virtual void setInstrumentSetting(int instrument, int para, int value) = 0;
+    // A per-instrument setting's integer value; fallback when the host keeps none.
+    virtual int getInstrumentSetting(int /*instrument*/, int /*para*/, int fallback) const { return fallback; }
+    // The global tuning ("Glo Tune") in pitch units (1.0 = 48 semitones up); 0 at 440 Hz.
+    virtual float getTuneOffset() const { return 0.0f; }
 
     // ---- Transport and output ----
     // False when the host reports no position.

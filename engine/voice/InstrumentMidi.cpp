@@ -16,7 +16,7 @@ constexpr std::uint8_t kPitchBend = 0xE0;
 constexpr std::uint8_t kSystem = 0xF0;
 
 constexpr int kBendCentre = 8192;
-constexpr int kFirstModeController = 123;  // 123..127 end all notes
+constexpr int kFirstModeController = 123; // 123..127 end all notes
 constexpr int kPanCentre = 64;
 
 // Controllers that "MW Source" and "AT Source" can name, by setting value;
@@ -57,7 +57,7 @@ int assignableOf(int setting)
 {
     return kAssignableControllers[std::clamp(setting, 0, kAssignableCount - 1)];
 }
-}  // namespace
+} // namespace
 
 // ---- Messages ----
 
@@ -88,7 +88,7 @@ void Instrument_c::doMidi(const std::uint8_t bytes[3], bool checkAccept)
             break;
         case kControlChange:
             handleController(bytes, channel);
-            return;  // controllers leave an RPN pair as it is
+            return; // controllers leave an RPN pair as it is
         case kProgramChange:
             if (host->getSystemSetting(InstrumentHost_i::kSysAcceptProgramChange) != 0)
                 host->postIdleCommand(InstrumentHost_i::kCmdProgramChange, index, data1);
@@ -200,10 +200,10 @@ void Instrument_c::doController(int channel, int number, int value)
         setSustain(channel, value > kSustainThreshold);
         break;
     case kCcRpnLsb:
-        handleRpn(value, value);
+        handleRpn(value);
         break;
     case kCcRpnMsb:
-        handleRpn(value * 128, value);
+        handleRpn(value * 128);
         break;
     case kCcResetControllers:
         resetControllers();
@@ -216,7 +216,7 @@ void Instrument_c::doController(int channel, int number, int value)
     }
 }
 
-void Instrument_c::handleRpn(int part, int /*value*/)
+void Instrument_c::handleRpn(int part)
 {
     if (!rpnHalf) {
         rpnNumber = part;

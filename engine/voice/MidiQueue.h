@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct MidiEvent {
-    std::int32_t frame = 0;  // offset within the current block, never negative
-    std::uint8_t bytes[3] = {0, 0, 0};  // status, data 1, data 2
+    std::int32_t frame = 0;            // offset within the current block, never negative
+    std::uint8_t bytes[3] = {0, 0, 0}; // status, data 1, data 2
 };
 
 class MidiQueue {

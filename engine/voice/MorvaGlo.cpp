@@ -30,8 +30,7 @@ constexpr const char* kSourceTable[][6] = {
     {"Constant        ", "Constant        ", "Constant        ", "unused          ", "unused          ", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
-static_assert(sizeof(kSourceTable) / sizeof(kSourceTable[0]) ==
-              MorvaGlo_c::kLastSource - MorvaGlo_c::kNoSource + 2);
+static_assert(sizeof(kSourceTable) / sizeof(kSourceTable[0]) == MorvaGlo_c::kLastSource - MorvaGlo_c::kNoSource + 2);
 
 // Modulation destinations: the two-line form ("$" breaks the line), the
 // one-line form and the words reversed.
@@ -79,7 +78,7 @@ constexpr char kFmSourceList[] = "Osc 1Osc 2Noise";
 static_assert(textLength(kFilTypeList) == 5 * 4 && textLength(kVoicesList) == 13 * 4);
 static_assert(textLength(kLfoSelectList) == 3 * 5 && textLength(kFmSourceList) == 3 * 5);
 
-constexpr int kAmountLimit = 10000;  // -1.0000..1.0000 with 4 decimals
+constexpr int kAmountLimit = 10000; // -1.0000..1.0000 with 4 decimals
 
 // Columns 1..3.
 constexpr ParaSpec kHeadSpecs[] = {
@@ -137,13 +136,12 @@ constexpr CurvedColumn kCurved[] = {
 static_assert(sizeof(kCurved) / sizeof(kCurved[0]) == 3);
 
 // The table as CodedEnuData_c reads it: rows of pointers, one row after another.
-template <std::size_t Rows, std::size_t Columns>
-const char* const* flat(const char* const (&table)[Rows][Columns])
+template <std::size_t Rows, std::size_t Columns> const char* const* flat(const char* const (&table)[Rows][Columns])
 {
     return &table[0][0];
 }
 
-}  // namespace
+} // namespace
 
 MorvaGlo_c::~MorvaGlo_c() = default;
 

@@ -15,20 +15,20 @@ public:
     static constexpr std::int32_t kTypeId = makeTypeId('S', 'Y', 'G', '2');
     static constexpr int kParaCount = 107;
     static constexpr int kMatrixRows = 24;
-    static constexpr int kNameWidth = 16;  // width of the source and destination names
+    static constexpr int kNameWidth = 16; // width of the source and destination names
     static constexpr int kNoSource = -1;
     static constexpr int kLastSource = 8;
     static constexpr int kNoDest = -1;
     static constexpr int kLastDest = 18;
-    static constexpr int kVoicesAll = 13;  // the "Voices" list's last entry: every voice
+    static constexpr int kVoicesAll = 13; // the "Voices" list's last entry: every voice
 
     enum Para {
         kPrgName = 1,
         kMainVol = 2,
         kScaleCentre = 3,
-        kModSource = 4,   // rows 1..24: 4..27
-        kModAmount = 28,  // 28..51, -10000..10000 = -1.0000..1.0000
-        kModDest = 52,    // 52..75
+        kModSource = 4,  // rows 1..24: 4..27
+        kModAmount = 28, // 28..51, -10000..10000 = -1.0000..1.0000
+        kModDest = 52,   // 52..75
         kDmVol = 76,
         kDmVel = 77,
         kDmWheel = 78,

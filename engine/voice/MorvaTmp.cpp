@@ -16,7 +16,7 @@ constexpr ParaSpec kSpecs[] = {
     onOffSpec("Next Preset Enabled", 1),
 };
 static_assert(sizeof(kSpecs) / sizeof(kSpecs[0]) == MorvaTmp_c::kParaCount);
-}  // namespace
+} // namespace
 
 void MorvaTmp_c::defineParas(ParaSet_c*& classSet, int sets)
 {

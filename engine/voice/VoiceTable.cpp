@@ -20,7 +20,7 @@ bool channelMatches(int wanted, int channel)
 {
     return wanted < 0 || wanted == VoiceTable_c::kAnyChannel || wanted == channel;
 }
-}  // namespace
+} // namespace
 
 VoiceTable_c::VoiceTable_c(int slotCount, Clock clock)
     : clock(clock ? clock : systemClock), slotCount(std::clamp(slotCount, 1, kCapacity))
@@ -385,7 +385,7 @@ int VoiceTable_c::findStealVictim(int owner, int key, int channel)
         bool ownChannel;
     };
     static constexpr Pass kPasses[] = {
-        {kReleased, true, true, true}, {kReleased, true, false, true}, {kHeld, true, true, true},
+        {kReleased, true, true, true}, {kReleased, true, false, true},   {kHeld, true, true, true},
         {kHeld, true, false, true},    {kReleased, false, false, false}, {kHeld, false, false, false},
     };
     static_assert(sizeof(kPasses) / sizeof(kPasses[0]) == 6);

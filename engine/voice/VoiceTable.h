@@ -43,13 +43,13 @@ public:
         std::int32_t owner = -1;
         Instrument_c* instrument = nullptr;
         std::int32_t key = -1;
-        std::int32_t velocity = -1;  // note-on velocity, the release velocity once released
+        std::int32_t velocity = -1; // note-on velocity, the release velocity once released
         std::int32_t channel = 0;
         bool legato = false;
         bool hasOnTime = false;
         bool hasOffTime = false;
-        std::uint32_t onTime = 0;   // ms when assigned
-        std::uint32_t offTime = 0;  // ms when released
+        std::uint32_t onTime = 0;  // ms when assigned
+        std::uint32_t offTime = 0; // ms when released
     };
 
     // A monotonic millisecond clock that may wrap.

@@ -12,7 +12,7 @@ namespace {
 
 struct Delivery {
     int module;
-    int instance;  // -1: setOutputs
+    int instance; // -1: setOutputs
     InBuffer2_c* bus;
     std::int64_t channel;
 };
@@ -74,7 +74,7 @@ protected:
     AudioPatchBay_c bay{&table};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PatchBay, AnUnconditionalEntryReachesItsWholeRowAtOnceLastFirst)
 {
@@ -99,9 +99,9 @@ TEST_F(PatchBay, AnEntryAddedTwiceIsKeptOnce)
     EXPECT_EQ(bay.connectByName("Dist again", 0, &busX, 3, nullptr, -1, -1), 1);
     EXPECT_EQ(bay.getUnconditionalCount(), 1);
     EXPECT_EQ(bay.connect("Osc", 0, 0, 7, &busX, 0, nullptr, -1, -1), 1);
-    EXPECT_EQ(bay.connect("Osc", 0, 5, 15, &busX, 0, nullptr, -1, -1), 1);  // overlaps 0..7
-    EXPECT_EQ(bay.connect("Osc", 0, 8, 15, &busX, 0, nullptr, -1, -1), 2);  // does not
-    EXPECT_EQ(bay.connect("Osc", 0, 0, 7, &busY, 0, nullptr, -1, -1), 3);   // another bus
+    EXPECT_EQ(bay.connect("Osc", 0, 5, 15, &busX, 0, nullptr, -1, -1), 1); // overlaps 0..7
+    EXPECT_EQ(bay.connect("Osc", 0, 8, 15, &busX, 0, nullptr, -1, -1), 2); // does not
+    EXPECT_EQ(bay.connect("Osc", 0, 0, 7, &busY, 0, nullptr, -1, -1), 3);  // another bus
     EXPECT_EQ(bay.getConditionalCount(), 3);
 }
 
@@ -122,7 +122,7 @@ TEST_F(PatchBay, RouteAllLetsTheLastMatchWinAndRouteModuleTheFirst)
 {
     bay.connect("first", 0, 0, 15, &busX, 1, nullptr, -1, -1);
     bay.connect("second", 0, 0, 15, &busY, 2, nullptr, -1, -1);
-    EXPECT_TRUE(log.empty());  // conditional entries wait for routing
+    EXPECT_TRUE(log.empty()); // conditional entries wait for routing
 
     bay.routeAll(3);
     // Every module of the row gets both, the later one last.

@@ -166,4 +166,4 @@ int FakeInstrumentHost::recountSounding(int owner) const
     return n;
 }
 
-}  // namespace voicetest
+} // namespace voicetest

@@ -62,7 +62,7 @@ public:
         int instrument;
         NoteC_c note;
         int slot;
-        long long frame;  // output frames advanced before the call
+        long long frame; // output frames advanced before the call
     };
     struct Command {
         int code, a, b;
@@ -115,7 +115,7 @@ public:
     VoiceTable_c table;
     std::vector<Instrument_c*> instruments;
     std::vector<NoteCall> noteOns;
-    std::vector<NoteCall> noteOffs;  // slot: the released slot, -1 when none was held
+    std::vector<NoteCall> noteOffs; // slot: the released slot, -1 when none was held
     std::vector<Command> commands;
     std::vector<Setting> settings;
     std::vector<std::array<std::uint8_t, 3>> controllers;
@@ -140,4 +140,4 @@ private:
     std::vector<TestVoice*> voices;
 };
 
-}  // namespace voicetest
+} // namespace voicetest

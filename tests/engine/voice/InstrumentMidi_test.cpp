@@ -49,7 +49,7 @@ protected:
     Instrument_c inst{2};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(InstrumentMidi, PitchBendSpansMinusOneToOne)
 {
@@ -67,8 +67,8 @@ TEST_F(InstrumentMidi, PitchBendSpansMinusOneToOne)
 
 TEST_F(InstrumentMidi, ControllersSetTheirSources)
 {
-    host.systemSettings[InstrumentHost_i::kSysMwSource] = 5;  // controller 16
-    host.systemSettings[InstrumentHost_i::kSysAtSource] = 8;  // controller 19
+    host.systemSettings[InstrumentHost_i::kSysMwSource] = 5; // controller 16
+    host.systemSettings[InstrumentHost_i::kSysAtSource] = 8; // controller 19
     send(0xB0, 1, 127);
     send(0xB0, 2, 127);
     send(0xB0, 4, 0);
@@ -82,7 +82,7 @@ TEST_F(InstrumentMidi, ControllersSetTheirSources)
     EXPECT_FLOAT_EQ(c.breath, 1.0f);
     EXPECT_FLOAT_EQ(c.foot, 0.0f);
     EXPECT_FLOAT_EQ(c.volume, -1.0f);
-    EXPECT_FLOAT_EQ(c.currentVolume, -1.0f);  // volume-follow is on after setup
+    EXPECT_FLOAT_EQ(c.currentVolume, -1.0f); // volume-follow is on after setup
     EXPECT_EQ(c.pan, 0.0f);
     EXPECT_FLOAT_EQ(c.expression, 1.0f);
     EXPECT_FLOAT_EQ(c.general[0], 1.0f);
@@ -95,7 +95,7 @@ TEST_F(InstrumentMidi, ControllersSetTheirSources)
     EXPECT_EQ(host.commands[0].code, InstrumentHost_i::kCmdModWheel);
     EXPECT_EQ(host.commands[0].b, 127);
 
-    send(0xB0, 121, 0);  // reset controllers
+    send(0xB0, 121, 0); // reset controllers
     EXPECT_EQ(inst.controls().modWheel, 0.0f);
     EXPECT_EQ(inst.controls().expression, 1.0f);
     EXPECT_EQ(inst.controls().assign1, 0.0f);
@@ -104,7 +104,7 @@ TEST_F(InstrumentMidi, ControllersSetTheirSources)
 TEST_F(InstrumentMidi, RpnZeroDataEntrySetsTheBendRange)
 {
     send(0xB0, 101, 0);
-    send(0xB0, 6, 7);  // pair incomplete: ignored
+    send(0xB0, 6, 7); // pair incomplete: ignored
     EXPECT_TRUE(host.settings.empty());
     send(0xB0, 100, 0);
     send(0xB0, 6, 7);
@@ -176,7 +176,7 @@ TEST_F(InstrumentMidi, TheSustainPedalHoldsNoteOffsUntilReleased)
 {
     send(0xB0, 64, 32);
     send(0x90, 60, 100);
-    send(0x90, 125, 100);  // plays as 113
+    send(0x90, 125, 100); // plays as 113
     send(0x80, 60, 0);
     send(0x80, 125, 0);
     EXPECT_EQ(heldKeys(), (std::vector<int>{60, 113}));
@@ -193,7 +193,7 @@ TEST_F(InstrumentMidi, TheSustainPedalHoldsNoteOffsUntilReleased)
 
 TEST_F(InstrumentMidi, PolyPressureReachesOnlyTheVoiceOfItsKey)
 {
-    send(0xA0, 60, 64);  // no voice plays 60: nothing happens
+    send(0xA0, 60, 64); // no voice plays 60: nothing happens
     for (int i = 0; i < FakeInstrumentHost::kSlots; ++i)
         EXPECT_EQ(host.voice(i).pressure, -1.0f);
     send(0x90, 60, 100);
@@ -201,7 +201,7 @@ TEST_F(InstrumentMidi, PolyPressureReachesOnlyTheVoiceOfItsKey)
     send(0xA0, 64, 127);
     EXPECT_EQ(host.voice(0).pressure, -1.0f);
     EXPECT_FLOAT_EQ(host.voice(1).pressure, 1.0f);
-    send(0xD0, 0, 0);  // channel pressure reaches every voice
+    send(0xD0, 0, 0); // channel pressure reaches every voice
     EXPECT_EQ(host.voice(0).pressure, 0.0f);
     EXPECT_EQ(host.voice(1).pressure, 0.0f);
 }
@@ -303,8 +303,8 @@ TEST_F(InstrumentMidi, SmoothedControllersApproachTheirValuesOncePerSixtyFourFra
 TEST_F(InstrumentMidi, SharedLfoPhasesAdvanceAndFollowTheSongPosition)
 {
     inst.setMonoLfoRate(0, 0.001);
-    inst.setMonoLfoRate(1, -3.0);  // becomes 0
-    inst.setMonoLfoRate(7, 1.0);   // ignored
+    inst.setMonoLfoRate(1, -3.0); // becomes 0
+    inst.setMonoLfoRate(7, 1.0);  // ignored
     send(0x90, 60, 100);
     inst.processBlock(600);
     EXPECT_NEAR(inst.getMonoLfoPhase(0), 0.6, 1e-9);
@@ -316,13 +316,13 @@ TEST_F(InstrumentMidi, SharedLfoPhasesAdvanceAndFollowTheSongPosition)
     // when a bar is not a whole number of cycles.
     inst.setMonoLfoSync(0, true);
     host.hasSongPosition = true;
-    host.song = {1000.0, 2250.0, 2.0};  // a bar is 1.0 cycles: no bar term
+    host.song = {1000.0, 2250.0, 2.0}; // a bar is 1.0 cycles: no bar term
     send(0x91, 61, 100);
     EXPECT_NEAR(inst.getMonoLfoPhase(0), 0.25, 1e-9);
-    host.song = {1500.0, 2250.0, 2.0};  // 1.5 cycles per bar: + frac(3.0) = 0
+    host.song = {1500.0, 2250.0, 2.0}; // 1.5 cycles per bar: + frac(3.0) = 0
     send(0x91, 62, 100);
     EXPECT_NEAR(inst.getMonoLfoPhase(0), 0.25, 1e-9);
-    host.song = {1500.0, 2250.0, 1.0};  // + frac(1.5) = 0.5
+    host.song = {1500.0, 2250.0, 1.0}; // + frac(1.5) = 0.5
     send(0x91, 63, 100);
     EXPECT_NEAR(inst.getMonoLfoPhase(0), 0.75, 1e-9);
 }

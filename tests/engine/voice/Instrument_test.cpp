@@ -81,7 +81,7 @@ protected:
     BusInstrument inst;
 };
 
-}  // namespace
+} // namespace
 
 // ---- Queue and blocks ----
 
@@ -96,7 +96,7 @@ TEST_F(InstrumentTest, EventsAreHandledInFrameOrderEqualFramesInArrivalOrder)
     EXPECT_EQ(host.noteOns[1].frame, 10);
     EXPECT_EQ(host.noteOns[2].frame, 10);
     EXPECT_EQ(inst.getQueuedCount(), 0);
-    EXPECT_EQ(host.outputFrame, 0);  // rewound at the block's end
+    EXPECT_EQ(host.outputFrame, 0); // rewound at the block's end
     EXPECT_EQ(host.renderedFrames, 64);
 }
 
@@ -112,9 +112,9 @@ TEST_F(InstrumentTest, AFullQueueKeeps383AndDropsTheLatestFrames)
     for (int i = 0; i < 383; ++i)
         q.insert(100, bytes);
     const std::uint8_t late[3] = {0x90, 61, 1};
-    q.insert(500, late);  // the latest itself falls off
+    q.insert(500, late); // the latest itself falls off
     const std::uint8_t early[3] = {0x90, 62, 1};
-    q.insert(5, early);  // a frame-100 entry falls off
+    q.insert(5, early); // a frame-100 entry falls off
     EXPECT_EQ(q.size(), 383);
     EXPECT_EQ(q.at(0).bytes[1], 62);
     EXPECT_EQ(q.at(382).frame, 100);
@@ -221,7 +221,7 @@ TEST_F(InstrumentTest, BlocksArePiecedAtSubBlocksAndTempoTicks)
     for (int block = 0; block < 86; ++block)
         inst.processBlock(64);
     host.voice(0).pieces.clear();
-    inst.processBlock(64);  // frames 5504..5567
+    inst.processBlock(64); // frames 5504..5567
     EXPECT_EQ(host.voice(0).pieces, (std::vector<int>{7, 57}));
     EXPECT_EQ(inst.ticks, 1);
     host.voice(0).pieces.clear();

@@ -43,12 +43,12 @@ protected:
     MorvaTmp_c tmp;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ProgramGlobals, TypeIdsAndParameterCounts)
 {
-    EXPECT_EQ(glo.getTypeId(), 0x53594732);  // 'SYG2'
-    EXPECT_EQ(tmp.getTypeId(), 0x51544733);  // 'QTG3'
+    EXPECT_EQ(glo.getTypeId(), 0x53594732); // 'SYG2'
+    EXPECT_EQ(tmp.getTypeId(), 0x51544733); // 'QTG3'
     ASSERT_NE(gloSet, nullptr);
     EXPECT_EQ(gloSet->getParaCount(), 107);
     EXPECT_EQ(gloSet->getSetCount(), kSets);
@@ -64,13 +64,27 @@ TEST_F(ProgramGlobals, NamesAndDefaults)
         int def;
     };
     const Case glob[] = {
-        {2, "Main Vol.", 0},          {3, "Scal.Centr", 60},         {4, "Mod.Source", -1},
-        {27, "Mod.Source", -1},       {28, "Mod.Amount", 0},         {52, "Mod.Dest.", -1},
-        {75, "Mod.Dest.", -1},        {76, "DMVol", 1},              {78, "DMWh ", 1},
-        {81, "EnvDepth0", 0},         {86, "Detune", 0},             {87, "Osc Bal", 50},
-        {88, "Exactness", 100},       {89, "Fil Type", 0},           {92, "LFO 0 Mono ", 0},
-        {95, "Voices", 13},           {100, "Vel->Vol", 73},         {101, "Filter FM Source", 0},
-        {103, "Osc PW Offset", 1},    {104, "Pitch Bend Up Amount", 2}, {105, "Pitch Bend Down Amount", 2},
+        {2, "Main Vol.", 0},
+        {3, "Scal.Centr", 60},
+        {4, "Mod.Source", -1},
+        {27, "Mod.Source", -1},
+        {28, "Mod.Amount", 0},
+        {52, "Mod.Dest.", -1},
+        {75, "Mod.Dest.", -1},
+        {76, "DMVol", 1},
+        {78, "DMWh ", 1},
+        {81, "EnvDepth0", 0},
+        {86, "Detune", 0},
+        {87, "Osc Bal", 50},
+        {88, "Exactness", 100},
+        {89, "Fil Type", 0},
+        {92, "LFO 0 Mono ", 0},
+        {95, "Voices", 13},
+        {100, "Vel->Vol", 73},
+        {101, "Filter FM Source", 0},
+        {103, "Osc PW Offset", 1},
+        {104, "Pitch Bend Up Amount", 2},
+        {105, "Pitch Bend Down Amount", 2},
         {106, "DSP Version", 3200},
     };
     for (const Case& c : glob) {
@@ -79,9 +93,10 @@ TEST_F(ProgramGlobals, NamesAndDefaults)
         for (int set = 0; set < kSets; ++set)
             EXPECT_EQ(glo.getValue(set, c.para), c.def);
     }
-    const Case edit[] = {{0, "Version", 200},         {1, "GUI Edit Page", 0},       {2, "Setup Visible", 0},
-                         {5, "Bank shown is current Bank", 0}, {6, "Load Page Title", 0},
-                         {7, "Prev Preset Enabled", 1}, {8, "Next Preset Enabled", 1}};
+    const Case edit[] = {{0, "Version", 200},          {1, "GUI Edit Page", 0},
+                         {2, "Setup Visible", 0},      {5, "Bank shown is current Bank", 0},
+                         {6, "Load Page Title", 0},    {7, "Prev Preset Enabled", 1},
+                         {8, "Next Preset Enabled", 1}};
     for (const Case& c : edit) {
         SCOPED_TRACE(c.para);
         EXPECT_EQ(name(tmp, c.para), c.name);
@@ -101,7 +116,7 @@ TEST_F(ProgramGlobals, Displays)
         {MorvaGlo_c::kModAmount + 23, -2500, "-0.2500"},
         {MorvaGlo_c::kVoices, 1, "mono"},
         {MorvaGlo_c::kVoices, 2, "  2 "},
-        {MorvaGlo_c::kVoices, 13, " all"},  // the list's last entry as packed
+        {MorvaGlo_c::kVoices, 13, " all"}, // the list's last entry as packed
         {MorvaGlo_c::kFilType, 2, "LP2+"},
         {MorvaGlo_c::kMainVol, -91, "-oo"},
         {MorvaGlo_c::kMainVol, -7, "-1.4"},
@@ -128,12 +143,9 @@ TEST_F(ProgramGlobals, SourceAndDestinationNamesAcceptTheirAlternatives)
         int value;
     };
     const Case cases[] = {
-        {MorvaGlo_c::kModSource, "Note played (ln)", 0},
-        {MorvaGlo_c::kModSource, "Aftertouch(mono)", 2},
-        {MorvaGlo_c::kModSource, "Constant        ", 8},
-        {MorvaGlo_c::kModDest, "Osc 2 Pitch     ", 4},
-        {MorvaGlo_c::kModDest, "ModulationDepth3", 12},
-        {MorvaGlo_c::kModDest, "Filter$Cutoff   ", 6},
+        {MorvaGlo_c::kModSource, "Note played (ln)", 0}, {MorvaGlo_c::kModSource, "Aftertouch(mono)", 2},
+        {MorvaGlo_c::kModSource, "Constant        ", 8}, {MorvaGlo_c::kModDest, "Osc 2 Pitch     ", 4},
+        {MorvaGlo_c::kModDest, "ModulationDepth3", 12},  {MorvaGlo_c::kModDest, "Filter$Cutoff   ", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

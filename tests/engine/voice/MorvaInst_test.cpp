@@ -34,7 +34,7 @@ public:
     float getLimiterLevel() const override { return level; }
 
     std::vector<ChorusCall> chorus;
-    int tailPieces = 0;  // pieces the chorus still sounds after its input stops
+    int tailPieces = 0; // pieces the chorus still sounds after its input stops
     int limiterFrames = 0;
     float level = 0.0f;
 };
@@ -108,10 +108,10 @@ public:
     EnvADSFR_c env;
     modtest::TickDriver drive{env};
     int ticksSinceStop = -1;
-    int silentAfter = -1;  // ticks from the quick stop until the amplitude reached 0
+    int silentAfter = -1; // ticks from the quick stop until the amplitude reached 0
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ProductInstrument, TheInputBusIsBusZeroOnly)
 {

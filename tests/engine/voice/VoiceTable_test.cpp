@@ -42,7 +42,7 @@ protected:
     Instrument_c inst{2};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SlotTable, CountsEqualARecountThroughRandomOperations)
 {
@@ -150,8 +150,8 @@ TEST_F(SlotTable, ReleasedVoicesAreStolenBeforeHeldOnes)
 {
     for (int i = 0; i < 16; ++i)
         play(40 + i);
-    release(45);  // slot 5, released first
-    release(42);  // slot 2
+    release(45); // slot 5, released first
+    release(42); // slot 2
     // The table is full: each new note frees the owner's released voice
     // released longest ago, then the next, and only then a held one.
     EXPECT_EQ(play(80), 5);
@@ -168,9 +168,12 @@ TEST_F(SlotTable, LegatoNeedsAnotherNoteHeldForMoreThanThirtyMs)
         bool legato;
     };
     const Case cases[] = {
-        {5000, 31, true}, {5000, 30, false}, {5000, 0, false},
+        {5000, 31, true},
+        {5000, 30, false},
+        {5000, 0, false},
         // Across the clock's wrap-around.
-        {0xFFFFFFF0u, 31, true}, {0xFFFFFFF0u, 30, false},
+        {0xFFFFFFF0u, 31, true},
+        {0xFFFFFFF0u, 30, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "start " << c.start << " gap " << c.gap);
@@ -189,9 +192,9 @@ TEST_F(SlotTable, LegatoNeedsAnotherNoteHeldForMoreThanThirtyMs)
 TEST_F(SlotTable, OldestVictimIsFoundAcrossTheClockWrap)
 {
     TestClock::now = 0xFFFFFFF0u;
-    host.noteOn(0, NoteC_c(60, 100, 0));  // slot 0, before the wrap
+    host.noteOn(0, NoteC_c(60, 100, 0)); // slot 0, before the wrap
     TestClock::now = 0x10u;
-    host.noteOn(0, NoteC_c(62, 100, 0));  // slot 1, after it
+    host.noteOn(0, NoteC_c(62, 100, 0)); // slot 1, after it
     EXPECT_EQ(host.table.stealOldestOfOwner(0, false), 0);
     EXPECT_EQ(host.table.findNewest(), 1);
 }
@@ -205,7 +208,7 @@ TEST_F(SlotTable, MonoTakesOverTheHeldVoiceAndStartsFreshAfterRelease)
     EXPECT_EQ(second, first);
     const voicetest::TestVoice& v = host.voice(first);
     EXPECT_TRUE(v.takenOver);
-    EXPECT_TRUE(v.legato);  // the stolen slot was recorded as held
+    EXPECT_TRUE(v.legato); // the stolen slot was recorded as held
     EXPECT_EQ(v.note.key, 64);
     EXPECT_EQ(inst.getHeldCount(), 1);
 
@@ -224,7 +227,7 @@ TEST_F(SlotTable, NoteOffMatchesChannelOrAnyChannelAndReleasesRepeats)
     const int c = play(60, 5);
     release(60, 7);
     EXPECT_EQ(state(a), kHeld);
-    release(60, 2);  // the host repeats until no held slot is left
+    release(60, 2); // the host repeats until no held slot is left
     EXPECT_EQ(state(a), kReleased);
     EXPECT_EQ(state(b), kReleased);
     EXPECT_EQ(state(c), kHeld);
