@@ -1,0 +1,292 @@
+#include "framework/NoteFreqTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/SafeDivide.h"
+#include "foundation/File.h"
+#include "foundation/Path.h"
+#include "framework/ParaSpec.h"
+
+namespace {
+
+constexpr double kNoteZeroHz = 8.175798915643707;
+constexpr double kTwelfth = 0.083333333333333;
+constexpr double kCentFactor = 0.00083333333333333; // 1/1200
+constexpr double kSemitonesPerLn = 17.31234;        // 12 / ln 2
+constexpr int kMaxIndexDigitsValue = 1000000;       // saturation of the note index
+constexpr double kMaxCentsDigitsValue = 1e15;       // saturation of the cents
+constexpr float kLowestNote = -1200.0f;             // far below hearing: 100 octaves down
+constexpr const char* kEqualName = "12 Tone Equal";
+constexpr const char* kTonewheelName = "Tonewheel";
+
+// Tonewheel organ stretch in cents, C upward.
+constexpr double kTonewheelCents[] = {0, 0.883, 0.595, 0.288, 0.003, 0.71, 0.704, -0.023, 0.684, 0.399, 0.091, 0.107};
+static_assert(sizeof(kTonewheelCents) / sizeof(kTonewheelCents[0]) == 12, "one per note of the octave");
+
+constexpr ParaSpec kSpecs[] = {
+    versionSpec(),
+    onOffSpec("On/Off", 0),
+    arraySpec("Frequencies", NoteFreqTable_c::kNotes),
+    textSpec("TUN-File Path", true, false, kEqualName),
+    textSpec("Load Command "),
+};
+static_assert(sizeof(kSpecs) / sizeof(kSpecs[0]) == NoteFreqTable_c::kParaCount, "one row per column");
+
+// Blanks, control characters and bytes 0x80-0xFF, which the reader skips.
+bool skippable(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u <= 0x20 || u >= 0x7F;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool startsWithNote(const char* p)
+{
+    static constexpr char kWord[] = "note";
+    for (int i = 0; i < 4; ++i) {
+        const char c = p[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != kWord[i])
+            return false;
+    }
+    return true;
+}
+
+// The note index up to '='; false on any other printable character and when
+// the line ends first (no cents follow).
+bool parseIndex(const char* line, int length, int& pos, int& index)
+{
+    index = 0;
+    for (; pos < length; ++pos) {
+        const char c = line[pos];
+        if (skippable(c))
+            continue;
+        if (c == '=') {
+            ++pos;
+            return true;
+        }
+        if (!isDigit(c))
+            return false;
+        index = std::min(index * 10 + (c - '0'), kMaxIndexDigitsValue);
+    }
+    return false;
+}
+
+// Cents to the end of the line: '-' anywhere in the integer part negates;
+// ',' or '.' starts the fraction.
+bool parseCents(const char* line, int length, int pos, double& cents)
+{
+    double whole = 0.0;
+    double fraction = 0.0;
+    double weight = 0.1;
+    bool negative = false;
+    bool inFraction = false;
+    for (; pos < length; ++pos) {
+        const char c = line[pos];
+        if (skippable(c))
+            continue;
+        if (isDigit(c)) {
+            if (inFraction) {
+                fraction += (c - '0') * weight;
+                weight *= 0.1;
+            } else {
+                whole = std::min(whole * 10.0 + (c - '0'), kMaxCentsDigitsValue);
+            }
+        } else if (!inFraction && c == '-') {
+            negative = true;
+        } else if (!inFraction && (c == ',' || c == '.')) {
+            inFraction = true;
+        } else {
+            return false;
+        }
+    }
+    cents = negative ? -(whole + fraction) : whole + fraction;
+    return true;
+}
+
+} // namespace
+
+TunLine parseTunLine(const char* line, int length)
+{
+    TunLine result;
+    if (line == nullptr || length <= 0)
+        return result;
+    int pos = 0;
+    while (pos < length && skippable(line[pos]) && static_cast<unsigned char>(line[pos]) != 0x7F)
+        ++pos;
+    if (length - pos < 4 || !startsWithNote(line + pos))
+        return result;
+    pos += 4;
+    int index = 0;
+    double cents = 0.0;
+    if (!parseIndex(line, length, pos, index) || !parseCents(line, length, pos, cents)) {
+        result.kind = TunLine::kFailed;
+        return result;
+    }
+    result.kind = TunLine::kNote;
+    result.index = std::clamp(index, 0, 127);
+    result.cents = cents;
+    return result;
+}
+
+double centsToFrequency(double cents)
+{
+    return kNoteZeroHz * std::pow(2.0, cents * kCentFactor);
+}
+
+NoteFreqTable_c::NoteFreqTable_c() = default;
+
+void NoteFreqTable_c::defineGlobalParas(ParaSet_c*& classSet)
+{
+    createParas(classSet, 1, kParaCount);
+    if (paras == nullptr)
+        return;
+    if (!paras->isCopied()) {
+        defineParaSpecs(*paras, kSpecs, kParaCount);
+        paras->copyFirstSet();
+    }
+    paras->setOrder(0);
+    setCurRow(0);
+    if (paras->getParas(0) != nullptr)
+        fillTable(false);
+}
+
+void NoteFreqTable_c::defineParas(ParaSet_c*& classSet, int /*sets*/)
+{
+    defineGlobalParas(classSet);
+}
+
+void NoteFreqTable_c::fillTable(bool tonewheel)
+{
+    table = paras != nullptr ? paras->getPara(0, kFrequencies) : nullptr;
+    if (table == nullptr)
+        return;
+    for (int i = 0; i < kNotes; ++i) {
+        const double stretch = tonewheel ? kTonewheelCents[i % 12] / 100.0 : 0.0;
+        table->setArrayItem(i, static_cast<float>(kNoteZeroHz * std::pow(2.0, (i + stretch) * kTwelfth)));
+    }
+    paras->setFromText(0, kFilePath, tonewheel ? kTonewheelName : kEqualName);
+    ready = true;
+    notifyOwnChange(*this, 0, kFilePath);
+    notifyOwnChange(*this, 0, kFrequencies);
+}
+
+float NoteFreqTable_c::getEntry(int i) const
+{
+    return table != nullptr ? table->getArrayItem(std::clamp(i, 0, kNotes - 1)) : 0.0f;
+}
+
+float NoteFreqTable_c::getFrequency(float note) const
+{
+    if (table == nullptr)
+        return 0.0f;
+    const float x = std::isnan(note) ? 0.0f : std::clamp(note, kLowestNote, static_cast<float>(kNotes - 1));
+    const int a = static_cast<int>(x);
+    if (a >= 0) {
+        // Notes 127..128 interpolate toward f(128).
+        const int i = std::min(a, kNotes - 2);
+        const float f = getEntry(i);
+        return f + (getEntry(i + 1) - f) * (x - static_cast<float>(i));
+    }
+    // Below note 0: the first octave's shape, lowered by whole octaves.
+    const int k = -a - 1;
+    const float ratio = safeDivide(getEntry(48), getEntry(60));
+    const int i = 11 - k % 12;
+    const float f = getEntry(i);
+    const float inOctave = f + (getEntry(i + 1) - f) * (x - static_cast<float>(a));
+    return inOctave * std::pow(ratio, static_cast<float>(k / 12 + 1));
+}
+
+void NoteFreqTable_c::checkTable()
+{
+    const float f0 = getEntry(0);
+    if (!(f0 >= 0.01f && f0 <= 20000.0f))
+        fillTable(false);
+}
+
+bool NoteFreqTable_c::applyLine(const char* line, int length)
+{
+    const TunLine parsed = parseTunLine(line, length);
+    if (parsed.kind == TunLine::kIgnored)
+        return true;
+    if (parsed.kind == TunLine::kFailed)
+        return false;
+    const auto hz = static_cast<float>(centsToFrequency(parsed.cents));
+    if (!std::isfinite(hz) || hz <= 0.0f)
+        return false;
+    table->setArrayItem(parsed.index, hz);
+    return true;
+}
+
+bool NoteFreqTable_c::loadTunFile(const std::string& path)
+{
+    if (table == nullptr || path.empty())
+        return false;
+    File_c file;
+    if (!file.open(path, true, false))
+        return false;
+    bool result = true;
+    char line[kMaxLine + 1];
+    int length = 0;
+    while ((length = file.readLine(line, sizeof line)) >= 0)
+        result = applyLine(line, length) && result;
+    file.close();
+    notifyOwnChange(*this, 0, kFrequencies);
+    return result;
+}
+
+void NoteFreqTable_c::analyseTable()
+{
+    notesPerOctave = 12;
+    equalStep = 1.0f;
+    if (table == nullptr)
+        return;
+    const double base = safeDivideD(getEntry(43), getEntry(42));
+    bool equal = base > 0.0;
+    for (int i = 44; i <= 78 && equal; ++i) {
+        const double step = safeDivideD(getEntry(i), getEntry(i - 1));
+        equal = std::fabs(safeDivideD(base, step) - 1.0) <= 0.03;
+    }
+    if (equal)
+        equalStep = static_cast<float>(std::log(base) * kSemitonesPerLn);
+    const double f60 = getEntry(60);
+    double best = f60;
+    for (int k = 61; k <= 126; ++k) {
+        const double distance = std::fabs(getEntry(k) / 2.0 - f60);
+        if (distance < best) {
+            best = distance;
+            notesPerOctave = k - 60;
+        }
+    }
+}
+
+void NoteFreqTable_c::loadNamedFile(int set)
+{
+    Path_c path;
+    paras->valueToString(set, kFilePath, path);
+    if (path.isEmpty())
+        return;
+    loadTunFile(path.getText());
+    analyseTable();
+}
+
+bool NoteFreqTable_c::paraChanged(int set, int para)
+{
+    const bool result = Part_c::paraChanged(set, para);
+    if (paras == nullptr || paras->getParas(set) == nullptr)
+        return result;
+    if (para == -1 || para == kFilePath) {
+        loadNamedFile(set);
+    } else if (para == kLoadCommand) {
+        std::string command;
+        paras->valueToStore(set, kLoadCommand, command);
+        paras->setFromText(set, kFilePath, command.c_str());
+        paraChanged(set, kFilePath);
+    }
+    return result;
+}

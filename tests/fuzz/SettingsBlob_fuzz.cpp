@@ -1,0 +1,77 @@
+// Stored settings read back from the registry: arbitrary blobs read as the
+// section of the system settings, the per-instrument globals, the tuning and
+// the controller assignments. Half the inputs patch a valid section of the
+// chosen module (size word and entries), which reaches the later columns
+// quickly. Whatever was read must write back as a section again.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "framework/ChunkSection.h"
+#include "framework/ECS2.h"
+#include "framework/FakeModuleHost.h"
+#include "framework/NoteFreqTable.h"
+#include "framework/SectionBlob.h"
+#include "framework/SynGloIns.h"
+#include "framework/SysGlo.h"
+
+namespace {
+
+struct Modules {
+    FakeModuleHost host;
+    ParaSet_c* sysSet = nullptr;
+    ParaSet_c* insSet = nullptr;
+    ParaSet_c* tunSet = nullptr;
+    ParaSet_c* ecsSet = nullptr;
+    SysGlo_c sys{"MorvaFuzz", false};
+    SynGloIns_c ins{2, 2, 1, 16};
+    NoteFreqTable_c tun;
+    ECS2_c ecs{&host, "MorvaFuzz"};
+
+    Modules()
+    {
+        sys.defineGlobalParas(sysSet);
+        ins.defineParas(insSet, 2);
+        tun.defineGlobalParas(tunSet);
+        ecs.defineGlobalParas(ecsSet);
+    }
+    ParaSet_c* pick(std::uint8_t n) const
+    {
+        ParaSet_c* sets[] = {sysSet, insSet, tunSet, ecsSet};
+        return sets[n % 4];
+    }
+};
+
+Modules& modules()
+{
+    static Modules* m = new Modules();
+    return *m;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    ParaSet_c& set = *modules().pick(data[0]);
+    std::vector<unsigned char> blob;
+    if (data[0] & 0x80) {
+        // A valid section with the input written over it from offset 4 on.
+        blob = writeSection(set, 0);
+        const std::size_t n = std::min(size - 1, blob.size() - 4);
+        std::memcpy(blob.data() + 4, data + 1, n);
+        if (size - 1 < blob.size() - 4 && (data[0] & 0x40))
+            blob.resize(4 + n);
+    } else {
+        blob.assign(data + 1, data + size);
+    }
+    readSectionInto(set, 0, blob.data(), static_cast<std::int64_t>(blob.size()));
+    const std::vector<unsigned char> again = writeSection(set, 0);
+    if (again.size() < static_cast<std::size_t>(kSectionHeaderBytes))
+        __builtin_trap();
+    set.resetAll();
+    return 0;
+}
