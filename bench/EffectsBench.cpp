@@ -111,7 +111,7 @@ void benchInstrumentEffects(int frames, Signals& s)
     std::printf("limiter stereo         %6.2f ns per frame\n", ns);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

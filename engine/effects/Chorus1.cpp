@@ -27,7 +27,7 @@ static_assert(sizeof(kRows) / sizeof(kRows[0]) == Chorus1_c::kParaCount, "one ro
 
 constexpr int kFourHeads = 1;
 
-}  // namespace
+} // namespace
 
 Chorus1_c::Chorus1_c()
 {
@@ -46,7 +46,7 @@ void Chorus1_c::setSampleRate(float fs)
 {
     const float rate = fs > kMinRate ? fs : kMinRate;
     if (!line.allocate(rate)) {
-        ready = false;  // never run without a line
+        ready = false; // never run without a line
         return;
     }
     resetSelf();

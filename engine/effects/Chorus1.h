@@ -16,7 +16,18 @@
 class Chorus1_c : public VariatorInst_c {
 public:
     enum Para {
-        kVersion, kOnOff, kTime, kTimeSpread, kSpeed, kSpeedSpread, kWet, kMode, kInvert, kDry, kStereo, kPan,
+        kVersion,
+        kOnOff,
+        kTime,
+        kTimeSpread,
+        kSpeed,
+        kSpeedSpread,
+        kWet,
+        kMode,
+        kInvert,
+        kDry,
+        kStereo,
+        kPan,
         kParaCount
     };
     static constexpr std::int32_t kTypeId = makeTypeId('V', 'C', 'H', '0');
@@ -66,7 +77,7 @@ private:
 
     LFOSimp_c lfos[kLfoCount];
     ModCells cells[kLfoCount];
-    ParaSet_c* lfoSets[kLfoCount] = {};  // owned by the LFOs
+    ParaSet_c* lfoSets[kLfoCount] = {}; // owned by the LFOs
     ChorusLine line;
     ChorusDelays delays;
     ChorusGains gains;

@@ -24,8 +24,7 @@ inline double chase(double target, double read)
     return std::clamp((target - read) * 0.125, kMinSpeed, kMaxSpeed);
 }
 
-template <bool FourHeads>
-inline void controlStep(ChorusHeads& h, const ChorusDelays& d, const float lfo[3])
+template <bool FourHeads> inline void controlStep(ChorusHeads& h, const ChorusDelays& d, const float lfo[3])
 {
     const double w = h.write;
     const double m1 = clampSafe(lfo[0], -1.0f, 1.0f) * 0.66666f;
@@ -94,7 +93,7 @@ constexpr ChorusKernel kKernels[2][2] = {
 };
 static_assert(std::size(kKernels) == 2 && std::size(kKernels[0]) == 2, "one kernel per input layout and mode");
 
-}  // namespace
+} // namespace
 
 int ChorusLine::lengthFor(float sampleRate)
 {

@@ -35,7 +35,7 @@ struct ChorusGains {
 struct ChorusHeads {
     int write = 100;
     double read[4] = {};
-    double step[4] = {};  // per frame
+    double step[4] = {}; // per frame
 };
 
 class ChorusLine {
@@ -95,7 +95,7 @@ ChorusGains chorusGains(float wet, bool invert, float stereo, float dry, float p
 
 struct ChorusIo {
     const float* inL = nullptr;
-    const float* inR = nullptr;  // stereo input only; the line gets (L + R) / 2
+    const float* inR = nullptr; // stereo input only; the line gets (L + R) / 2
     float* outL = nullptr;
     float* outR = nullptr;
 };

@@ -18,7 +18,7 @@ const ParaRow kRows[] = {
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == DistSimp2_c::kParaCount, "one row per parameter");
 
-}  // namespace
+} // namespace
 
 void DistSimp2_c::defineParas(ParaSet_c*& classSet, int sets)
 {

@@ -12,8 +12,7 @@ inline float clampSafe(float v, float lo, float hi)
     return v > lo ? (v < hi ? v : hi) : lo;
 }
 
-template <bool InPlace>
-void distort(const float* in, float* out, const float* drive, int frames)
+template <bool InPlace> void distort(const float* in, float* out, const float* drive, int frames)
 {
     for (int begin = 0, step = 0; begin < frames; begin += kControlFrames, ++step) {
         const int end = std::min(frames, begin + kControlFrames);
@@ -57,7 +56,7 @@ void ringMod(RingModState& s, const float* const a[2], const float* const b[2], 
     }
 }
 
-}  // namespace
+} // namespace
 
 float distortionAmount(float drive)
 {
@@ -92,8 +91,8 @@ void ringModBlock(RingModState& state, int channels, const float* const a[2], co
         ringMod<1>(state, a, b, out, levelStream, mixStream, frames);
 }
 
-void writePannedBlock(float& level, float& pan, const float* in, float* outL, float* outR,
-                      const float* levelStream, const float* panStream, int frames)
+void writePannedBlock(float& level, float& pan, const float* in, float* outL, float* outR, const float* levelStream,
+                      const float* panStream, int frames)
 {
     for (int begin = 0, step = 0; begin < frames; begin += kControlFrames, ++step) {
         const int end = std::min(frames, begin + kControlFrames);

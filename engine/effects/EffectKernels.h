@@ -33,5 +33,5 @@ void ringModBlock(RingModState& state, int channels, const float* const a[2], co
 // Mono to stereo with level and pan. Each 8 frames: pan = (pan value + 1) / 4
 // + 0.75 pan, clamped to 0..2 and applied at once; the level ramps toward the
 // level value. Each frame: left += (2 - pan) level x; right += pan level x.
-void writePannedBlock(float& level, float& pan, const float* in, float* outL, float* outR,
-                      const float* levelStream, const float* panStream, int frames);
+void writePannedBlock(float& level, float& pan, const float* in, float* outL, float* outR, const float* levelStream,
+                      const float* panStream, int frames);

@@ -35,7 +35,7 @@ inline void svfStep(SvfStage& s, double u, const SvfCoefs& k)
     s.band = band;
 }
 
-// Rarely taken, so the branches stay out of the chain from one low to the next.
+// s(x) = 0.964693 x - 0.133 x^3 folded by quadrant.
 inline double foldedSine(double x)
 {
     const auto s = [](double v) { return 0.964693 * v - 0.133 * v * v * v; };
@@ -48,6 +48,7 @@ inline double foldedSine(double x)
     return -s(2.0 * kPi - x);
 }
 
+// band' = (1 - b g d) band - b g low + b g u; low' = low + b band'.
 inline SvfCoefs makeCoefs(double b, double d, double g)
 {
     SvfCoefs k;
@@ -63,6 +64,7 @@ inline SvfCoefs makeCoefs(double b, double d, double g)
     return k;
 }
 
+// Pc^4 / 32 of the cutoff position (see the header).
 inline double cutoffTarget(float cutoff)
 {
     const float d = clampSafe(cutoff, 0.0f, 1.0f) * 10.0f - 5.0f;
@@ -72,6 +74,7 @@ inline double cutoffTarget(float cutoff)
     return pc2 * pc2 * 0.03125;
 }
 
+// Rarely taken, so the branches stay out of the chain from one low to the next.
 inline void clampLow(SvfStage& s, double limit)
 {
     if (s.low > limit)
@@ -209,8 +212,7 @@ struct Lp2Plus : TypeTraits {
 // passes per frame); stage 1 damps by q (high-pass: high scaled by
 // g' = 1 - b/2), stage 2 by 1. LP2+: stage 1 damps by 1 - 1.03 (1 - q) with
 // b1 = S((1 - (1 - f) 2/3) f pi/2), stage 2 by 1 with b2 = S(f pi/6).
-template <class T, bool Fm>
-inline SvfPassCoefs passCoefs(double f, double q)
+template <class T, bool Fm> inline SvfPassCoefs passCoefs(double f, double q)
 {
     SvfPassCoefs k;
     if constexpr (T::kPlus) {
@@ -233,8 +235,7 @@ struct StepCoefs {
     float q;
 };
 
-template <class T>
-inline StepCoefs coefficientStep(FilterState& s, float cutoff, float resonance)
+template <class T> inline StepCoefs coefficientStep(FilterState& s, float cutoff, float resonance)
 {
     const float r = clampSafe(resonance * 0.9f, 0.0f, 0.9f);
     s.q = 1.0f - (2.0f - r) * r;
@@ -251,8 +252,7 @@ inline void rampStep(FilterState& s, float level, float pan)
     s.panStep = (panTarget - s.pan) * 0.125f;
 }
 
-template <class T>
-inline double plainFrame(SvfChannel& c, double x, const SvfPassCoefs& k)
+template <class T> inline double plainFrame(SvfChannel& c, double x, const SvfPassCoefs& k)
 {
     double sum = 0.0;
     for (int p = 0; p < T::kPasses; ++p)
@@ -262,8 +262,7 @@ inline double plainFrame(SvfChannel& c, double x, const SvfPassCoefs& k)
 
 // Before each pass: fm = feed x sample + (1 - feed) fm; g = (0.819 fm + 1)^3 F
 // within 0.0001..1, the pass's frequency coefficient.
-template <class T>
-inline double fmFrame(SvfChannel& c, double x, float fmSample, float& fm, float F, double q)
+template <class T> inline double fmFrame(SvfChannel& c, double x, float fmSample, float& fm, float F, double q)
 {
     double sum = 0.0;
     for (int p = 0; p < T::kFmPasses; ++p) {
@@ -314,7 +313,7 @@ inline void runFrames(FilterState& s, const StepCoefs& k, const FilterIo& io, in
 template <class T, FilterLayout L>
 void runFilter(FilterState& state, const FilterStreams& st, const FilterIo& io, int frames)
 {
-    FilterState s = state;  // a local copy, which the outputs cannot alias, stays in registers
+    FilterState s = state; // a local copy, which the outputs cannot alias, stays in registers
     StepCoefs steps[kChunkSteps];
     for (int chunk = 0; chunk < frames; chunk += kChunkSteps * kControlFrames) {
         const int first = chunk / kControlFrames;
@@ -334,20 +333,19 @@ struct KernelRow {
     FilterKernel byLayout[kFilterLayoutCount];
 };
 
-template <class T>
-constexpr KernelRow kernelsOf()
+template <class T> constexpr KernelRow kernelsOf()
 {
     return {{&runFilter<T, FilterLayout::mono>, &runFilter<T, FilterLayout::stereo>, &runFilter<T, FilterLayout::fm>}};
 }
 
 // Indexed by type - 1.
 constexpr KernelRow kKernels[] = {
-    kernelsOf<Lp12>(), kernelsOf<Lp24>(), kernelsOf<Hp12>(), kernelsOf<Hp24>(),   kernelsOf<Bp12>(),
+    kernelsOf<Lp12>(), kernelsOf<Lp24>(), kernelsOf<Hp12>(), kernelsOf<Hp24>(),    kernelsOf<Bp12>(),
     kernelsOf<Bp24>(), kernelsOf<Br12>(), kernelsOf<Br24>(), kernelsOf<Lp2Plus>(),
 };
 static_assert(std::size(kKernels) == kFilterTypeCount, "one kernel row per filter type");
 
-}  // namespace
+} // namespace
 
 FilterKernel filterKernel(int type, FilterLayout layout)
 {

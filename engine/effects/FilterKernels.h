@@ -65,23 +65,23 @@ struct SvfPassCoefs {
 };
 
 struct FilterState {
-    SvfChannel channel[2];  // mono or left, right
-    float F = 0.0f;         // smoothed frequency coefficient
-    float q = 1.0f;         // damping from the resonance stream
-    float fm = 1.0f;        // smoothed FM input
-    float rate = 0.2f;      // k = 0.2 / fs x 44100, within 0.02..0.2
+    SvfChannel channel[2]; // mono or left, right
+    float F = 0.0f;        // smoothed frequency coefficient
+    float q = 1.0f;        // damping from the resonance stream
+    float fm = 1.0f;       // smoothed FM input
+    float rate = 0.2f;     // k = 0.2 / fs x 44100, within 0.02..0.2
     float level = 0.0f;
-    float pan = 1.0f;       // 0..2, 1 is centre
+    float pan = 1.0f; // 0..2, 1 is centre
     float levelStep = 0.0f;
     float panStep = 0.0f;
 };
 
 // Control streams: one value per 8 frames, as many as the block has steps.
 struct FilterStreams {
-    const float* cutoff = nullptr;     // cutoff position, 0..1 (about 10 octaves)
-    const float* resonance = nullptr;  // 0..1
+    const float* cutoff = nullptr;    // cutoff position, 0..1 (about 10 octaves)
+    const float* resonance = nullptr; // 0..1
     const float* level = nullptr;
-    const float* pan = nullptr;        // -1..1
+    const float* pan = nullptr; // -1..1
 };
 
 // in0: the mono or left input; in1: the right input (stereo) or the FM

@@ -10,7 +10,7 @@ namespace {
 
 constexpr char kTypeList[] = "LP12LP24HP12HP24BP12BP24BR12BR24LP2+";
 constexpr int kTypeWidth = 4;
-constexpr float kCutoffScale = 5e-5f;  // Hz to a share of 20 kHz
+constexpr float kCutoffScale = 5e-5f; // Hz to a share of 20 kHz
 constexpr int kTickFrames = 8;
 
 const ParaRow kRows[] = {
@@ -25,7 +25,7 @@ const ParaRow kRows[] = {
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == FilterSV3_c::kParaCount, "one row per filter parameter");
 static_assert(sizeof(kTypeList) - 1 == kFilterTypeCount * kTypeWidth, "one list entry per filter type");
 
-}  // namespace
+} // namespace
 
 void FilterSV3_c::setSampleRate(float fs)
 {
@@ -93,7 +93,8 @@ void FilterSV3_c::setStreams(const float* cutoff, const float* resonance, const 
 int FilterSV3_c::boundFrames(int frames, const InBuffer2_c* second) const
 {
     int n = std::min(frames, streamTicks * kTickFrames);
-    for (const InBuffer2_c* bus : {static_cast<const InBuffer2_c*>(output), static_cast<const InBuffer2_c*>(input), second})
+    for (const InBuffer2_c* bus :
+         {static_cast<const InBuffer2_c*>(output), static_cast<const InBuffer2_c*>(input), second})
         if (bus != nullptr)
             n = std::min(n, bus->getFrames() - bus->getPosition());
     return std::max(n, 0);

@@ -12,7 +12,7 @@ const ParaRow kRows[] = {
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == LimiterA_c::kParaCount, "one row per parameter");
 
-}  // namespace
+} // namespace
 
 void LimiterA_c::setSampleRate(float fs)
 {

@@ -13,8 +13,8 @@
 struct LimiterState {
     double threshold = 1.0;
     double envelope = 0.1;
-    double release = 1.0;  // per sample
-    float offsetCoef = 0.001f;  // k
+    double release = 1.0;      // per sample
+    float offsetCoef = 0.001f; // k
     float offsetL = 0.0f;
     float offsetR = 0.0f;
     // Largest |y| of the last block (after offset removal, before the gain).

@@ -24,7 +24,7 @@ int room(const InBuffer2_c& bus)
     return bus.getFrames() - bus.getPosition();
 }
 
-}  // namespace
+} // namespace
 
 void RingMod_c::defineParas(ParaSet_c*& classSet, int sets)
 {
@@ -68,7 +68,8 @@ bool RingMod_c::process(int frames)
                                           output->getMonoWrite(out[0]);
     if (!have)
         return false;
-    const int n = std::max(0, std::min({frames, streamTicks * kTickFrames, room(*input), room(*input2), room(*output)}));
+    const int n =
+        std::max(0, std::min({frames, streamTicks * kTickFrames, room(*input), room(*input2), room(*output)}));
     const float* const as[2] = {a[0], a[1]};
     const float* const bs[2] = {b[0], b[1]};
     ringModBlock(state, channels, as, bs, out, levelStream, mixStream, n);

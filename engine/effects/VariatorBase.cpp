@@ -86,8 +86,7 @@ void VariatorTone_c::noteOn(int noteInstance, Note_c newNote, bool takenOver)
     update(kUpdateNoteOn, instance, -1);
 }
 
-bool VariatorTone_c::writePanned(int frames, const float* levelStream, const float* panStream, float& level,
-                                 float& pan)
+bool VariatorTone_c::writePanned(int frames, const float* levelStream, const float* panStream, float& level, float& pan)
 {
     float* in = nullptr;
     float* left = nullptr;

@@ -64,9 +64,9 @@ TEST_F(ChorusModule, ParametersAndTypeId)
         const char* name;
         int def;
     };
-    const Row rows[] = {{"Version", 200},         {"OffOn", 1},          {"Chorus Time", 200},
-                        {"Chorus TimeSpread", 30}, {"Chorus Speed", 500}, {"Chorus SpeedSpread", 30},
-                        {"Chorus Wet", 60},        {"Chorus Mode", 0},    {"Invert Signal", 0},
+    const Row rows[] = {{"Version", 200},          {"OffOn", 1},           {"Chorus Time", 200},
+                        {"Chorus TimeSpread", 30}, {"Chorus Speed", 500},  {"Chorus SpeedSpread", 30},
+                        {"Chorus Wet", 60},        {"Chorus Mode", 0},     {"Invert Signal", 0},
                         {"Chorus Dry", 100},       {"Chorus Stereo", 100}, {"Chorus Pan", 0}};
     for (int i = 0; i < Chorus1_c::kParaCount; ++i) {
         char name[64];
@@ -85,8 +85,8 @@ TEST_F(ChorusModule, LineLengthPerSampleRate)
         int length;
         bool ready;
     };
-    for (const Row row : {Row{8000.0f, 256, false}, Row{44100.0f, 1024, true}, Row{48000.0f, 2048, true},
-                          Row{96000.0f, 4096, true}}) {
+    for (const Row row :
+         {Row{8000.0f, 256, false}, Row{44100.0f, 1024, true}, Row{48000.0f, 2048, true}, Row{96000.0f, 4096, true}}) {
         SCOPED_TRACE(row.rate);
         chorus.setSampleRate(row.rate);
         EXPECT_EQ(chorus.getLine().length(), row.length);
@@ -105,7 +105,7 @@ TEST_F(ChorusModule, InnerLfosRunAsTrianglesAtTheSpreadSpeeds)
     for (int k = 0; k < Chorus1_c::kLfoCount; ++k) {
         SCOPED_TRACE(k);
         LFOSimp_c& lfo = chorus.getLfo(k);
-        EXPECT_EQ(lfo.getValue(0, LFOSimp_c::kWaveform), 1);  // "Triang"
+        EXPECT_EQ(lfo.getValue(0, LFOSimp_c::kWaveform), 1); // "Triang"
         EXPECT_EQ(lfo.getValue(0, LFOSimp_c::kFrequency), want[k]);
         EXPECT_EQ(lfo.getValue(0, LFOSimp_c::kNoteValue), -13);
         EXPECT_NE(lfo.getParaSet(), nullptr);
@@ -185,7 +185,7 @@ TEST_F(ChorusModule, TailEndsTenMillisecondsAfterTheInput)
     EXPECT_TRUE(chorus.processWithTail(true, 64));
     while (chorus.processWithTail(false, 64) && blocks < 1000)
         ++blocks;
-    EXPECT_EQ(blocks, 7);  // int(0.01 x 44100) = 441 frames
+    EXPECT_EQ(blocks, 7); // int(0.01 x 44100) = 441 frames
 }
 
 TEST_F(ChorusModule, RebasingOverALongRunMakesNoStep)
@@ -234,4 +234,4 @@ TEST_F(ChorusModule, NothingWithoutBusesAndNoAllocation)
     EXPECT_EQ(counter.count(), 0u);
 }
 
-}  // namespace
+} // namespace

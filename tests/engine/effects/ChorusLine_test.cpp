@@ -45,8 +45,8 @@ TEST(ChorusLine, LengthHoldsTwelveMillisecondsAndTheFurthestHead)
         float rate;
         int length;
     };
-    const Row rows[] = {{8000.0f, 256},    {11025.0f, 256},  {22050.0f, 512},  {44100.0f, 1024},
-                        {48000.0f, 2048},  {88200.0f, 2048}, {96000.0f, 4096}, {192000.0f, 8192}};
+    const Row rows[] = {{8000.0f, 256},   {11025.0f, 256},  {22050.0f, 512},  {44100.0f, 1024},
+                        {48000.0f, 2048}, {88200.0f, 2048}, {96000.0f, 4096}, {192000.0f, 8192}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rate);
         EXPECT_EQ(ChorusLine::lengthFor(row.rate), row.length);
@@ -78,7 +78,7 @@ TEST(ChorusLine, NoHeadLeavesTheLineOrPassesTheInput)
         std::vector<float> left(8), right(8);
         std::mt19937 random(3);
         float lfo[3] = {1.0f, -1.0f, 1.0f};
-        const int steps = static_cast<int>(rate);  // 8 seconds
+        const int steps = static_cast<int>(rate); // 8 seconds
         for (int step = 0; step < steps; ++step) {
             if (random() % 200 == 0) {
                 for (float& v : lfo)
@@ -107,11 +107,11 @@ TEST(ChorusLine, ImpulseTapsSitAtTheirDelaysPlusTheChase)
         const char* name;
         bool fourHeads;
         float lfo1;
-        std::vector<double> leftDelays;   // heads 1 (and 3)
-        std::vector<double> rightDelays;  // heads 2 (and 4)
+        std::vector<double> leftDelays;  // heads 1 (and 3)
+        std::vector<double> rightDelays; // heads 2 (and 4)
     };
-    const double D = 2.0 * 44.1;                 // 2 ms
-    const double D2 = (0.3 * 1.23 + 1.0) * D;    // spread 0.3
+    const double D = 2.0 * 44.1;              // 2 ms
+    const double D2 = (0.3 * 1.23 + 1.0) * D; // spread 0.3
     const double D3 = (1.0 - 0.3 * 1.44) * D;
     const double m1 = 0.5 * 0.66666;
     const Row rows[] = {
@@ -131,8 +131,8 @@ TEST(ChorusLine, ImpulseTapsSitAtTheirDelaysPlusTheChase)
         std::vector<float> in(at + 512, 0.0f);
         in[at] = 1.0f;
         const Out out = run(line, row.fourHeads, gains, delays, in, lfo);
-        for (const auto& [signal, delaysOfSide] : {std::pair{&out.left, &row.leftDelays},
-                                                    std::pair{&out.right, &row.rightDelays}}) {
+        for (const auto& [signal, delaysOfSide] :
+             {std::pair{&out.left, &row.leftDelays}, std::pair{&out.right, &row.rightDelays}}) {
             std::vector<double> want(512, 0.0);
             for (const double delay : *delaysOfSide) {
                 const int whole = static_cast<int>(std::floor(delay));
@@ -170,7 +170,7 @@ TEST(ChorusLine, GainsFromWetStereoInvertDryAndPan)
         float stereo, dry, pan;
     };
     const Row rows[] = {
-        {0.6f, false, 1.0f, 1.0f, 0.0f}, {0.6f, true, 1.0f, 1.0f, 0.0f}, {1.0f, false, 0.0f, 0.5f, 0.3f},
+        {0.6f, false, 1.0f, 1.0f, 0.0f},  {0.6f, true, 1.0f, 1.0f, 0.0f},  {1.0f, false, 0.0f, 0.5f, 0.3f},
         {0.0f, false, 0.7f, 0.8f, -1.0f}, {0.25f, true, 0.5f, 0.0f, 1.0f},
     };
     for (const Row& r : rows) {
@@ -252,7 +252,7 @@ TEST(ChorusLine, RebaseKeepsDistancesAndLiftsNegativeExtraHeads)
     line.heads.write = W;
     line.heads.read[0] = W - 100.5;
     line.heads.read[1] = W - 200.25;
-    line.heads.read[2] = 0.0;  // never used: stays where it is
+    line.heads.read[2] = 0.0; // never used: stays where it is
     line.heads.read[3] = 0.0;
     line.rebase();
     EXPECT_EQ(line.heads.write, rebased);
@@ -310,4 +310,4 @@ TEST(ChorusLine, StereoInputFeedsTheMeanAndKeepsEachDrySide)
     EXPECT_NEAR(tapsR, 0.75 * gains.tapA, 1e-5);
 }
 
-}  // namespace
+} // namespace

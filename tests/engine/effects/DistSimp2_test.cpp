@@ -113,4 +113,4 @@ TEST_F(DistortionModule, RenderingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
 }
 
-}  // namespace
+} // namespace

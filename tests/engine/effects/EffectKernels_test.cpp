@@ -29,7 +29,7 @@ TEST(Distortion, DriveZeroLeavesEverySampleBitIdentical)
 {
     std::vector<float> in = measure::sine(440.0, 44100.0, 256, 0.9);
     in[3] = -0.0f;
-    in[5] = 1e-38f;  // a denormal passes untouched too
+    in[5] = 1e-38f; // a denormal passes untouched too
     in[7] = 7.5f;
     for (const float drive : {0.0f, -0.5f}) {
         SCOPED_TRACE(drive);
@@ -48,12 +48,11 @@ TEST(Distortion, AmountOfADrive)
 {
     struct Row {
         float drive;
-        double k;  // 1 / (1 + e^2), e = 1 - drive, above 0.0025; else the drive
+        double k; // 1 / (1 + e^2), e = 1 - drive, above 0.0025; else the drive
     };
     const Row rows[] = {
-        {0.0f, 0.0},     {0.001f, 0.001},  {0.0025f, 0.0025},
-        {0.003f, 1.0 / (1.0 + 0.997 * 0.997)}, {0.5f, 0.8},  {1.0f, 1.0},
-        {1.7f, 1.0},     {-1.0f, 0.0},
+        {0.0f, 0.0}, {0.001f, 0.001}, {0.0025f, 0.0025}, {0.003f, 1.0 / (1.0 + 0.997 * 0.997)},
+        {0.5f, 0.8}, {1.0f, 1.0},     {1.7f, 1.0},       {-1.0f, 0.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.drive);
@@ -180,4 +179,4 @@ TEST(PannedWriter, PanAppliesAtOnceAndLevelRamps)
     EXPECT_NEAR(levelState, 0.8f, 1e-6f);
 }
 
-}  // namespace
+} // namespace

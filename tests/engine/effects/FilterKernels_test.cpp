@@ -127,7 +127,7 @@ std::vector<Complex> solve4(std::vector<std::vector<Complex>> m, std::vector<Com
 
 double sineApprox(double x)
 {
-    return 0.964693 * x - 0.133 * x * x * x;  // first quadrant is all LP2+ uses
+    return 0.964693 * x - 0.133 * x * x * x; // first quadrant is all LP2+ uses
 }
 
 // LP2+: per frame three passes of (stage 1: damping 1 - 1.03 (1 - q), b1;
@@ -183,15 +183,24 @@ Complex expected(int type, double hz, const Setting& s)
     const StageResponse oneHp = stage(hz, fs, b, q, 1.0 - b * 0.5);
     const double in7 = 1.42 * 0.7;
     switch (type) {
-    case kFilterLp12: return one.low;
-    case kFilterLp24: return in7 * one.low * two.low;
-    case kFilterHp12: return in7 * oneHp.high;
-    case kFilterHp24: return in7 * oneHp.high * two.high;
-    case kFilterBp12: return in7 * one.band;
-    case kFilterBp24: return in7 * one.band * two.band;
-    case kFilterBr12: return one.low + one.high;
-    case kFilterBr24: return in7 * (one.low + one.high) * (two.low + two.high);
-    default: return lp2PlusResponse(hz, fs, F, q);
+    case kFilterLp12:
+        return one.low;
+    case kFilterLp24:
+        return in7 * one.low * two.low;
+    case kFilterHp12:
+        return in7 * oneHp.high;
+    case kFilterHp24:
+        return in7 * oneHp.high * two.high;
+    case kFilterBp12:
+        return in7 * one.band;
+    case kFilterBp24:
+        return in7 * one.band * two.band;
+    case kFilterBr12:
+        return one.low + one.high;
+    case kFilterBr24:
+        return in7 * (one.low + one.high) * (two.low + two.high);
+    default:
+        return lp2PlusResponse(hz, fs, F, q);
     }
 }
 
@@ -316,7 +325,7 @@ TEST(FilterKernels, FmWithASilentInputSettlesAtThePlainResponse)
         for (const double hz : {50.0, 150.0, 300.0, 432.0, 700.0, 1000.0}) {
             SCOPED_TRACE(testing::Message() << "type " << type << " at " << hz << " Hz");
             const double want = measure::toDb(std::abs(expected(type, hz, s)));
-            if (want > -20.0) {  // away from notches and deep stop bands
+            if (want > -20.0) { // away from notches and deep stop bands
                 EXPECT_NEAR(measuredDb(type, FilterLayout::fm, hz, s), want, 1.0);
             }
         }
@@ -450,14 +459,28 @@ private:
         s1.run(u, q, b, type == kFilterHp12 || type == kFilterHp24 ? 1.0 - b * 0.5 : 1.0);
         s1.clampLow(wide);
         switch (type) {
-        case kFilterLp12: return s1.low;
-        case kFilterLp24: s2.run(single(s1.low), 1.0, b); s2.clampLow(1.0); return s2.low;
-        case kFilterHp12: return s1.high;
-        case kFilterHp24: s2.run(single(s1.high), 1.0, b); return s2.high;
-        case kFilterBp12: return s1.band;
-        case kFilterBp24: s2.run(single(s1.band), 1.0, b); return s2.band;
-        case kFilterBr12: return s1.low + s1.high;
-        default: s2.run(single(s1.low + s1.high), 1.0, b); s2.clampLow(1.0); return s2.high + s2.low;
+        case kFilterLp12:
+            return s1.low;
+        case kFilterLp24:
+            s2.run(single(s1.low), 1.0, b);
+            s2.clampLow(1.0);
+            return s2.low;
+        case kFilterHp12:
+            return s1.high;
+        case kFilterHp24:
+            s2.run(single(s1.high), 1.0, b);
+            return s2.high;
+        case kFilterBp12:
+            return s1.band;
+        case kFilterBp24:
+            s2.run(single(s1.band), 1.0, b);
+            return s2.band;
+        case kFilterBr12:
+            return s1.low + s1.high;
+        default:
+            s2.run(single(s1.low + s1.high), 1.0, b);
+            s2.clampLow(1.0);
+            return s2.high + s2.low;
         }
     }
 
@@ -580,4 +603,4 @@ TEST(FilterKernels, FullResonanceStaysBoundedUnderLongNoise)
     }
 }
 
-}  // namespace
+} // namespace

@@ -111,7 +111,7 @@ TEST_F(FilterModule, BaseValuesThatTheVoiceReads)
 {
     struct Row {
         int hz, keyTrack, key;
-        double position;  // 1 + log256(Hz x 2^(track x (key - 60) / 12) / 20000)
+        double position; // 1 + log256(Hz x 2^(track x (key - 60) / 12) / 20000)
     };
     const double log256 = std::log(256.0);
     const Row rows[] = {
@@ -186,7 +186,7 @@ TEST_F(FilterModule, FreshNoteClearsAndStartsFromTheCutoffStream)
     out.beginBlock(8);
     filter.process(8);
     EXPECT_NEAR(filter.getState().F, cutoffTarget(0.2), 1e-6);
-    EXPECT_NEAR(filter.getState().level, 1.0f, 1e-6f);  // ramped in over 8 frames
+    EXPECT_NEAR(filter.getState().level, 1.0f, 1e-6f); // ramped in over 8 frames
 }
 
 TEST_F(FilterModule, FirstBlockCutoffIsInHertzAtEveryRate)
@@ -214,7 +214,7 @@ TEST_F(FilterModule, StereoInputKeepsItsSides)
         filter.process(n);
         at += static_cast<std::size_t>(n);
     });
-    EXPECT_GT(measure::amplitudeAt(result.left, 150.0, kRate, 11025), 0.1);  // LP12 lifts 150 Hz a little
+    EXPECT_GT(measure::amplitudeAt(result.left, 150.0, kRate, 11025), 0.1); // LP12 lifts 150 Hz a little
     EXPECT_LT(measure::amplitudeAt(result.left, 2000.0, kRate, 11025), 1e-6);
     EXPECT_LT(measure::amplitudeAt(result.right, 150.0, kRate, 11025), 1e-6);
     // LP12 at 2 kHz, more than two octaves above the corner: -20 to -30 dB.
@@ -280,4 +280,4 @@ TEST_F(FilterModule, ProcessingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -131,4 +131,4 @@ TEST_F(LimiterModule, ProcessingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
 }
 
-}  // namespace
+} // namespace

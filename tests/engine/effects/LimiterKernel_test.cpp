@@ -175,4 +175,4 @@ TEST(LimiterKernel, ResetRestartsTheEnvelope)
     EXPECT_EQ(s.offsetR, 0.0f);
 }
 
-}  // namespace
+} // namespace

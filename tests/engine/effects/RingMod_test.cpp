@@ -66,7 +66,7 @@ TEST_F(RingModModule, MixBetweenTheCarrierAndTheProduct)
         SCOPED_TRACE(row.mix);
         mix.fill(row.mix);
         level.fill(row.level);
-        play(sa, sb);  // let the ramps arrive
+        play(sa, sb); // let the ramps arrive
         const std::vector<float> y = play(sa, sb);
         for (std::size_t i = 0; i < y.size(); ++i)
             ASSERT_NEAR(y[i], (1.0 - row.mix + row.mix * sa[i]) * sb[i] * row.level, 1e-6) << i;
@@ -126,4 +126,4 @@ TEST_F(RingModModule, NotReadyWithoutStreams)
     EXPECT_FALSE(ring.isRendering());
 }
 
-}  // namespace
+} // namespace

@@ -42,13 +42,13 @@ TEST(VariatorBase, TailLastsItsSecondsInWholeBlocks)
         float rate;
         double tail;
         int block;
-        int blocks;  // ceil(int(tail x rate) / block)
+        int blocks; // ceil(int(tail x rate) / block)
     };
     const Row rows[] = {
-        {44100.0f, 0.1, 64, 69},   // 4410 frames
-        {48000.0f, 0.1, 64, 75},   // 4800 frames, exactly 75 blocks
-        {44100.0f, 0.01, 64, 7},   // the chorus: 441 frames
-        {96000.0f, 0.1, 32, 300},  // 9600 frames
+        {44100.0f, 0.1, 64, 69},  // 4410 frames
+        {48000.0f, 0.1, 64, 75},  // 4800 frames, exactly 75 blocks
+        {44100.0f, 0.01, 64, 7},  // the chorus: 441 frames
+        {96000.0f, 0.1, 32, 300}, // 9600 frames
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.rate << " Hz, " << row.tail << " s, " << row.block);
@@ -109,7 +109,7 @@ TEST(VariatorBase, ForwardsByInputContentAndBypassAddsTheInput)
     effect.setInput(&in);
     effect.setOutputs(&out, 0);
     effect.forwardToTarget(64);
-    EXPECT_EQ(effect.calls, 0);  // the input holds nothing
+    EXPECT_EQ(effect.calls, 0); // the input holds nothing
 
     std::vector<float> ramp(64);
     for (int i = 0; i < 64; ++i)
@@ -222,4 +222,4 @@ TEST(VariatorTone, WritePannedWithoutBusesWritesNothing)
     EXPECT_EQ(levelState, 0.0f);
 }
 
-}  // namespace
+} // namespace
