@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/File.h"
+#include "foundation/FileDialog.h"
 #include "framework/ChunkSection.h"
 #include "framework/ModuleHost.h"
 #include "framework/Part.h"
@@ -17,7 +18,10 @@ constexpr int kIdAndSizeBytes = 8;
 constexpr const char* kModuleFilter = "*.mod";
 } // namespace
 
-ModuleManager_c::ModuleManager_c(ModuleHost_i* synth) : synth(synth) {}
+ModuleManager_c::ModuleManager_c(ModuleHost_i* synth, FileDialogOwner_i* dialogOwner)
+    : synth(synth), dialogOwner(dialogOwner)
+{
+}
 
 ModuleManager_c::~ModuleManager_c() = default;
 
@@ -140,10 +144,20 @@ Path_c ModuleManager_c::askFileName(const std::string& moduleName, const char* f
 {
     if (synth == nullptr || moduleName.empty())
         return Path_c();
-    (void)filter;
-    (void)load;
-    (void)folder;
-    return Path_c();
+    // "%s%s%s", "%s %s Parameters" and "%s Parameters" of the dialog texts.
+    const std::string name = synth->getProductString() + "_MOD_" + moduleName;
+    const std::string title = std::string(load ? "Load" : "Save") + " " + moduleName + " Parameters";
+    const std::string text = moduleName + " Parameters";
+    FileDialog_c dialog(dialogOwner);
+    if (folder.isEmpty())
+        dialog.setDefaultName(name.c_str());
+    else
+        dialog.setDefaultPath(folder);
+    dialog.title = title.c_str();
+    dialog.filterDescription = text.c_str();
+    dialog.setFilter(filter);
+    dialog.mode = load ? kFileDialogOpen : kFileDialogSave;
+    return dialog.run();
 }
 
 bool ModuleManager_c::doCommand(Part_c* module, int set, int command, const std::string& moduleName,

@@ -11,6 +11,7 @@
 
 #include "foundation/Path.h"
 
+class FileDialogOwner_i;
 class ModuleHost_i;
 class Part_c;
 
@@ -21,7 +22,9 @@ public:
     enum Command { kLoad, kSave, kCopyA, kPasteA, kReset, kCopyB, kPasteB };
     enum Clipboard { kClipboardA, kClipboardB };
 
-    explicit ModuleManager_c(ModuleHost_i* synth);
+    // The plug-in instance as module host and as owner of the file dialogs
+    // (without one, no dialog opens).
+    ModuleManager_c(ModuleHost_i* synth, FileDialogOwner_i* dialogOwner);
     virtual ~ModuleManager_c();
 
     // False for no data or length <= 0, when the file cannot be made, and
@@ -55,6 +58,7 @@ private:
     void refresh(Part_c* module, int set);
 
     ModuleHost_i* synth;
+    FileDialogOwner_i* dialogOwner;
     std::array<unsigned char, kClipboardBytes> clipboardA{};
     std::array<unsigned char, kClipboardBytes> clipboardB{};
 };

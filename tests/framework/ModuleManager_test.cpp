@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FileDialog.h"
+#include "foundation/Registry.h"
 #include "framework/ChunkSection.h"
 #include "framework/LargestAllocation.h"
 #include "framework/SectionBlob.h"
@@ -49,6 +51,31 @@ private:
     int arrayLength;
 };
 
+// The plug-in's side of the file dialogs, and a dialog that answers from a
+// script and records what it was shown.
+class DialogOwner : public FileDialogOwner_i {
+public:
+    Path_c getLibraryPath() override { return Path_c("C:\\Lib\\Banks"); }
+    void* getDialogParentWindow() override { return nullptr; }
+};
+
+class ScriptedDialog : public FileDialogPresenter_i {
+public:
+    ScriptedDialog() : previous(setFileDialogPresenter(this)) {}
+    ~ScriptedDialog() override { setFileDialogPresenter(previous); }
+    std::string present(const FileDialogRequest& request) override
+    {
+        requests.push_back(request);
+        return answer;
+    }
+
+    std::string answer;
+    std::vector<FileDialogRequest> requests;
+
+private:
+    FileDialogPresenter_i* previous;
+};
+
 constexpr std::int32_t kEnvId = makeTypeId('M', 'E', '0', '3');
 constexpr std::int32_t kFilterId = makeTypeId('V', 'F', 'S', '0');
 
@@ -78,7 +105,8 @@ struct Modules : ::testing::Test {
     ParaSet_c* filterSet = nullptr;
     TestModule env{kEnvId};
     TestModule filter{kFilterId};
-    ModuleManager_c manager{&host};
+    DialogOwner owner;
+    ModuleManager_c manager{&host, &owner};
 };
 
 TEST_F(Modules, SaveThenLoadRestoresOneInstance)
@@ -234,6 +262,55 @@ TEST_F(Modules, ClipboardAndResetCommands)
     EXPECT_EQ(env.updates.back().set, 0);
     EXPECT_FALSE(manager.doCommand(&env, 0, ModuleManager_c::kCopyA, "", noFolder));
     EXPECT_FALSE(manager.doCommand(&env, 0, 9, "Env", noFolder));
+}
+
+TEST_F(Modules, FileCommandsAskForThePath)
+{
+    ScopedProductName product{{"_MOD_Env"}};
+    host.product = product.get();
+    ScopedTestFile file(".mod");
+    ScriptedDialog dialog;
+    const Path_c noFolder;
+    edit(env, 1, 42, "Pluck");
+    const std::vector<unsigned char> saved = section(env, 1);
+
+    dialog.answer = file.path();
+    EXPECT_TRUE(manager.doCommand(&env, 1, ModuleManager_c::kSave, "Env", noFolder));
+    EXPECT_EQ(file.read(), saved);
+    ASSERT_EQ(dialog.requests.size(), 1u);
+    EXPECT_EQ(dialog.requests[0].mode, kFileDialogSave);
+    EXPECT_EQ(dialog.requests[0].title, "Save Env Parameters");
+    EXPECT_EQ(dialog.requests[0].filterBlock, std::string("Env Parameters\0*.mod\0\0", 22));
+    std::string remembered;
+    EXPECT_TRUE(readRegString(product.value("_MOD_Env"), &remembered)); // the dialog's own name
+
+    edit(env, 1, 7, "Other");
+    host.events.clear();
+    EXPECT_TRUE(manager.doCommand(&env, 1, ModuleManager_c::kLoad, "Env", noFolder));
+    EXPECT_EQ(section(env, 1), saved);
+    EXPECT_EQ(dialog.requests.back().mode, kFileDialogOpen);
+    EXPECT_EQ(dialog.requests.back().title, "Load Env Parameters");
+    EXPECT_EQ(host.events, (std::vector<std::string>{"folder Env", "off 1", "stop 1", "init 1", "on 1", "redraw"}));
+    EXPECT_EQ(env.updates.back().code, Part_c::kUpdateProgram);
+
+    // Cancelled: a load only updates and redraws; a save does nothing.
+    dialog.answer.clear();
+    host.events.clear();
+    EXPECT_FALSE(manager.doCommand(&env, 1, ModuleManager_c::kLoad, "Env", noFolder));
+    EXPECT_FALSE(manager.doCommand(&env, 1, ModuleManager_c::kSave, "Env", noFolder));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"folder Env", "redraw", "folder Env"}));
+
+    // A given folder is where the dialog starts; no module folder is set up.
+    host.events.clear();
+    EXPECT_FALSE(manager.doCommand(&env, 1, ModuleManager_c::kLoad, "Env", Path_c("..\\Modules")));
+    EXPECT_EQ(dialog.requests.back().initialFolder.getText(), "C:\\Lib\\Modules");
+    EXPECT_EQ(host.events, (std::vector<std::string>{"redraw"}));
+    deleteRegValue(FileDialog_c::kDefaultName);
+
+    ModuleManager_c withoutOwner(&host, nullptr);
+    dialog.requests.clear();
+    EXPECT_TRUE(withoutOwner.askFileName("Env", "*.mod", true, noFolder).isEmpty());
+    EXPECT_TRUE(dialog.requests.empty());
 }
 
 } // namespace

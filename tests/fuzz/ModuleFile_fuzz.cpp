@@ -31,7 +31,7 @@ struct Modules {
     ParaSet_c* tunSet = nullptr;
     SynGloIns_c ins{2, 2, 1, 16};
     NoteFreqTable_c tun;
-    ModuleManager_c manager{&host};
+    ModuleManager_c manager{&host, nullptr};
 
     Modules()
     {
