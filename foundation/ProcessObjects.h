@@ -35,3 +35,7 @@ extern ProcessLock_c sWaveLock;
 
 // The one trace log.
 GloLog_c& gloLog();
+
+// Builds the trace log, sSharedLock and sWaveLock in this order (once; later
+// calls do nothing). Runs at load; the library's attach hook calls it too.
+void buildProcessObjects();

@@ -1,0 +1,106 @@
+// The plug-in DLL loaded, used and unloaded 50 times, as a host scanning its
+// plug-in folder does: the process-wide objects are built at load and freed
+// at unload, so handles and memory stay level.
+#include "plugin/vst/VstAbi.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <windows.h>
+#include <psapi.h>
+
+namespace {
+
+constexpr int kRounds = 50;
+// The 32-bit toolchain runtime itself leaves 2 handles behind per unload: its
+// DWARF unwinder's frame registration takes a lock of the statically linked
+// thread library, which is never freed (any 32-bit C++ DLL built this way
+// shows it; the 64-bit one unwinds without it). Anything of ours comes on top.
+constexpr DWORD kRuntimeHandlesPerRound = sizeof(void*) == 4 ? 2 : 0;
+
+// The build passes a POSIX path when it runs under Wine.
+std::wstring pluginPath()
+{
+    std::string path = MORVA_PLUGIN_PATH;
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    std::wstring wide(path.begin(), path.end());
+    for (wchar_t& c : wide) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    return wide;
+}
+
+vst::VstIntPtr VSTCALLBACK hostCallback(vst::AEffect*, vst::VstInt32 opcode, vst::VstInt32, vst::VstIntPtr, void*,
+                                        float)
+{
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+// Open handles of this process, found by probing the handle values (Wine
+// answers GetProcessHandleCount with 0).
+DWORD handleCount()
+{
+    constexpr ULONG_PTR kLastProbed = 0x40000;
+    DWORD count = 0;
+    DWORD flags = 0;
+    for (ULONG_PTR value = 4; value < kLastProbed; value += 4) {
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    }
+    return count;
+}
+
+SIZE_T privateBytes()
+{
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof counters);
+    return counters.PrivateUsage;
+}
+
+// One host round: load, create an instance, open and close it, unload.
+void loadUseAndUnload(const std::wstring& path)
+{
+    const HMODULE library = LoadLibraryW(path.c_str());
+    ASSERT_NE(library, nullptr) << GetLastError();
+    using Entry = vst::AEffect*(VSTCALLBACK*)(vst::audioMasterCallback);
+    const auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library, "VSTPluginMain")));
+    ASSERT_NE(entry, nullptr);
+    vst::AEffect* effect = entry(hostCallback);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->magic, vst::kEffectMagic);
+    effect->dispatcher(effect, vst::effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_TRUE(FreeLibrary(library));
+    EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "still loaded";
+}
+
+// A host has the system libraries the plug-in uses loaded for good; their
+// own load and unload under Wine is not what this test measures.
+void keepSystemLibrariesLoaded()
+{
+    for (const wchar_t* name : {L"user32.dll", L"gdi32.dll", L"advapi32.dll", L"ole32.dll", L"shell32.dll",
+                                L"comdlg32.dll", L"winmm.dll", L"gdiplus.dll"})
+        LoadLibraryW(name);
+}
+
+TEST(LibraryRounds, FiftyLoadAndUnloadRoundsStayClean)
+{
+    keepSystemLibrariesLoaded();
+    const std::wstring path = pluginPath();
+    // The first round lets the loader and the C runtime settle.
+    loadUseAndUnload(path);
+    const DWORD handlesBefore = handleCount();
+    const SIZE_T bytesBefore = privateBytes();
+    for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
+        SCOPED_TRACE(round);
+        loadUseAndUnload(path);
+    }
+    EXPECT_LE(handleCount(), handlesBefore + 2 + kRounds * kRuntimeHandlesPerRound);
+    EXPECT_LT(privateBytes(), bytesBefore + 4 * 1024 * 1024);
+}
+
+}  // namespace
