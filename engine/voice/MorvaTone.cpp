@@ -1,0 +1,286 @@
+// The product voice: its modules, sources and destinations, binding and the
+// start of a note. The control loop and the audio are in MorvaToneRender.cpp.
+#include "engine/voice/MorvaTone.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/generators/OscKernel.h"
+#include "engine/voice/Instrument.h"
+#include "engine/voice/MorvaGlo.h"
+#include "foundation/Random.h"
+#include "framework/ParaSet.h"
+#include "framework/TuningTable.h"
+
+namespace {
+
+constexpr float kA4 = 440.0f; // the oscillators' frequency at pitch 0
+constexpr int kA4Key = 69;
+constexpr float kSemitonesPerUnit = 48.0f;
+constexpr float kLevelFactor = 0.7f;
+constexpr float kVelToVolScale = 0.5f;
+constexpr int kFirstSourcePara = MorvaGlo_c::kModSource;
+constexpr int kFirstAmountPara = MorvaGlo_c::kModAmount;
+constexpr int kFirstDestPara = MorvaGlo_c::kModDest;
+constexpr int kInversionSteps = 48;
+
+// Controller choices of "MW Source" and "AT Source".
+enum ControllerChoice {
+    kChoiceModWheel,
+    kChoicePressure,
+    kChoiceBreath,
+    kChoiceExpression,
+    kChoiceFoot,
+    kChoiceCc16,
+    kChoiceLast = 8
+};
+
+// The pitch m (within -1..1) at which the oscillators' pitch curve gives the
+// frequency ratio r (bisection: the curve rises over the whole range).
+float pitchForRatio(double r)
+{
+    float lo = -1.0f;
+    float hi = 1.0f;
+    if (!(r > osc::pitchFactor(lo)))
+        return lo;
+    if (!(r < osc::pitchFactor(hi)))
+        return hi;
+    for (int i = 0; i < kInversionSteps; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (osc::pitchFactor(mid) < r ? lo : hi) = mid;
+    }
+    return 0.5f * (lo + hi);
+}
+
+// The table of random values every voice's noise reads, filled once.
+void fillSharedNoiseOnce()
+{
+    static const bool filled = (OscNoiseWPB_c::fillNoiseTable(morvaRand), true);
+    (void)filled;
+}
+
+} // namespace
+
+constexpr int MorvaTone_c::kModuleOrder[kModuleCount];
+
+MorvaTone_c::MorvaTone_c()
+{
+    fillSharedNoiseOnce();
+    Part_c* const modules[kModuleCount] = {&lfos[0], &lfos[1], &lfos[2], &ampEnv, &filEnv, &glide,
+                                           &osc[0],  &osc[1],  &noise,   &ring,   &dist,   &filter};
+    for (int m = 0; m < kModuleCount; ++m)
+        setChild(m, modules[m]);
+    for (OscDigital3_c& o : osc)
+        o.setSubVoiceCount(3);
+    Modulator_c* const owners[kCellCount] = {&ampEnv, &glide, &filEnv, &lfos[0], &lfos[1], &lfos[2]};
+    for (int c = 0; c < kCellCount; ++c) {
+        cellOwner[c] = owners[c];
+        owners[c]->setCells(cells[c]);
+    }
+    glide.setProgressCell(&glideProgress);
+    registerSourcesAndDestinations();
+}
+
+MorvaTone_c::~MorvaTone_c() = default;
+
+void MorvaTone_c::registerSourcesAndDestinations()
+{
+    registerSource(kSrcNote, &ramp[kRampNote].value, false, false, false);
+    registerSource(kSrcVelocity, &ramp[kRampVelocity].value, false, false, false);
+    registerSource(kSrcAftertouch, &pressure, true, true, false);
+    registerSource(kSrcPitchWheel, &kConstantOne, true, false, false);
+    registerSource(kSrcModWheel, &kConstantOne, true, true, false);
+    registerSource(kSrcAmpEnv, &cells[kCellAmp].value, false, true, false);
+    registerSource(kSrcFilEnv, &cells[kCellFil].value, false, true, false);
+    registerSource(kSrcLfo1, &cells[kCellLfo1].value, false, false, false);
+    registerSource(kSrcConstant, &kConstantOne, true, true, false);
+
+    struct Row {
+        int index;
+        bool additive;
+    };
+    constexpr Row kRows[] = {{kDstOsc1Amp, false},  {kDstOsc1Pitch, true}, {kDstOsc1Sym, true},  {kDstOsc2Amp, false},
+                             {kDstOsc2Pitch, true}, {kDstOsc2Sym, true},   {kDstCutoff, true},   {kDstResonance, false},
+                             {kDstMainAmp, false},  {kDstMainPitch, true}, {kDstLfo1Speed, true}};
+    for (const Row& r : kRows)
+        registerDestination(r.index, &dest[r.index], r.additive, false);
+    for (int d = 0; d < kDepthDestinations; ++d)
+        registerDestination(kDstDepth1 + d, &amounts[d], true, false);
+}
+
+void MorvaTone_c::defineParas(ParaSet_c* (&sets)[kModuleCount], int rows)
+{
+    for (int m = 0; m < kModuleCount; ++m) {
+        getChild(m)->defineParas(sets[m], rows);
+        if (sets[m] != nullptr)
+            sets[m]->setOrder(kModuleOrder[m]);
+    }
+}
+
+void MorvaTone_c::bind(const Binding& b)
+{
+    InBuffer2_c* const scratchBuses[] = {b.scratch[0], b.scratch[1], b.scratch[2], b.scratch[3]};
+    Tone_c::bind(b.host, b.globals, b.voiceIndex, scratchBuses, 4);
+    if (host == nullptr || globals == nullptr)
+        return;
+    tuning = b.tuning;
+    for (int m = 0; m < kModuleCount; ++m)
+        getChild(m)->bind(b.host, nullptr);
+    for (int i = 0; i < 2; ++i)
+        osc[i].setWaveSource(b.waveSource[i]);
+    bindStreams();
+    for (Part_c* p : {static_cast<Part_c*>(&osc[0]), static_cast<Part_c*>(&osc[1]), static_cast<Part_c*>(&noise),
+                      static_cast<Part_c*>(&filter)})
+        p->enable();
+}
+
+void MorvaTone_c::bindStreams()
+{
+    Streams& s = streams;
+    for (int i = 0; i < 2; ++i)
+        osc[i].setStreams(s.oscAmp[i], s.oscPitch[i], s.oscSym[i], kMaxSteps);
+    noise.setAmplitudeStream(s.noiseAmp, kMaxSteps);
+    noise.setAmplitudeStreamOn(false);
+    ring.setStreams(s.ringLevel, s.ringMix, kMaxSteps);
+    dist.setDriveStream(s.drive, kMaxSteps);
+    filter.setStreams(s.cutoff, s.resonance, s.level, s.pan, kMaxSteps);
+}
+
+float MorvaTone_c::getDestinationValue(int d)
+{
+    return *getDestination(d);
+}
+
+// ---- Controller sources ----
+
+void MorvaTone_c::assignControllerSources()
+{
+    if (host == nullptr || instrument == nullptr)
+        return;
+    const Instrument_c::SmoothedValues& sm = instrument->smoothed();
+    auto choose = [&](int setting, const float* assignable) -> const float* {
+        switch (setting) {
+        case kChoiceModWheel:
+            return &sm.value[Instrument_c::kModWheel];
+        case kChoicePressure:
+            return &pressure;
+        case kChoiceBreath:
+            return &sm.value[Instrument_c::kBreath];
+        case kChoiceExpression:
+            return &sm.value[Instrument_c::kExpression];
+        case kChoiceFoot:
+            return &sm.value[Instrument_c::kFoot];
+        default:
+            return setting >= kChoiceCc16 && setting <= kChoiceLast ? assignable : nullptr;
+        }
+    };
+    const float* mw = choose(host->getSystemSetting(InstrumentHost_i::kSysMwSource), &sm.value[Instrument_c::kAssign1]);
+    const float* at = choose(host->getSystemSetting(InstrumentHost_i::kSysAtSource), &sm.value[Instrument_c::kAssign2]);
+    if (mw != nullptr)
+        registerSource(kSrcModWheel, mw, true, true, false);
+    if (at != nullptr)
+        registerSource(kSrcAftertouch, at, true, true, false);
+}
+
+// ---- Note start ----
+
+void MorvaTone_c::startNote(Instrument_c* inst, NoteC_c note, bool isTakenOver, bool legato)
+{
+    if (host == nullptr || inst == nullptr)
+        return;
+    note.clamp();
+    rampRestart = true;
+    // The voice that last played on the channel: its key is where the glide
+    // starts from, its ramped note values where the note values start from.
+    const auto* previous = dynamic_cast<const MorvaTone_c*>(inst->getVoicePointer(note.channel));
+    const bool hasPrevious = previous != nullptr && previous->key >= 0;
+    for (int r = 0; r < kRampCount; ++r)
+        rampStart[r] = hasPrevious ? previous->ramp[r].value : 0.0f;
+    rampFromPrevious = hasPrevious;
+    glide.setRange(hasPrevious ? previous->key : note.key, !inst->getFirstNoteFlag(note.channel));
+    instrument = inst;
+    registerSource(kSrcPitchWheel, &inst->smoothed().value[Instrument_c::kBend], true, false, false);
+    assignControllerSources();
+
+    Tone_c::startNote(inst, note, isTakenOver, legato);
+    routeProgramOutputs();
+    keyPitch = keyPitchOf(key);
+    if (globals == nullptr)
+        return;
+    const Parameter_c* row = globals->getParaSet() ? globals->getParaSet()->getParas(instance) : nullptr;
+    if (row == nullptr)
+        return;
+    for (int i = 0; i < 3; ++i)
+        if (row[MorvaGlo_c::kLfo0Mono + i].isOn())
+            lfos[i].setPhase(static_cast<float>(inst->getMonoLfoPhase(i)));
+    buildOrder(globals, instance, kFirstSourcePara, kFirstAmountPara, kFirstDestPara, kDstDepth1, kMatrixRowsUsed,
+               kDepthDestinations);
+    levelFactor = kLevelFactor;
+    cutoffSmoothed = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
+    const float depth = row[MorvaGlo_c::kEnvDepth].getFloat();
+    envDepth = std::fabs(depth);
+    envTarget = depth < 0.0f ? 0.0f : 1.0f;
+    velocityToVolume = row[MorvaGlo_c::kVelToVol].getFloat() * kVelToVolScale;
+    volumeScale = 1.0f - velocityToVolume * (1.0f - velocityValue);
+    noiseFmSource = row[MorvaGlo_c::kFilterFmSource].findName("Noise");
+    glide.startRamp();
+}
+
+float MorvaTone_c::keyPitchOf(int noteKey) const
+{
+    double hz = kA4 * std::exp2((noteKey - kA4Key) / 12.0);
+    if (tuning != nullptr) {
+        const float tuned = tuning->getFrequency(static_cast<float>(noteKey));
+        if (tuned > 0.0f && std::isfinite(tuned))
+            hz = tuned;
+    }
+    const double tune = std::exp2(4.0 * host->getTuneOffset());
+    return pitchForRatio(hz * tune / kA4);
+}
+
+// The oscillators' and the noise's buses follow the program ("RingMod OOL",
+// "Filter FM Source"): their connections are resolved at every note.
+void MorvaTone_c::routeProgramOutputs()
+{
+    for (Part_c* p : {static_cast<Part_c*>(&osc[0]), static_cast<Part_c*>(&osc[1]), static_cast<Part_c*>(&noise)})
+        host->routeEvent(p, instance);
+}
+
+// ---- Note-value ramps ----
+
+float MorvaTone_c::ownRampValue(int r) const
+{
+    switch (r) {
+    case kRampNote:
+        return noteValue;
+    case kRampVelocity:
+        return velocityBipolar;
+    case kRampSign:
+        return startSign;
+    case kRampRandom:
+        return startRandom;
+    default:
+        return startRandomBipolar;
+    }
+}
+
+void MorvaTone_c::startNoteValueRamps()
+{
+    rampRestart = false;
+    rampGliding = glide.isGliding();
+    // The progress cell steps by -1 / ticks: the copies arrive as the ramp ends.
+    const float progress = -glideProgress;
+    for (int r = 0; r < kRampCount; ++r) {
+        const float own = ownRampValue(r);
+        const float start = rampGliding && rampFromPrevious ? rampStart[r] : own;
+        ramp[r].value = start;
+        ramp[r].step = rampGliding ? (own - start) * progress : 0.0f;
+    }
+}
+
+void MorvaTone_c::settleNoteValueRamps()
+{
+    for (int r = 0; r < kRampCount; ++r)
+        ramp[r] = RampValue{ownRampValue(r), 0.0f};
+    rampGliding = false;
+}

@@ -1,0 +1,216 @@
+// MorvaTone_c: the product's voice, 12 modules (children 0..11 in this
+// order, the order of note events): LFO 1-3, amplitude and filter envelope,
+// glide, oscillator 1 and 2, noise, ring modulator, distortion, filter.
+//
+// One piece (render), at most kMaxFrames frames:
+//   1. per block: matrix amounts, destination bases from the program, the
+//      block-rate routes, the pitch-bend offset (sumModulations);
+//   2. per control step of 8 frames (a partial step counts as one): the six
+//      modulators' values advance by their steps, the per-step routes apply,
+//      and one value of every control stream is written; a modulator whose
+//      segment ran out writes its next one (process);
+//   3. audio, into the patch bay's buses: oscillators (and noise as filter
+//      FM), ring modulator, distortion in place, filter into the effect bus.
+//
+// Pitch (1.0 = 48 semitones up; the oscillators play 440 Hz at 0): the key
+// enters as log2(f(key) / 440) / 4 from the tuning table (equal temperament
+// without one, so key 69 is 440 Hz), plus the global tuning, the pitch-bend
+// offset, the glide and the Main and Osc Pitch destinations.
+#pragma once
+
+#include "engine/effects/DistSimp2.h"
+#include "engine/effects/FilterSV3.h"
+#include "engine/effects/RingMod.h"
+#include "engine/generators/OscDigital3.h"
+#include "engine/generators/OscNoiseWPB.h"
+#include "engine/modulators/EnvADSFR.h"
+#include "engine/modulators/LFO.h"
+#include "engine/modulators/ModCells.h"
+#include "engine/modulators/RampGlide.h"
+#include "engine/voice/Tone.h"
+
+class MorvaGlo_c;
+class TuningTable_i;
+class WaveROM3C_c;
+
+class MorvaTone_c : public Tone_c {
+public:
+    static constexpr int kModuleCount = 12;
+    static constexpr int kMaxFrames = 64; // the instrument's sub-block
+    static constexpr int kMaxSteps = kMaxFrames / kStepFrames;
+
+    enum Module { kLfo1, kLfo2, kLfo3, kAmpEnv, kFilEnv, kGlide, kOsc1, kOsc2, kNoise, kRingMod, kDist, kFilter };
+    enum Source {
+        kSrcNote,
+        kSrcVelocity,
+        kSrcAftertouch,
+        kSrcPitchWheel,
+        kSrcModWheel,
+        kSrcAmpEnv,
+        kSrcFilEnv,
+        kSrcLfo1,
+        kSrcConstant,
+        kSourceUsed
+    };
+    enum Destination {
+        kDstOsc1Amp,
+        kDstOsc1Pitch,
+        kDstOsc1Sym,
+        kDstOsc2Amp,
+        kDstOsc2Pitch,
+        kDstOsc2Sym,
+        kDstCutoff,
+        kDstResonance,
+        kDstMainAmp,
+        kDstMainPitch,
+        kDstDepth1,
+        kDstLfo1Speed = 18,
+        kDestinationUsed
+    };
+    static constexpr int kDepthDestinations = 8;
+    static constexpr int kMatrixRowsUsed = 11;
+    // The six modulators in the order their segment ends are handled.
+    enum Cell { kCellAmp, kCellGlide, kCellFil, kCellLfo1, kCellLfo2, kCellLfo3, kCellCount };
+
+    // Everything a voice is bound to. scratch: the per-voice buses the voice
+    // clears before each piece (filter and ring-modulator inputs).
+    struct Binding {
+        InstrumentHost_i* host = nullptr;
+        MorvaGlo_c* globals = nullptr;
+        int voiceIndex = 0;
+        WaveROM3C_c* waveSource[2] = {};
+        const TuningTable_i* tuning = nullptr;
+        InBuffer2_c* scratch[4] = {};
+    };
+
+    // Fills the shared noise table the first time a voice is made.
+    MorvaTone_c();
+    ~MorvaTone_c() override;
+
+    // Section order of each module's parameter set (its module-table row).
+    static constexpr int kModuleOrder[kModuleCount] = {0, 1, 2, 0, 1, 0, 0, 1, 1, 1, 0, 0};
+    // Defines every module's parameter set. sets: the owner's pointers, one
+    // per module position, shared by that module of every voice; rows: the
+    // sets' rows (one per instrument).
+    void defineParas(ParaSet_c* (&sets)[kModuleCount], int rows);
+
+    // Binds the voice and its modules: wave sources, control streams, cells.
+    void bind(const Binding& binding);
+    void startNote(Instrument_c* instrument, NoteC_c note, bool takenOver, bool legato) override;
+    bool render(int frames) override;
+    void sumModulations() override;
+    void assignControllerSources() override;
+
+    Part_c* getModule(int m) const { return getChild(m); }
+    LFO_c& lfo(int i) { return lfos[i]; }
+    EnvADSFR_c& ampEnvelope() { return ampEnv; }
+    EnvADSFR_c& filterEnvelope() { return filEnv; }
+    RampGlide_c& glideRamp() { return glide; }
+    OscDigital3_c& oscillator(int i) { return osc[i]; }
+    OscNoiseWPB_c& noiseGenerator() { return noise; }
+    RingMod_c& ringModulator() { return ring; }
+    DistSimp2_c& distortion() { return dist; }
+    FilterSV3_c& filterModule() { return filter; }
+
+    // ---- What the voice computed, for tests and the benchmark ----
+    // The streams of the last piece, one value per control step.
+    struct Streams {
+        float oscAmp[2][kMaxSteps];
+        float oscPitch[2][kMaxSteps];
+        float oscSym[2][kMaxSteps];
+        float cutoff[kMaxSteps];
+        float resonance[kMaxSteps];
+        float level[kMaxSteps];
+        float pan[kMaxSteps];
+        float ringLevel[kMaxSteps];
+        float ringMix[kMaxSteps];
+        float drive[kMaxSteps];
+        float noiseAmp[kMaxSteps];
+    };
+    const Streams& getStreams() const { return streams; }
+    int getLastSteps() const { return lastSteps; }
+    // The destination values of the last control step.
+    float getDestinationValue(int d);
+    const ModCells& getCells(int c) const { return cells[c]; }
+    float getBendOffset() const { return bendOffset; }
+    float getKeyPitch() const { return keyPitch; }
+    float getRampedNote() const { return ramp[kRampNote].value; }
+    bool isFinished() const { return ampEnv.isFinished(); }
+
+private:
+    // The five note values that glide with the note (glide's progress cell).
+    enum Ramp { kRampNote, kRampVelocity, kRampSign, kRampRandom, kRampRandomBipolar, kRampCount };
+    struct RampValue {
+        float value = 0.0f;
+        float step = 0.0f;
+    };
+
+    void registerSourcesAndDestinations();
+    // The pitch at which the oscillators play the key's tuned frequency.
+    float keyPitchOf(int noteKey) const;
+    void bindStreams();
+    void routeProgramOutputs();
+    void startNoteValueRamps();
+    void settleNoteValueRamps();
+    float ownRampValue(int r) const;
+    void readProgram(const Parameter_c* row);
+    void controlStep(int t);
+    void writeStep(int t);
+    void fillBlockStreams(int steps);
+    void passLfoSpeed();
+    void endSegments();
+    void stretchSegments();
+    void renderAudio(int frames);
+    void clearScratch(int frames);
+
+    LFO_c lfos[3];
+    EnvADSFR_c ampEnv;
+    EnvADSFR_c filEnv;
+    RampGlide_c glide;
+    OscDigital3_c osc[2];
+    OscNoiseWPB_c noise;
+    RingMod_c ring;
+    DistSimp2_c dist;
+    FilterSV3_c filter;
+
+    const TuningTable_i* tuning = nullptr;
+    ModCells cells[kCellCount];
+    Modulator_c* cellOwner[kCellCount] = {};
+    float glideProgress = 0.0f;
+
+    float dest[kDestinationUsed] = {};
+    Streams streams = {};
+    int lastSteps = 0;
+    int surplusFrames = 0;
+
+    RampValue ramp[kRampCount];
+    float rampStart[kRampCount] = {};
+    bool rampRestart = false;
+    bool rampFromPrevious = false;
+    bool rampGliding = false;
+
+    // Per note.
+    float levelFactor = 0.7f;
+    float keyPitch = 0.0f; // log2(f(key) / 440) / 4
+    float cutoffSmoothed = 1.0f;
+    float envDepth = 0.0f;  // |"EnvDepth0"|
+    float envTarget = 1.0f; // 1 for a positive depth, 0 for a negative one
+    float velocityToVolume = 0.0f;
+    float volumeScale = 1.0f; // 1 - "Vel->Vol" / 2 (1 - velocity value)
+    int noiseFmSource = 2;
+
+    // Per block.
+    float bendOffset = 0.0f;
+    float pitchShift = 0.0f; // key, tuning and bend: the pitch base apart from glide and Main Pitch
+    float lastLfoSpeed = 0.0f;
+    bool ringOn = false;
+    bool noiseOn = false;
+    bool fmOn = false;
+    int fmSource = 0;
+    float spread = 0.0f;
+    float ringMix = 0.0f;
+    float drive = 0.0f;
+    float pan = 0.0f;
+    const float* aftertouchSource = nullptr;
+    const float* modWheelSource = nullptr;
+};

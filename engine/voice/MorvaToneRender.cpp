@@ -1,0 +1,223 @@
+// The product voice's piece: block modulation, the control loop at one step
+// per 8 frames, and the audio modules in their order.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/voice/InBuffer2.h"
+#include "engine/voice/Instrument.h"
+#include "engine/voice/MorvaGlo.h"
+#include "engine/voice/MorvaTone.h"
+#include "framework/ParaSet.h"
+
+namespace {
+
+constexpr float kSpreadOn = 0.001f;
+constexpr float kSpreadOsc1 = 0.8625f;
+constexpr float kDetuneScale = 1.0f / 1200.0f; // "Detune" 10.0 is 10/1200 pitch units, 40 cents
+constexpr float kFmOn = 0.001f;
+constexpr float kCutoffFollow = 0.002f; // the cutoff parameter's smoothing per step
+constexpr int kStretchAt = 9;           // surplus frames that stretch the segments by a step
+
+} // namespace
+
+// ---- Block ----
+
+void MorvaTone_c::readProgram(const Parameter_c* row)
+{
+    for (int r = 0; r < kMatrixRowsUsed; ++r)
+        amounts[r] = row[MorvaGlo_c::kModAmount + r].getFloat();
+    const float balance = row[MorvaGlo_c::kOscBal].getFloat();
+    spread = row[MorvaGlo_c::kSpread].getFloat();
+    const float halve = spread > kSpreadOn ? 0.5f : 1.0f;
+    const float detune = row[MorvaGlo_c::kDetune].getFloat() * kDetuneScale;
+    dest[kDstOsc1Amp] = levelFactor * (1.0f - balance) * 0.5f * halve;
+    dest[kDstOsc2Amp] = levelFactor * balance * 0.5f * halve;
+    dest[kDstOsc1Pitch] = detune;
+    dest[kDstOsc2Pitch] = -detune;
+    dest[kDstOsc1Sym] = dest[kDstOsc2Sym] = 1.0f;
+    dest[kDstCutoff] = 0.0f;
+    dest[kDstResonance] = filter.getOutputValue(FilterSV3_c::kOutputResonance);
+    const float volume = instrument != nullptr ? instrument->controls().currentVolume : 0.0f;
+    dest[kDstMainAmp] = (volume + 1.0f) * row[MorvaGlo_c::kMainVol].getGain();
+    dest[kDstMainPitch] = 0.0f;
+    dest[kDstLfo1Speed] = 0.0f;
+    ringOn = row[MorvaGlo_c::kRingModOol].isOn();
+    ringMix = row[MorvaGlo_c::kRingmodMix].getFloat();
+    fmOn = row[MorvaGlo_c::kFilterFmDepth].getFloat() > kFmOn;
+    fmSource = row[MorvaGlo_c::kFilterFmSource].getValue();
+    // The noise is heard only as the filter's FM input: it runs only then.
+    noiseOn = fmOn && fmSource == noiseFmSource;
+}
+
+void MorvaTone_c::sumModulations()
+{
+    const ParaSet_c* set = globals != nullptr ? globals->getParaSet() : nullptr;
+    const Parameter_c* row = set != nullptr ? set->getParas(instance) : nullptr;
+    if (row != nullptr)
+        readProgram(row);
+    drive = dist.getOutputValue(0);
+    pan = instrument != nullptr ? instrument->controls().pan : 0.0f;
+    float bend = 0.0f;
+    if (instrument != nullptr)
+        bend = instrument->smoothed().value[Instrument_c::kBend];
+    bendOffset = bend * (bend > 0.0f ? bendUp : bendDown);
+    pitchShift = keyPitch + bendOffset;
+    applyList(lists[kBlockAdd], true);
+    applyList(lists[kBlockMul], false);
+    saveDestinations();
+}
+
+// ---- Control steps ----
+
+void MorvaTone_c::fillBlockStreams(int steps)
+{
+    std::fill(streams.pan, streams.pan + steps, pan);
+    std::fill(streams.ringMix, streams.ringMix + steps, ringMix);
+    std::fill(streams.drive, streams.drive + steps, drive);
+    std::fill(streams.noiseAmp, streams.noiseAmp + steps, 0.0f);
+}
+
+void MorvaTone_c::writeStep(int t)
+{
+    const float glideTerm = rampGliding ? ramp[kRampNote].value - noteValue : cells[kCellGlide].value;
+    const float pitchBase = dest[kDstMainPitch] + pitchShift + glideTerm;
+    streams.oscAmp[0][t] = ringOn ? 1.0f : dest[kDstOsc1Amp];
+    streams.oscAmp[1][t] = ringOn ? 1.0f : dest[kDstOsc2Amp];
+    streams.oscPitch[0][t] = pitchBase + dest[kDstOsc1Pitch];
+    streams.oscPitch[1][t] = pitchBase + dest[kDstOsc2Pitch];
+    streams.oscSym[0][t] = dest[kDstOsc1Sym];
+    streams.oscSym[1][t] = dest[kDstOsc2Sym];
+
+    const float own = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
+    cutoffSmoothed = kCutoffFollow * own + (1.0f - kCutoffFollow) * cutoffSmoothed;
+    const float c = dest[kDstCutoff] + cutoffSmoothed;
+    streams.cutoff[t] = c + envDepth * (envTarget - c) * cells[kCellFil].value;
+    streams.resonance[t] = dest[kDstResonance];
+    streams.level[t] = cells[kCellAmp].value * dest[kDstMainAmp] * volumeScale;
+    streams.ringLevel[t] = dest[kDstOsc2Amp];
+}
+
+void MorvaTone_c::passLfoSpeed()
+{
+    const float r = std::clamp(2.0f * dest[kDstLfo1Speed], -1.0f, 1.0f);
+    if (r != lastLfoSpeed) {
+        lastLfoSpeed = r;
+        lfos[0].setRateMod(r);
+    }
+}
+
+void MorvaTone_c::endSegments()
+{
+    for (int c = 0; c < kCellCount; ++c) {
+        if (cells[c].count >= 1)
+            continue;
+        if (c == kCellLfo1)
+            passLfoSpeed();
+        cellOwner[c]->process();
+        if (c == kCellGlide && rampGliding && !glide.isGliding())
+            settleNoteValueRamps();
+    }
+}
+
+void MorvaTone_c::controlStep(int t)
+{
+    for (ModCells& c : cells)
+        c.value += c.step;
+    if (rampGliding)
+        for (RampValue& r : ramp)
+            r.value += r.step;
+    applyModulations();
+    writeStep(t);
+    for (ModCells& c : cells)
+        --c.count;
+    if (cells[kCellLfo1].count >= 1)
+        passLfoSpeed();
+    endSegments();
+}
+
+// A partial step counts as a whole one; once the steps have run more than a
+// step ahead of the frames, every running segment is stretched by one step
+// (same end value, so the step shrinks by n / (n + 1)).
+void MorvaTone_c::stretchSegments()
+{
+    for (ModCells& c : cells) {
+        const int n = c.count;
+        if (n < 1 || n >= kNoFurtherSegment)
+            continue;
+        c.step *= static_cast<float>(n) / static_cast<float>(n + 1);
+        c.count = n + 1;
+    }
+}
+
+// ---- Audio ----
+
+void MorvaTone_c::clearScratch(int frames)
+{
+    for (int i = 0; i < scratchCount; ++i)
+        scratch[i]->beginBlock(frames);
+}
+
+namespace {
+
+template <typename Fn> void runModule(Part_c& module, Fn&& fn)
+{
+    if (module.beginRender()) {
+        fn();
+        module.endRender();
+    }
+}
+
+} // namespace
+
+void MorvaTone_c::renderAudio(int frames)
+{
+    clearScratch(frames);
+    for (int i = 0; i < 2; ++i) {
+        const float amount = i == 0 ? spread * kSpreadOsc1 : spread;
+        runModule(osc[i], [&] {
+            if (spread > kSpreadOn)
+                osc[i].renderDetuned(frames, amount);
+            else
+                osc[i].render(frames);
+        });
+    }
+    if (noiseOn)
+        runModule(noise, [&] { noise.render(frames); });
+    if (ringOn)
+        runModule(ring, [&] { ring.process(frames); });
+    // Drive 0 is the identity.
+    if (drive > 0.0f)
+        runModule(dist, [&] { dist.render(frames); });
+    runModule(filter, [&] {
+        filter.setMode(fmOn ? FilterSV3_c::kModeFm : 0);
+        if (fmOn) {
+            Part_c* const fm[3] = {&osc[0], &osc[1], &noise};
+            filter.setInput2(fm[std::clamp(fmSource, 0, 2)]->getOutput());
+        }
+        filter.process(frames);
+    });
+}
+
+// ---- Piece ----
+
+bool MorvaTone_c::render(int frames)
+{
+    frames = std::clamp(frames, 0, kMaxFrames);
+    if (instrument == nullptr || frames == 0)
+        return ampEnv.isFinished();
+    if (rampRestart)
+        startNoteValueRamps();
+    sumModulations();
+    const int steps = (frames + kStepFrames - 1) / kStepFrames;
+    surplusFrames += steps * kStepFrames - frames;
+    while (surplusFrames >= kStretchAt) {
+        stretchSegments();
+        surplusFrames -= kStepFrames;
+    }
+    fillBlockStreams(steps);
+    for (int t = 0; t < steps; ++t)
+        controlStep(t);
+    lastSteps = steps;
+    renderAudio(frames);
+    return ampEnv.isFinished();
+}

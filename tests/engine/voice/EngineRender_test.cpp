@@ -1,0 +1,134 @@
+// The engine as a whole: MIDI in, stereo out through voices, chorus and
+// limiter, as the plug-in wires them.
+#include "engine/voice/EngineFixture.h"
+
+#include "support/AllocationCounter.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using enginetest::EngineFixture;
+using enginetest::StereoSignal;
+
+double keyHz(int key)
+{
+    return 440.0 * std::exp2((key - 69) / 12.0);
+}
+
+void expectClean(const StereoSignal& s)
+{
+    for (const std::vector<float>* side : {&s.left, &s.right}) {
+        const measure::BadSamples bad = measure::badSamples(*side);
+        EXPECT_EQ(bad.nans, 0u);
+        EXPECT_EQ(bad.infinities, 0u);
+        EXPECT_EQ(bad.denormals, 0u);
+    }
+}
+
+// Frequency of one held key, played alone with sine waves.
+double playedHz(float rate, int key)
+{
+    EngineFixture e(rate);
+    e.plainSine();
+    e.midi(0, 0x90, key, 100);
+    const StereoSignal s = e.render(static_cast<int>(rate));
+    return measure::zeroCrossingFrequency(s.left, rate, static_cast<std::size_t>(rate / 4));
+}
+
+constexpr int kChordKeys[16] = {36, 39, 42, 45, 48, 51, 54, 57, 60, 63, 66, 69, 72, 75, 78, 81};
+
+TEST(EngineRender, SixteenNoteChordIsCleanAndHoldsItsFundamentals)
+{
+    constexpr float kRate = 44100.0f;
+    EngineFixture e(kRate);
+    e.plainSine();
+    e.setGlobal(MorvaGlo_c::kMainVol, -90); // -18 dB: 16 sines stay below the limiter's threshold
+    for (int key : kChordKeys)
+        e.midi(0, 0x90, key, 100);
+    const StereoSignal s = e.render(static_cast<int>(kRate));
+    expectClean(s);
+    EXPECT_EQ(e.slots().getSoundingCount(), 16);
+    // One note alone gives the level every fundamental should have.
+    EngineFixture single(kRate);
+    single.plainSine();
+    single.setGlobal(MorvaGlo_c::kMainVol, -90);
+    single.midi(0, 0x90, 60, 100);
+    const StereoSignal one = single.render(static_cast<int>(kRate));
+    const double reference = measure::amplitudeAt(one.left, keyHz(60), kRate, 22050);
+    ASSERT_GT(reference, 0.01);
+    for (int key : kChordKeys) {
+        SCOPED_TRACE(key);
+        const double hz = keyHz(key);
+        EXPECT_NEAR(measure::toDb(measure::amplitudeAt(s.left, hz, kRate, 22050) / reference), 0.0, 1.0);
+        // Halfway to the next key of the chord there is (next to) nothing.
+        EXPECT_LT(measure::amplitudeAt(s.left, hz * std::exp2(1.5 / 12.0), kRate, 4410), reference * 0.01);
+    }
+}
+
+TEST(EngineRender, LoudChordAndReleaseTailsStayClean)
+{
+    // The default patch (saw and square), full velocity: the limiter works;
+    // then every note is released and the tails run out.
+    EngineFixture e;
+    e.setGlobal(MorvaGlo_c::kSpread, 1000);
+    for (int key : kChordKeys)
+        e.midi(0, 0x90, key, 127);
+    StereoSignal s = e.render(22050);
+    for (int key : kChordKeys)
+        e.midi(0, 0x80, key, 0);
+    const StereoSignal tail = e.render(88200);
+    s.left.insert(s.left.end(), tail.left.begin(), tail.left.end());
+    s.right.insert(s.right.end(), tail.right.begin(), tail.right.end());
+    expectClean(s);
+    EXPECT_LT(measure::peak(s.left), 2.0);
+    EXPECT_GT(measure::rms(s.left, 0, 22050), 0.1);
+    EXPECT_EQ(e.slots().getSoundingCount(), 0);
+    EXPECT_LT(measure::peak(tail.left, 44100), 1e-3);
+}
+
+TEST(EngineRender, KeysPlayInTune)
+{
+    struct Row {
+        float rate;
+        int key;
+    };
+    const Row rows[] = {{44100.0f, 60}, {44100.0f, 72}, {44100.0f, 69}, {96000.0f, 69}, {48000.0f, 33}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.rate << " " << r.key);
+        EXPECT_NEAR(playedHz(r.rate, r.key) / keyHz(r.key), 1.0, 1e-4);
+    }
+    EXPECT_NEAR(playedHz(44100.0f, 72) / playedHz(44100.0f, 60), 2.0, 2.0 * 0.005);
+    EXPECT_NEAR(playedHz(96000.0f, 69) / playedHz(44100.0f, 69), 1.0, 1e-4);
+}
+
+TEST(EngineRender, RenderingAllocatesNothing)
+{
+    EngineFixture e;
+    std::vector<float> left(4096);
+    std::vector<float> right(4096);
+    e.midi(0, 0x90, 60, 100);
+    e.renderBlock(left.data(), right.data(), 512);
+    AllocationCounter counter;
+    // Chords, steals, bends, controllers, pressure and releases, blocks of
+    // odd sizes.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 20; ++i)
+            e.midi(i * 3, 0x90, 40 + i * 2 + round, 90);
+        e.midi(10, 0xE0, 0, 0x60);
+        e.midi(20, 0xB0, 1, 100);
+        e.midi(30, 0xD0, 80, 0);
+        e.renderBlock(left.data(), right.data(), 1000);
+        for (int i = 0; i < 20; ++i)
+            e.midi(i, 0x80, 40 + i * 2 + round, 0);
+        e.renderBlock(left.data(), right.data(), 333);
+        e.renderBlock(left.data(), right.data(), 4096);
+    }
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+// The voice: destination bases, the modulation matrix and its order, detune,
+// pitch bend, glide, control steps and the end of a note, played through the
+// engine fixture.
+#include "engine/voice/MorvaTone.h"
+
+#include "engine/voice/EngineFixture.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using enginetest::EngineFixture;
+using enginetest::StereoSignal;
+using T = MorvaTone_c;
+
+constexpr float kRate = 44100.0f;
+
+int slotOfKey(EngineFixture& e, int key)
+{
+    for (int s = 0; s < e.slots().getSlotCount(); ++s)
+        if (e.slots().getSlot(s).state != VoiceTable_c::kFree && e.slots().getSlot(s).key == key)
+            return s;
+    return -1;
+}
+
+// Plays a note and renders one block; the voice that plays it.
+MorvaTone_c& playOne(EngineFixture& e, int key, int velocity, int frames = 64)
+{
+    e.midi(0, 0x90, key, velocity);
+    e.render(frames);
+    const int slot = slotOfKey(e, key);
+    EXPECT_GE(slot, 0);
+    return e.voice(slot < 0 ? 0 : slot);
+}
+
+double cents(double hz, double reference)
+{
+    return 1200.0 * std::log2(hz / reference);
+}
+
+// The oscillators' pitch curve: v(m)^4 with v = ((0.0536 m + 0.2481) m + 0.6952) m + 1
+// approximates 2^(4m) (m = 1 is 48 semitones up).
+double pitchCurve(double m)
+{
+    const double v = ((0.05362607007876781 * m + 0.2480732860777168) * m + 0.695218770961068) * m + 1.0;
+    return v * v * v * v;
+}
+
+// ---- Destinations and matrix ----
+
+TEST(VoiceMatrix, EmptyMatrixKeepsEveryBaseValue)
+{
+    struct Row {
+        int balance; // "Osc Bal" 0..100 (0.00..1.00)
+        int detune;  // "Detune" tenths of a cent
+        int spread;  // "Spread" hundredths
+        int mainVol; // "Main Vol." fifths of a dB
+        int resonance;
+    };
+    const Row rows[] = {{50, 0, 0, 0, 0}, {30, 100, 0, -30, 40}, {100, 1000, 500, 90, 100}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.balance);
+        EngineFixture e;
+        e.setGlobal(MorvaGlo_c::kOscBal, r.balance);
+        e.setGlobal(MorvaGlo_c::kDetune, r.detune);
+        e.setGlobal(MorvaGlo_c::kSpread, r.spread);
+        e.setGlobal(MorvaGlo_c::kMainVol, r.mainVol);
+        e.setModule(T::kFilter, FilterSV3_c::kResonance, r.resonance);
+        MorvaTone_c& v = playOne(e, 60, 100);
+        for (int list = 0; list < Tone_c::kListCount; ++list)
+            EXPECT_EQ(v.getList(list)[0].source, nullptr) << list;
+
+        const float b = r.balance * 0.01f;
+        const float halve = r.spread * 0.01f > 0.001f ? 0.5f : 1.0f;
+        const float detune = r.detune * 0.1f / 1200.0f;
+        EXPECT_FLOAT_EQ(v.getDestinationValue(T::kDstOsc1Amp), 0.7f * (1.0f - b) * 0.5f * halve);
+        EXPECT_FLOAT_EQ(v.getDestinationValue(T::kDstOsc2Amp), 0.7f * b * 0.5f * halve);
+        EXPECT_FLOAT_EQ(v.getDestinationValue(T::kDstOsc1Pitch), detune);
+        EXPECT_FLOAT_EQ(v.getDestinationValue(T::kDstOsc2Pitch), -detune);
+        EXPECT_EQ(v.getDestinationValue(T::kDstOsc1Sym), 1.0f);
+        EXPECT_EQ(v.getDestinationValue(T::kDstOsc2Sym), 1.0f);
+        EXPECT_EQ(v.getDestinationValue(T::kDstCutoff), 0.0f);
+        EXPECT_FLOAT_EQ(v.getDestinationValue(T::kDstResonance), r.resonance * 0.01f);
+        // A level's gain is 2^(1/30) per 0.2 dB step.
+        EXPECT_NEAR(v.getDestinationValue(T::kDstMainAmp), std::exp2(r.mainVol / 30.0),
+                    1e-5 * std::exp2(r.mainVol / 30.0));
+        EXPECT_EQ(v.getDestinationValue(T::kDstMainPitch), 0.0f);
+        EXPECT_EQ(v.getDestinationValue(T::kDstLfo1Speed), 0.0f);
+        for (int d = 0; d < T::kDepthDestinations; ++d)
+            EXPECT_EQ(v.getDestinationValue(T::kDstDepth1 + d), 0.0f) << d;
+        const T::Streams& s = v.getStreams();
+        for (int t = 0; t < v.getLastSteps(); ++t) {
+            EXPECT_FLOAT_EQ(s.oscPitch[0][t], v.getKeyPitch() + detune);
+            EXPECT_FLOAT_EQ(s.oscPitch[1][t], v.getKeyPitch() - detune);
+        }
+    }
+}
+
+TEST(VoiceMatrix, VelocityToOsc1AmplitudeAtFullAmount)
+{
+    struct Row {
+        int velCurve, velocity;
+        double value; // the velocity value: 2 v - 1 is the source
+    };
+    const Row rows[] = {
+        {9, 64, 64.0 / 127.0}, {9, 127, 1.0}, {9, 1, 1.0 / 127.0}, {0, 127, 1.0}, {0, 1, std::exp(-6.3)}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.velCurve << " " << r.velocity);
+        EngineFixture e;
+        e.systemSettings[InstrumentHost_i::kSysVelCurve] = r.velCurve;
+        e.setMatrixRow(1, T::kSrcVelocity, 1.0f, T::kDstOsc1Amp);
+        MorvaTone_c& v = playOne(e, 60, r.velocity);
+        EXPECT_NEAR(v.getVelocityValue(), r.value, 1e-6);
+        // x (1 + s a) with s = 2 v - 1 and a = 1: twice the velocity value.
+        EXPECT_NEAR(v.getDestinationValue(T::kDstOsc1Amp), 0.175 * 2.0 * r.value, 1e-6);
+        EXPECT_NEAR(v.getStreams().oscAmp[0][0], 0.175 * 2.0 * r.value, 1e-6);
+        EXPECT_FLOAT_EQ(v.getDestinationValue(T::kDstOsc2Amp), 0.175f);
+    }
+}
+
+TEST(VoiceMatrix, DepthRowActsBeforeTheRowItScales)
+{
+    // Row 1: Constant -> Main Pitch at 0.1; row 2 (or row 3) raises row 1's amount by 0.25.
+    for (int depthRow : {2, 3}) {
+        SCOPED_TRACE(depthRow);
+        EngineFixture e;
+        e.setMatrixRow(1, T::kSrcConstant, 0.1f, T::kDstMainPitch);
+        e.setMatrixRow(depthRow, T::kSrcConstant, 0.25f, T::kDstDepth1);
+        MorvaTone_c& v = playOne(e, 60, 100);
+        EXPECT_NEAR(v.getDestinationValue(T::kDstMainPitch), 0.35, 1e-6);
+        e.render(128);
+        EXPECT_NEAR(v.getDestinationValue(T::kDstMainPitch), 0.35, 1e-6); // once per pass, not piling up
+    }
+    // A per-step source: Amp Envelope -> Main Pitch at 0, its depth from velocity at 0.5.
+    EngineFixture e;
+    e.setMatrixRow(1, T::kSrcAmpEnv, 0.0f, T::kDstMainPitch);
+    e.setMatrixRow(2, T::kSrcVelocity, 0.5f, T::kDstDepth1);
+    MorvaTone_c& v = playOne(e, 60, 100);
+    const double velocity = 2.0 * 100.0 / 127.0 - 1.0;
+    EXPECT_NEAR(v.getDestinationValue(T::kDstMainPitch), v.getCells(T::kCellAmp).value * velocity * 0.5, 1e-6);
+    EXPECT_NE(v.getList(Tone_c::kStepAdd)[0].source, nullptr);
+}
+
+TEST(VoiceMatrix, RowsWithoutSourceOrDestinationAndMutualDepths)
+{
+    EngineFixture e;
+    e.setMatrixRow(1, -1, 1.0f, T::kDstMainPitch);
+    e.setMatrixRow(2, T::kSrcConstant, 1.0f, -1);
+    // Rows 3 and 4 scale each other's amounts: both end at the level limit
+    // and apply once per pass, row 3 first.
+    e.setMatrixRow(3, T::kSrcConstant, 0.1f, T::kDstDepth1 + 3);
+    e.setMatrixRow(4, T::kSrcConstant, 0.2f, T::kDstDepth1 + 2);
+    MorvaTone_c& v = playOne(e, 60, 100);
+    EXPECT_EQ(v.getDestinationValue(T::kDstMainPitch), 0.0f);
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_NEAR(v.getDestinationValue(T::kDstDepth1 + 3), 0.2 + 0.1, 1e-6);
+        EXPECT_NEAR(v.getDestinationValue(T::kDstDepth1 + 2), 0.1 + 0.3, 1e-6);
+        e.render(64);
+    }
+}
+
+TEST(VoiceMatrix, ControllerSourcesFollowTheirSettings)
+{
+    struct Row {
+        int setting;    // kSysMwSource or kSysAtSource
+        int choice;     // list value
+        int controller; // the controller that drives the source
+        int source;
+    };
+    const Row rows[] = {
+        {InstrumentHost_i::kSysMwSource, 0, 1, T::kSrcModWheel},
+        {InstrumentHost_i::kSysMwSource, 5, 16, T::kSrcModWheel},
+        {InstrumentHost_i::kSysMwSource, 2, 2, T::kSrcModWheel},
+        {InstrumentHost_i::kSysAtSource, 3, 11, T::kSrcAftertouch}, // "Expression C."
+        {InstrumentHost_i::kSysAtSource, 4, 4, T::kSrcAftertouch},  // "Foot Contr."
+        {InstrumentHost_i::kSysAtSource, 8, 19, T::kSrcAftertouch},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.setting << " " << r.choice);
+        EngineFixture e;
+        e.systemSettings[r.setting] = r.choice;
+        e.systemSettings[InstrumentHost_i::kSysMwSource == r.setting ? InstrumentHost_i::kSysAtSource
+                                                                     : InstrumentHost_i::kSysMwSource] = r.choice;
+        e.setMatrixRow(1, r.source, 1.0f, T::kDstMainPitch);
+        e.midi(0, 0xB0, r.controller, 127);
+        MorvaTone_c& v = playOne(e, 60, 100);
+        e.render(44100); // the instrument's smoothing settles
+        EXPECT_NEAR(v.getDestinationValue(T::kDstMainPitch), 1.0, 1e-3);
+    }
+}
+
+// ---- Pitch ----
+
+TEST(VoicePitch, DetuneMovesTheOscillatorsApart)
+{
+    for (int detune : {0, 100, 500}) {
+        SCOPED_TRACE(detune);
+        const double d = detune * 0.1;
+        for (int osc = 0; osc < 2; ++osc) {
+            EngineFixture e;
+            e.plainSine();
+            e.setGlobal(MorvaGlo_c::kDetune, detune);
+            e.setGlobal(MorvaGlo_c::kOscBal, osc == 0 ? 0 : 100); // one oscillator heard
+            e.midi(0, 0x90, 69, 100);
+            const StereoSignal s = e.render(22050);
+            MorvaTone_c& v = e.voice(slotOfKey(e, 69));
+            const double sign = osc == 0 ? 1.0 : -1.0;
+            EXPECT_NEAR(v.getStreams().oscPitch[osc][0] - v.getKeyPitch(), sign * d / 1200.0, 1e-7);
+            const double hz = measure::zeroCrossingFrequency(s.left, kRate, 4410);
+            EXPECT_NEAR(cents(hz, 440.0 * pitchCurve(sign * d / 1200.0)), 0.0, 0.1);
+            EXPECT_NEAR(cents(hz, 440.0), sign * 4.0 * d, 1.0);
+        }
+    }
+}
+
+TEST(VoicePitch, PitchBendByTheInstrumentsRange)
+{
+    struct Row {
+        int bendLsb, bendMsb;
+        int rangeSemitones; // RPN 0 data entry; -1 leaves the default (2)
+        double semitones;
+    };
+    const Row rows[] = {{0x7F, 0x7F, -1, 2.0}, {0, 0, -1, -2.0}, {0x7F, 0x7F, 12, 12.0}, {0, 0x40, -1, 0.0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.bendMsb << " " << r.rangeSemitones);
+        EngineFixture e;
+        e.plainSine();
+        if (r.rangeSemitones >= 0) {
+            e.midi(0, 0xB0, 101, 0);
+            e.midi(0, 0xB0, 100, 0);
+            e.midi(0, 0xB0, 6, r.rangeSemitones);
+        }
+        e.midi(0, 0xE0, r.bendLsb, r.bendMsb);
+        e.midi(0, 0x90, 69, 100);
+        const StereoSignal s = e.render(44100);
+        const double hz = measure::zeroCrossingFrequency(s.left, kRate, 22050);
+        EXPECT_NEAR(cents(hz, 440.0 * pitchCurve(r.semitones / 48.0)), 0.0, 0.1);
+        if (std::fabs(r.semitones) <= 2.0) {
+            EXPECT_NEAR(cents(hz, 440.0), 100.0 * r.semitones, 1.0);
+        }
+    }
+}
+
+TEST(VoicePitch, GlideFrom72To60ReachesItsTargetAfterTheRampTicks)
+{
+    EngineFixture e;
+    e.setModule(T::kGlide, RampGlide_c::kGlideMode, RampGlide_c::kModeOn);
+    e.midi(0, 0x90, 72, 100);
+    e.render(4096);
+    e.midi(0, 0x90, 60, 100);
+    std::vector<float> pitch;
+    MorvaTone_c* v = nullptr;
+    e.render(64 * 40, 64, [&](int) {
+        if (v == nullptr)
+            v = &e.voice(slotOfKey(e, 60));
+        for (int t = 0; t < v->getLastSteps(); ++t)
+            pitch.push_back(v->getStreams().oscPitch[0][t]);
+    });
+    // 0.030 s at 44100 / 8 ticks per second: int(5512.5 x 0.03 + 0.5) = 165 ticks.
+    const int ticks = 165;
+    const float target = v->getKeyPitch();
+    ASSERT_GT(pitch.size(), static_cast<std::size_t>(ticks + 10));
+    EXPECT_NEAR(pitch[0] - target, 0.25 * (1.0 - 1.0 / ticks), 1e-5);
+    EXPECT_GT(pitch[ticks - 2] - target, 1e-3);
+    EXPECT_NEAR(pitch[ticks - 1], target, 1e-5);
+    for (std::size_t t = ticks; t < pitch.size(); ++t)
+        ASSERT_EQ(pitch[t], target) << t;
+}
+
+// ---- Control steps and the end of a note ----
+
+TEST(VoiceSteps, ControlValuesChangeOnlyOnEightFrameBoundaries)
+{
+    // Blocks cut at multiples of 8 frames render exactly what whole blocks render.
+    auto play = [](int blockFrames) {
+        EngineFixture e;
+        e.setModule(T::kAmpEnv, EnvADSFR_c::kATime, 50);
+        e.midi(0, 0x90, 60, 100);
+        e.midi(0, 0x90, 67, 90);
+        return e.render(5000, blockFrames);
+    };
+    const StereoSignal whole = play(64);
+    for (int block : {8, 16, 24, 40}) {
+        SCOPED_TRACE(block);
+        const StereoSignal cut = play(block);
+        ASSERT_EQ(cut.left, whole.left);
+        ASSERT_EQ(cut.right, whole.right);
+    }
+    // One value per started step.
+    EngineFixture e;
+    e.midi(0, 0x90, 60, 100);
+    for (int frames : {1, 7, 8, 9, 20, 64}) {
+        e.render(frames, frames);
+        EXPECT_EQ(e.voice(slotOfKey(e, 60)).getLastSteps(), (frames + 7) / 8) << frames;
+    }
+}
+
+TEST(VoiceSteps, SlotIsFreedInThePieceWhereTheAmpEnvelopeEnds)
+{
+    for (int block : {64, 37}) {
+        SCOPED_TRACE(block);
+        EngineFixture e;
+        e.setModule(T::kAmpEnv, EnvADSFR_c::kRTime, 20); // 0.020 s
+        e.midi(0, 0x90, 60, 100);
+        e.render(2048, block);
+        const int slot = slotOfKey(e, 60);
+        ASSERT_GE(slot, 0);
+        e.midi(0, 0x80, 60, 0);
+        MorvaTone_c& v = e.voice(slot);
+        bool wasFinished = false;
+        int freedAt = -1;
+        e.render(4410, block, [&](int done) {
+            const bool finished = v.isFinished();
+            const bool free = e.slots().getSlot(slot).state == VoiceTable_c::kFree;
+            if (finished && !wasFinished) {
+                EXPECT_TRUE(free) << done;
+                freedAt = done;
+            }
+            if (!finished) {
+                EXPECT_FALSE(free) << done;
+            }
+            wasFinished = finished;
+        });
+        EXPECT_GT(freedAt, 0);
+        EXPECT_EQ(e.stopVoiceCalls, 1);
+    }
+}
+
+} // namespace
