@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "plugin/synth/CommandCodes.h"
+
 struct CmdRecord {
-    std::uint8_t code = 0;  // 0: empty or cancelled
+    std::uint8_t code = 0; // 0: empty or cancelled
     std::int32_t a = 0;
     std::int32_t b = 0;
     void* text = nullptr;
@@ -31,17 +33,14 @@ struct CmdRecord {
 };
 
 enum CmdPushMode {
-    kPushReplace = 0,  // cancel every equal queued record, then append
-    kPushUnique = 1,   // append unless an equal record is queued (then true)
-    kPushAppend = 2,   // append
+    kPushReplace = 0, // cancel every equal queued record, then append
+    kPushUnique = 1,  // append unless an equal record is queued (then true)
+    kPushAppend = 2,  // append
 };
-
-constexpr std::uint8_t kCmdProgramRequest = 73;
-constexpr std::uint8_t kCmdNote = 'Q';
 
 class CmdBuffer_c {
 public:
-    static constexpr int kCapacity = 640;  // records of storage; one stays unused
+    static constexpr int kCapacity = 640; // records of storage; one stays unused
 
     explicit CmdBuffer_c(int capacity = kCapacity);
     virtual ~CmdBuffer_c();
@@ -63,14 +62,16 @@ public:
     // Records queued, cancelled ones included.
     int count() const;
     int capacity() const { return usable; }
+    // Empties the ring and numbers its next record `position` (no other
+    // thread may use it meanwhile); shows rings that have run for a long time.
+    void restartAt(std::uint64_t position);
 
 private:
     struct Slot;
-    template <typename Match>
-    void cancelWhere(Match match);
+    template <typename Match> void cancelWhere(Match match);
 
     const int usable;
     std::unique_ptr<Slot[]> slots;
-    std::atomic<std::uint32_t> writePos{0};
-    std::atomic<std::uint32_t> readPos{0};
+    std::atomic<std::uint64_t> writePos{0};
+    std::atomic<std::uint64_t> readPos{0};
 };

@@ -113,44 +113,76 @@ TEST(CmdBuffer, EqualityCoversEveryFieldButAnyTwoProgramRequestsAreEqual)
     EXPECT_TRUE(record(kCmdProgramRequest, 1, 2).equals(record(kCmdProgramRequest, 5, 6)));
 }
 
+// A ring that has run for a long time: positions past 2^32 (not a multiple
+// of the slot count, so a 32-bit position would jump slots there) and past the
+// 48-bit sequence range keep order, capacity and cancellation.
+TEST(CmdBuffer, KeepsWorkingAcrossCounterBoundaries)
+{
+    const std::uint64_t starts[] = {(std::uint64_t{1} << 32) - 700, (std::uint64_t{1} << 48) - 700};
+    for (std::uint64_t start : starts) {
+        SCOPED_TRACE(start);
+        CmdBuffer_c ring;
+        ring.restartAt(start);
+        int next = 0;
+        int expected = 0;
+        for (int round = 0; round < 4; ++round) {
+            while (ring.push(record(1, next), kPushAppend))
+                ++next;
+            EXPECT_EQ(ring.count(), 639);
+            ring.removeEqual(record(1, next - 1));
+            CmdRecord r;
+            for (int i = 0; i < 639; ++i) {
+                ASSERT_TRUE(ring.pop(r));
+                ASSERT_EQ(r.a, expected++);
+                ASSERT_EQ(r.code, i == 638 ? 0 : 1);
+            }
+            EXPECT_FALSE(ring.pop(r));
+        }
+        EXPECT_EQ(next, 4 * 639);
+    }
+}
+
 // Writers and readers on separate threads: every record arrives exactly once.
 TEST(CmdBuffer, ConcurrentWritersAndReaderLoseAndDuplicateNothing)
 {
-    constexpr int kWriters = 2;
-    constexpr int kPerWriter = 500000;
-    CmdBuffer_c ring;
-    std::vector<std::atomic<int>> seen(kWriters * kPerWriter);
-    std::atomic<int> received{0};
+    constexpr int kRecords = 1000000;
+    for (const int writerCount : {1, 2}) {
+        SCOPED_TRACE(writerCount);
+        const int perWriter = kRecords / writerCount;
+        CmdBuffer_c ring;
+        std::vector<std::atomic<int>> seen(kRecords);
+        std::atomic<int> received{0};
 
-    std::vector<std::thread> writers;
-    for (int w = 0; w < kWriters; ++w) {
-        writers.emplace_back([&ring, w] {
-            for (int i = 0; i < kPerWriter;) {
-                if (ring.push(record(1, w * kPerWriter + i), kPushAppend))
-                    ++i;
-                else
+        std::vector<std::thread> writers;
+        for (int w = 0; w < writerCount; ++w) {
+            writers.emplace_back([&ring, w, perWriter] {
+                for (int i = 0; i < perWriter;) {
+                    if (ring.push(record(1, w * perWriter + i), kPushAppend))
+                        ++i;
+                    else
+                        std::this_thread::yield();
+                }
+            });
+        }
+        std::thread reader([&] {
+            CmdRecord r;
+            while (received.load() < kRecords) {
+                if (ring.pop(r)) {
+                    seen[r.a].fetch_add(1);
+                    received.fetch_add(1);
+                } else {
                     std::this_thread::yield();
+                }
             }
         });
+        for (std::thread& t : writers)
+            t.join();
+        reader.join();
+        int wrong = 0;
+        for (const std::atomic<int>& s : seen)
+            wrong += s.load() != 1;
+        EXPECT_EQ(wrong, 0);
     }
-    std::thread reader([&] {
-        CmdRecord r;
-        while (received.load() < kWriters * kPerWriter) {
-            if (ring.pop(r)) {
-                seen[r.a].fetch_add(1);
-                received.fetch_add(1);
-            } else {
-                std::this_thread::yield();
-            }
-        }
-    });
-    for (std::thread& t : writers)
-        t.join();
-    reader.join();
-    int wrong = 0;
-    for (const std::atomic<int>& s : seen)
-        wrong += s.load() != 1;
-    EXPECT_EQ(wrong, 0);
 }
 
 // A writer that cancels while the reader pops: no record arrives twice and a
@@ -169,7 +201,7 @@ TEST(CmdBuffer, CancellingDuringPopsNeverCorruptsRecords)
         }
     });
     for (int i = 0; i < kRecords;) {
-        const std::uint8_t code = (i % 3 == 0) ? kCmdNote : 'X';
+        const std::uint8_t code = (i % 3 == 0) ? kCmdNote : kCmdNoteUnchecked;
         if (ring.push(record(code, i), kPushAppend))
             ++i;
         if (i % 7 == 0)
@@ -185,4 +217,4 @@ TEST(CmdBuffer, CancellingDuringPopsNeverCorruptsRecords)
     EXPECT_EQ(xCount, kRecords - (kRecords + 2) / 3);
 }
 
-}  // namespace
+} // namespace
