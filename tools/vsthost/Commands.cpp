@@ -14,6 +14,8 @@ std::FILE* openLog(const Arguments& args)
     const std::string path = args.option("log");
     if (path.empty() || path == "-")
         return stderr;
+    if (path == "stdout")
+        return stdout;
     return std::fopen(path.c_str(), "w");
 }
 

@@ -116,6 +116,15 @@ void HostCallback::logCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, flo
     std::fflush(log);
 }
 
+void HostCallback::logText(const std::string& line)
+{
+    if (log == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(logMutex);
+    std::fprintf(log, "%s\n", line.c_str());
+    std::fflush(log);
+}
+
 VstIntPtr HostCallback::answerCanDo(const char* text) const
 {
     if (text == nullptr)

@@ -23,6 +23,8 @@ public:
     vst::VstInt32 vendorVersion = 1000;
     bool timeInfoAvailable = true;
     void setLog(std::FILE* file) { log = file; }
+    // Writes one line to the log, when there is one (the plug-in side's calls).
+    void logText(const std::string& line);
 
     // Transport, advanced by the renderer once per block.
     void setTransport(double sampleRate, double tempo, int numerator, int denominator);

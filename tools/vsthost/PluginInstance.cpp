@@ -1,6 +1,7 @@
 #include "PluginInstance.h"
 
 #include <cstring>
+#include <string>
 
 #include "HostCallback.h"
 
@@ -9,6 +10,33 @@ using namespace vst;
 namespace {
 constexpr std::size_t kTextBufferSize = 512;
 constexpr char kSentinel = '\x7f';
+
+struct OpcodeName {
+    VstInt32 opcode;
+    const char* name;
+};
+
+// The lifecycle opcodes, which the log shows between the host's answers.
+constexpr OpcodeName kLoggedOpcodes[] = {
+    {effOpen, "effOpen"},
+    {effClose, "effClose"},
+    {effSetSampleRate, "effSetSampleRate"},
+    {effSetBlockSize, "effSetBlockSize"},
+    {effMainsChanged, "effMainsChanged"},
+    {effStartProcess, "effStartProcess"},
+    {effStopProcess, "effStopProcess"},
+};
+
+void logDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value)
+{
+    for (const OpcodeName& entry : kLoggedOpcodes) {
+        if (entry.opcode == opcode) {
+            HostCallback::instance().logText(std::string("plug: ") + entry.name + " index=" + std::to_string(index) +
+                                             " value=" + std::to_string(static_cast<long long>(value)));
+            return;
+        }
+    }
+}
 }  // namespace
 
 AEffect* PluginInstance::create(PluginEntryProc entry)
@@ -30,6 +58,7 @@ VstIntPtr PluginInstance::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr va
 {
     if (effect == nullptr)
         return 0;
+    logDispatch(opcode, index, value);
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
 }
 
@@ -50,10 +79,11 @@ VstInt32 PluginInstance::canDo(const char* what)
     return static_cast<VstInt32>(dispatch(effCanDo, 0, 0, buffer));
 }
 
-void PluginInstance::start(double sampleRate, VstInt32 blockSize)
+void PluginInstance::start(double sampleRate, VstInt32 blockSize, bool withOpen)
 {
     HostCallback::instance().setBlockSize(blockSize);
-    dispatch(effOpen);
+    if (withOpen)
+        dispatch(effOpen);
     dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
     dispatch(effSetBlockSize, 0, blockSize);
     dispatch(effMainsChanged, 0, 1);
@@ -68,6 +98,12 @@ void PluginInstance::stop()
     dispatch(effStopProcess);
     dispatch(effMainsChanged, 0, 0);
     started = false;
+}
+
+void PluginInstance::cycleMains()
+{
+    dispatch(effMainsChanged, 0, 0);
+    dispatch(effMainsChanged, 0, 1);
 }
 
 void PluginInstance::close()

@@ -24,10 +24,13 @@ public:
     std::string text(vst::VstInt32 opcode, vst::VstInt32 index = 0, vst::VstIntPtr value = 0);
     vst::VstInt32 canDo(const char* what);
 
-    // open, sample rate, block size, mains on, start process.
-    void start(double sampleRate, vst::VstInt32 blockSize);
+    // open (unless withOpen is false: the plug-in then opens at its first call),
+    // sample rate, block size, mains on, start process.
+    void start(double sampleRate, vst::VstInt32 blockSize, bool withOpen = true);
     // stop process, mains off.
     void stop();
+    // Mains off and on again, as a host does when it changes its set-up.
+    void cycleMains();
     // effClose; the plug-in deletes itself.
     void close();
 

@@ -1,9 +1,15 @@
 // vsthost render: plays timed MIDI through a plug-in block by block, as a
-// host's audio thread would, and writes the output to a WAV file.
+// host's audio thread would, idles it between blocks as its user-interface
+// thread would, and writes the output to a WAV file.
+//   --instances n      n instances side by side in one process (the first one
+//                      is recorded; each one's output is checked)
+//   --skip-open        no effOpen: the first mains-on has to open the plug-in
+//   --mains-cycles n   mains off and on again n times, evenly spaced
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "Commands.h"
@@ -20,6 +26,7 @@ constexpr double kDefaultRate = 44100.0;
 constexpr double kDefaultBlock = 512.0;
 constexpr double kDefaultTail = 1.0;
 constexpr int kMaxBlock = 1 << 16;
+constexpr int kMaxInstances = 16;
 constexpr float kDenormalLimit = std::numeric_limits<float>::min();
 
 struct OutputCheck {
@@ -75,6 +82,46 @@ std::vector<VstMidiEvent> eventsInBlock(const MidiSequence& sequence, std::size_
     return events;
 }
 
+// One plug-in instance of the render with its buffers and its output check.
+struct RenderTarget {
+    std::unique_ptr<PluginInstance> plugin;
+    std::vector<std::vector<float>> inputs;
+    std::vector<std::vector<float>> outputs;
+    std::vector<float*> inputPointers;
+    std::vector<float*> outputPointers;
+    OutputCheck check;
+    std::size_t nextEvent = 0;
+
+    void allocate(int block)
+    {
+        const AEffect* effect = plugin->effect;
+        inputs.assign(static_cast<std::size_t>(std::max(0, effect->numInputs)), std::vector<float>(block, 0.0f));
+        outputs.assign(static_cast<std::size_t>(std::max(0, effect->numOutputs)), std::vector<float>(block));
+        for (auto& channel : inputs)
+            inputPointers.push_back(channel.data());
+        for (auto& channel : outputs)
+            outputPointers.push_back(channel.data());
+    }
+
+    // Poisoned outputs: every frame the plug-in does not write shows as NaN.
+    void renderBlock(const std::vector<VstMidiEvent>& events, int frames)
+    {
+        plugin->processEvents(events);
+        for (auto& channel : outputs)
+            std::fill(channel.begin(), channel.end(), std::numeric_limits<float>::quiet_NaN());
+        plugin->processReplacing(inputPointers.data(), outputPointers.data(), frames);
+        for (const auto& channel : outputs) {
+            for (int i = 0; i < frames; ++i)
+                check.add(channel[static_cast<std::size_t>(i)]);
+        }
+    }
+};
+
+double decibels(double peak)
+{
+    return peak > 0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
+}
+
 }  // namespace
 
 int runRender(const Arguments& args)
@@ -82,8 +129,12 @@ int runRender(const Arguments& args)
     const std::string outPath = args.option("out");
     const double rate = args.number("rate", kDefaultRate);
     const int block = static_cast<int>(args.number("block", kDefaultBlock));
-    if (outPath.empty() || rate <= 0 || block < 1 || block > kMaxBlock) {
-        std::fprintf(stderr, "vsthost: render needs --out, a positive --rate and --block 1..%d\n", kMaxBlock);
+    const int instanceCount = static_cast<int>(args.number("instances", 1));
+    const int mainsCycles = std::max(0, static_cast<int>(args.number("mains-cycles", 0)));
+    if (outPath.empty() || rate <= 0 || block < 1 || block > kMaxBlock || instanceCount < 1 ||
+        instanceCount > kMaxInstances) {
+        std::fprintf(stderr, "vsthost: render needs --out, a positive --rate, --block 1..%d and --instances 1..%d\n",
+                     kMaxBlock, kMaxInstances);
         return 2;
     }
     MidiSequence sequence;
@@ -98,52 +149,65 @@ int runRender(const Arguments& args)
     HostCallback& host = HostCallback::instance();
     host.setTransport(rate, args.number("tempo", sequence.firstTempo), 4, 4);
     host.setPosition(0.0, false);
-    AEffect* effect = PluginInstance::create(library.preferredEntry());
-    if (effect == nullptr) {
-        std::fprintf(stderr, "vsthost: plug-in refused to start\n");
-        return 1;
+    std::vector<RenderTarget> targets(static_cast<std::size_t>(instanceCount));
+    for (RenderTarget& target : targets) {
+        AEffect* effect = PluginInstance::create(library.preferredEntry());
+        if (effect == nullptr) {
+            std::fprintf(stderr, "vsthost: plug-in refused to start\n");
+            return 1;
+        }
+        target.plugin = std::make_unique<PluginInstance>(effect);
+        target.plugin->start(rate, block, !args.flag("skip-open"));
+        target.allocate(block);
     }
-    PluginInstance plugin(effect);
-    plugin.start(rate, block);
     host.setProcessLevel(2);
 
-    const int inputCount = std::max(0, effect->numInputs);
-    const int outputCount = std::max(0, effect->numOutputs);
-    std::vector<std::vector<float>> inputs(inputCount, std::vector<float>(block, 0.0f));
-    std::vector<std::vector<float>> outputs(outputCount, std::vector<float>(block));
-    std::vector<float*> inputPointers, outputPointers;
-    for (auto& channel : inputs)
-        inputPointers.push_back(channel.data());
-    for (auto& channel : outputs)
-        outputPointers.push_back(channel.data());
-    std::vector<std::vector<float>> recorded(outputCount);
-    OutputCheck check;
-
-    std::size_t nextEvent = 0;
+    RenderTarget& first = targets.front();
+    std::vector<std::vector<float>> recorded(first.outputs.size());
+    const long cycleSpacing = totalFrames / (mainsCycles + 1);
+    long nextCycle = mainsCycles > 0 ? cycleSpacing : totalFrames;
     for (long position = 0; position < totalFrames; position += block) {
         const int frames = static_cast<int>(std::min<long>(block, totalFrames - position));
-        host.setPosition(static_cast<double>(position), true);
-        plugin.processEvents(eventsInBlock(sequence, nextEvent, position, frames, rate));
-        // Poison the outputs: every frame the plug-in does not write shows as NaN.
-        for (auto& channel : outputs)
-            std::fill(channel.begin(), channel.end(), std::numeric_limits<float>::quiet_NaN());
-        plugin.processReplacing(inputPointers.data(), outputPointers.data(), frames);
-        for (int c = 0; c < outputCount; ++c) {
-            for (int i = 0; i < frames; ++i)
-                check.add(outputs[c][i]);
-            recorded[c].insert(recorded[c].end(), outputs[c].begin(), outputs[c].begin() + frames);
+        if (position >= nextCycle) {
+            for (RenderTarget& target : targets)
+                target.plugin->cycleMains();
+            nextCycle += cycleSpacing;
         }
+        host.setPosition(static_cast<double>(position), true);
+        for (RenderTarget& target : targets)
+            target.renderBlock(eventsInBlock(sequence, target.nextEvent, position, frames, rate), frames);
+        for (std::size_t c = 0; c < recorded.size(); ++c)
+            recorded[c].insert(recorded[c].end(), first.outputs[c].begin(), first.outputs[c].begin() + frames);
+        // The host's user-interface thread idles between blocks.
+        for (RenderTarget& target : targets)
+            target.plugin->dispatch(effIdle);
     }
     host.setProcessLevel(1);
-    plugin.close();
+    // Closed out of creation order: odd instances first, then even ones.
+    for (int parity : {1, 0}) {
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (static_cast<int>(i % 2) == parity)
+                targets[i].plugin->close();
+        }
+    }
 
     if (!recorded.empty() && !writeWavFile(outPath, recorded, static_cast<int>(rate), args.flag("pcm16"))) {
         std::fprintf(stderr, "vsthost: cannot write %s\n", outPath.c_str());
         return 1;
     }
-    const double peakDb = check.peak > 0 ? 20.0 * std::log10(check.peak) : -std::numeric_limits<double>::infinity();
+    OutputCheck all;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const OutputCheck& check = targets[i].check;
+        if (targets.size() > 1)
+            std::printf("instance %zu: peak %.6f nan %ld inf %ld denormal %ld\n", i, check.peak, check.nans,
+                        check.infinities, check.denormals);
+        all.peak = std::max(all.peak, check.peak);
+        all.nans += check.nans;
+        all.infinities += check.infinities;
+        all.denormals += check.denormals;
+    }
     std::printf("rendered %ld frames at %.0f Hz in blocks of %d to %s\n", totalFrames, rate, block, outPath.c_str());
-    std::printf("peak %.6f (%.1f dBFS) nan %ld inf %ld denormal %ld midi-out %d\n", check.peak, peakDb, check.nans,
-                check.infinities, check.denormals, host.midiEventsOut.load());
-    return check.nans == 0 && check.infinities == 0 ? 0 : 3;
+    std::printf("peak %.6f (%.1f dBFS) nan %ld inf %ld denormal %ld midi-out %d\n", all.peak, decibels(all.peak),
+                all.nans, all.infinities, all.denormals, host.midiEventsOut.load());
+    return all.nans == 0 && all.infinities == 0 ? 0 : 3;
 }

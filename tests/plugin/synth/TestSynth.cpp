@@ -137,6 +137,14 @@ Synth::VstInt32 TestSynth::processEvents(vst::VstEvents* events)
     return 1;
 }
 
+void TestSynth::getParameterDisplay(VstInt32 index, char* text)
+{
+    const std::string shown =
+        index == 0 ? "kind=" + std::to_string(getHostKind()) + " version=" + std::to_string(getHostVersion()) : "";
+    constexpr std::size_t kDisplayChars = 23; // what hosts read of a display text
+    copyToHost(text, shown.c_str(), kDisplayChars);
+}
+
 void TestSynth::getInputBuffer()
 {
     outputs[0] = getOutputPointer(0);

@@ -68,6 +68,8 @@ public:
     // The product's completion of open: instrument, voices, open flag.
     void open() override;
     VstInt32 processEvents(vst::VstEvents* events) override;
+    // Parameter 0 shows the host kind and version ("kind=16 version=3").
+    void getParameterDisplay(VstInt32 index, char* text) override;
     void getInputBuffer() override;
     void advanceOutputs(int frames) override;
     // The output sample the voices add into for channel c; null when unbound.
