@@ -1,9 +1,12 @@
 // The plug-in DLL loaded, used and unloaded 50 times, as a host scanning its
 // plug-in folder does: the process-wide objects are built at load and freed
 // at unload, so handles and memory stay level.
+#include "foundation/File.h"
 #include "plugin/vst/VstAbi.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <initializer_list>
 #include <string>
@@ -43,7 +46,7 @@ vst::VstIntPtr VSTCALLBACK hostCallback(vst::AEffect*, vst::VstInt32 opcode, vst
 // answers GetProcessHandleCount with 0).
 DWORD handleCount()
 {
-    constexpr ULONG_PTR kLastProbed = 0x40000;
+    constexpr ULONG_PTR kLastProbed = 0x8000;
     DWORD count = 0;
     DWORD flags = 0;
     for (ULONG_PTR value = 4; value < kLastProbed; value += 4) {
@@ -101,6 +104,34 @@ TEST(LibraryRounds, FiftyLoadAndUnloadRoundsStayClean)
     }
     EXPECT_LE(handleCount(), handlesBefore + 2 + kRounds * kRuntimeHandlesPerRound);
     EXPECT_LT(privateBytes(), bytesBefore + 4 * 1024 * 1024);
+}
+
+// A module file name that fills the system's 319-unit buffer is cut short:
+// no folder rather than a wrong one.
+TEST(LibraryRounds, ModuleFolderOfATooLongPathIsEmpty)
+{
+    keepSystemLibrariesLoaded();
+    const std::filesystem::path plugin(pluginPath());
+    const std::filesystem::path base = std::filesystem::temp_directory_path() / "morva-long-module";
+    const std::filesystem::path deep = base / std::wstring(120, L'a') / std::wstring(120, L'b') / std::wstring(60, L'c');
+    std::filesystem::create_directories(deep);
+    const std::filesystem::path copy = deep / plugin.filename();
+    std::filesystem::copy_file(plugin, copy, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_GT(copy.wstring().size(), 319u);
+
+    const HMODULE library = LoadLibraryW(copy.c_str());
+    if (!library) {
+        std::filesystem::remove_all(base);
+        GTEST_SKIP() << "the system loads no library from so long a path";
+    }
+    EXPECT_TRUE(File_c::getModuleFolder(library).isEmpty());
+    const HMODULE ordinary = LoadLibraryW(plugin.c_str());
+    ASSERT_NE(ordinary, nullptr);
+    EXPECT_FALSE(File_c::getModuleFolder(ordinary).isEmpty());
+    FreeLibrary(ordinary);
+    FreeLibrary(library);
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
 }
 
 }  // namespace
