@@ -210,6 +210,7 @@ private:
     float spread = 0.0f;
     float ringMix = 0.0f;
     float drive = 0.0f;
+    float ownCutoff = 1.0f; // the filter's cutoff position
     float pan = 0.0f;
     const float* aftertouchSource = nullptr;
     const float* modWheelSource = nullptr;

@@ -46,7 +46,7 @@ void MorvaTone_c::readProgram(const Parameter_c* row)
     fmOn = row[MorvaGlo_c::kFilterFmDepth].getFloat() > kFmOn;
     fmSource = row[MorvaGlo_c::kFilterFmSource].getValue();
     // The noise is heard only as the filter's FM input: it runs only then.
-    noiseOn = fmOn && fmSource == noiseFmSource;
+    noiseOn = fmSource == noiseFmSource && (fmOn || plainRender);
 }
 
 void MorvaTone_c::sumModulations()
@@ -56,6 +56,7 @@ void MorvaTone_c::sumModulations()
     if (row != nullptr)
         readProgram(row);
     drive = dist.getOutputValue(0);
+    ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
     pan = instrument != nullptr ? instrument->controls().pan : 0.0f;
     float bend = 0.0f;
     if (instrument != nullptr)
@@ -88,8 +89,7 @@ void MorvaTone_c::writeStep(int t)
     streams.oscSym[0][t] = dest[kDstOsc1Sym];
     streams.oscSym[1][t] = dest[kDstOsc2Sym];
 
-    const float own = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
-    cutoffSmoothed = kCutoffFollow * own + (1.0f - kCutoffFollow) * cutoffSmoothed;
+    cutoffSmoothed = kCutoffFollow * ownCutoff + (1.0f - kCutoffFollow) * cutoffSmoothed;
     const float c = dest[kDstCutoff] + cutoffSmoothed;
     streams.cutoff[t] = c + envDepth * (envTarget - c) * cells[kCellFil].value;
     streams.resonance[t] = dest[kDstResonance];
@@ -108,6 +108,11 @@ void MorvaTone_c::passLfoSpeed()
 
 void MorvaTone_c::endSegments()
 {
+    int lowest = cells[0].count;
+    for (int c = 1; c < kCellCount; ++c)
+        lowest = std::min(lowest, cells[c].count);
+    if (lowest >= 1 && !plainRender)
+        return;
     for (int c = 0; c < kCellCount; ++c) {
         if (cells[c].count >= 1)
             continue;
@@ -121,16 +126,17 @@ void MorvaTone_c::endSegments()
 
 void MorvaTone_c::controlStep(int t)
 {
-    for (ModCells& c : cells)
+    for (ModCells& c : cells) {
         c.value += c.step;
+        --c.count;
+    }
     if (rampGliding)
         for (RampValue& r : ramp)
             r.value += r.step;
     applyModulations();
     writeStep(t);
-    for (ModCells& c : cells)
-        --c.count;
-    if (cells[kCellLfo1].count >= 1)
+    // Only a per-step route moves the LFO 1 speed within a block.
+    if ((hasStepRoutes() || plainRender) && cells[kCellLfo1].count >= 1)
         passLfoSpeed();
     endSegments();
 }
@@ -186,7 +192,7 @@ void MorvaTone_c::renderAudio(int frames)
     if (ringOn)
         runModule(ring, [&] { ring.process(frames); });
     // Drive 0 is the identity.
-    if (drive > 0.0f)
+    if (drive > 0.0f || plainRender)
         runModule(dist, [&] { dist.render(frames); });
     runModule(filter, [&] {
         filter.setMode(fmOn ? FilterSV3_c::kModeFm : 0);
@@ -215,6 +221,8 @@ bool MorvaTone_c::render(int frames)
         surplusFrames -= kStepFrames;
     }
     fillBlockStreams(steps);
+    if (cells[kCellLfo1].count >= 1)
+        passLfoSpeed();
     for (int t = 0; t < steps; ++t)
         controlStep(t);
     lastSteps = steps;

@@ -77,6 +77,7 @@ void Tone_c::registerDestination(int index, float* value, bool additive, bool sp
     for (const DestinationEntry& d : destinations)
         if (d.value != &dummyDestination)
             registered[registeredCount++] = d.value;
+    collectStepTargets();
 }
 
 const float* Tone_c::getSource(int s) const
@@ -122,8 +123,28 @@ void Tone_c::saveDestinations()
 
 void Tone_c::restoreDestinations()
 {
-    for (int i = 0; i < registeredCount; ++i)
-        *registered[i] = saved[i];
+    if (plainRender) {
+        for (int i = 0; i < registeredCount; ++i)
+            *registered[i] = saved[i];
+        return;
+    }
+    // Only the per-step routes' destinations can have moved since the save.
+    for (int k = 0; k < stepTargetCount; ++k)
+        *registered[stepTargets[k]] = saved[stepTargets[k]];
+}
+
+void Tone_c::collectStepTargets()
+{
+    stepTargetCount = 0;
+    for (int which : {kStepAdd, kStepMul}) {
+        for (const Route* r = lists[which]; r->source != nullptr; ++r) {
+            const int i =
+                static_cast<int>(std::find(registered, registered + registeredCount, r->destination) - registered);
+            if (i < registeredCount &&
+                std::find(stepTargets, stepTargets + stepTargetCount, i) == stepTargets + stepTargetCount)
+                stepTargets[stepTargetCount++] = i;
+        }
+    }
 }
 
 // ---- Routing ----
@@ -134,6 +155,7 @@ void Tone_c::clearLists()
         for (Route& route : list)
             route = Route{};
     stepRoutes = false;
+    stepTargetCount = 0;
 }
 
 const Tone_c::Route* Tone_c::getList(int which) const
@@ -224,12 +246,13 @@ void Tone_c::buildOrder(Part_c* programGlobals, int set, int firstSource, int /*
         }
     }
     stepRoutes = filled[kStepAdd] > 0 || filled[kStepMul] > 0;
+    collectStepTargets();
 }
 
 void Tone_c::applyModulations()
 {
     advanceStep();
-    if (!stepRoutes)
+    if (!stepRoutes && !plainRender)
         return;
     restoreDestinations();
     applyList(lists[kStepAdd], true);

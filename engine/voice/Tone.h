@@ -107,6 +107,9 @@ public:
     void saveDestinations();
     void restoreDestinations();
     bool hasStepRoutes() const { return stepRoutes; }
+    // Plain rendering takes none of the shortcuts that leave the result
+    // unchanged (skipped empty routes, idle modules); tests compare the two.
+    void setPlainRender(bool on) { plainRender = on; }
 
     // ---- Note state ----
     InstrumentHost_i* getHost() const { return host; }
@@ -143,6 +146,8 @@ protected:
     bool rowIsBlockRate(const int* source, const int* dest, int rows, int firstDepthDest, int depthDests, int r,
                         int depth) const;
     void clearLists();
+    // The registered destinations that the per-step lists write.
+    void collectStepTargets();
 
     InstrumentHost_i* host = nullptr;
     Part_c* globals = nullptr;
@@ -180,11 +185,14 @@ protected:
     float amounts[kAmountCount] = {};
     Route lists[kListCount][kListCapacity + 1];
     bool stepRoutes = false;
+    bool plainRender = false;
 
     // The registered destinations in index order and their saved values.
     float* registered[kDestinationCount] = {};
     float saved[kDestinationCount] = {};
     int registeredCount = 0;
+    int stepTargets[2 * kListCapacity] = {};
+    int stepTargetCount = 0;
 
     float dummyDestination = 0.0f;
     static const float kConstantOne;

@@ -11,10 +11,14 @@ namespace {
 constexpr int kNotKept = -1000;
 constexpr int kVelCurveLinear = 9;
 constexpr int kAtSourcePressure = 1;
+constexpr std::uint32_t kClockStart = 1000;
 } // namespace
+
+std::uint32_t EngineFixture::clockNow = 0;
 
 EngineFixture::EngineFixture(float sampleRate, const TuningTable_i* tuning) : rate(sampleRate)
 {
+    clockNow = kClockStart;
     rows.reserve(kMaxRows);
     systemSettings.fill(0);
     systemSettings[kSysVelCurve] = kVelCurveLinear;
@@ -49,6 +53,8 @@ void EngineFixture::renderBlock(float* left, float* right, int frames)
     ScopedFlushToZero ftz;
     eng.beginOutputBlock(outputs, frames);
     eng.instrument.processBlock(frames);
+    renderedFrames += frames;
+    clockNow = kClockStart + static_cast<std::uint32_t>(renderedFrames * 1000.0 / rate);
 }
 
 StereoSignal EngineFixture::render(int frames, int blockFrames, const std::function<void(int)>& afterBlock)

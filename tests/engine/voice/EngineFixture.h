@@ -107,8 +107,14 @@ private:
     int rowOf(const Part_c* part) const;
     void startVoice(int slot, bool stolen);
 
+    // The slot table's millisecond clock follows the rendered frames, so that
+    // note ages (and the order in which voices are summed) repeat exactly.
+    static std::uint32_t clockNow;
+    static std::uint32_t readClock() { return clockNow; }
+
     float rate;
-    VoiceTable_c table{MorvaEngine_c::kVoices};
+    double renderedFrames = 0.0;
+    VoiceTable_c table{MorvaEngine_c::kVoices, &EngineFixture::readClock};
     std::vector<Row> rows;
     AudioPatchBay_c bay{this};
     MorvaEngine_c eng;

@@ -299,6 +299,37 @@ TEST(VoiceSteps, ControlValuesChangeOnlyOnEightFrameBoundaries)
     }
 }
 
+TEST(VoiceSteps, ShortcutsRenderWhatThePlainRulesRender)
+{
+    // Empty per-step lists, drive 0 and noise without FM are skipped; the
+    // result must not change.
+    auto play = [](int patch, bool plain) {
+        EngineFixture e;
+        for (int v = 0; v < MorvaEngine_c::kVoices; ++v)
+            e.voice(v).setPlainRender(plain);
+        if (patch == 1) {
+            e.setMatrixRow(1, T::kSrcConstant, 0.05f, T::kDstMainPitch);
+            e.setMatrixRow(2, T::kSrcModWheel, 0.5f, T::kDstLfo1Speed);
+            e.setMatrixRow(3, T::kSrcLfo1, 0.02f, T::kDstOsc2Pitch);
+            e.midi(0, 0xB0, 1, 90);
+        } else if (patch == 2) {
+            e.setGlobal(MorvaGlo_c::kFilterFmSource, 2);
+            e.setModule(T::kDist, DistSimp2_c::kIntense, 30);
+        }
+        e.midi(0, 0x90, 60, 100);
+        e.midi(100, 0x90, 64, 80);
+        StereoSignal s = e.render(22050);
+        e.midi(0, 0x80, 60, 0);
+        const StereoSignal tail = e.render(11025);
+        s.left.insert(s.left.end(), tail.left.begin(), tail.left.end());
+        return s.left;
+    };
+    for (int patch : {0, 1, 2}) {
+        SCOPED_TRACE(patch);
+        EXPECT_EQ(play(patch, false), play(patch, true));
+    }
+}
+
 TEST(VoiceSteps, SlotIsFreedInThePieceWhereTheAmpEnvelopeEnds)
 {
     for (int block : {64, 37}) {

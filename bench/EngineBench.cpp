@@ -1,0 +1,99 @@
+// Cost of the whole engine: 16 held voices rendered offline through the
+// product's audio graph (voices, chorus, limiter) from MIDI to stereo, at
+// 44.1 kHz in host blocks of 512 frames.
+//   typical  two oscillators, distortion, LP24, chorus, limiter
+//   all      spread oscillators, noise as filter FM, ring modulator,
+//            distortion, LP2+, four-head chorus, limiter, matrix routes
+//   idle     no notes, tails finished
+// Prints the real-time factor and ns per voice-sample (idle: per sample) of
+// the best of a few runs.
+// Usage: bench_engine [seconds of audio per run] [typical|all|idle]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/voice/EngineFixture.h"
+
+namespace {
+
+using enginetest::EngineFixture;
+using T = MorvaTone_c;
+
+constexpr float kRate = 44100.0f;
+constexpr int kBlock = 512;
+constexpr int kRuns = 3;
+constexpr int kVoices = 16;
+
+void typicalPatch(EngineFixture& e)
+{
+    e.setGlobal(MorvaGlo_c::kFilType, 1); // LP24
+    e.setModule(T::kFilter, FilterSV3_c::kCutoff, 3000);
+    e.setModule(T::kFilter, FilterSV3_c::kResonance, 30);
+    e.setModule(T::kDist, DistSimp2_c::kIntense, 40);
+}
+
+void everyModule(EngineFixture& e)
+{
+    e.setGlobal(MorvaGlo_c::kFilType, 2); // LP2+
+    e.setModule(T::kFilter, FilterSV3_c::kCutoff, 3000);
+    e.setModule(T::kFilter, FilterSV3_c::kResonance, 30);
+    e.setModule(T::kDist, DistSimp2_c::kIntense, 40);
+    e.setGlobal(MorvaGlo_c::kSpread, 1000);
+    e.setGlobal(MorvaGlo_c::kRingModOol, 1);
+    e.setGlobal(MorvaGlo_c::kRingmodMix, 50);
+    e.setGlobal(MorvaGlo_c::kFilterFmSource, 2);
+    e.setGlobal(MorvaGlo_c::kFilterFmDepth, 50);
+    e.setGlobal(MorvaGlo_c::kEnvDepth, 50);
+    e.setChorus(Chorus1_c::kMode, 1);
+    e.setMatrixRow(1, T::kSrcLfo1, 0.01f, T::kDstOsc1Pitch);
+    e.setMatrixRow(2, T::kSrcFilEnv, 0.2f, T::kDstCutoff);
+    e.setMatrixRow(3, T::kSrcModWheel, 0.5f, T::kDstDepth1);
+}
+
+// Seconds of wall time to render `frames` frames.
+double timeRender(EngineFixture& e, int frames)
+{
+    std::vector<float> left(kBlock);
+    std::vector<float> right(kBlock);
+    const auto start = std::chrono::steady_clock::now();
+    for (int done = 0; done < frames; done += kBlock)
+        e.renderBlock(left.data(), right.data(), std::min(kBlock, frames - done));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void runCase(const char* name, const std::function<void(EngineFixture&)>& patch, int voices, double seconds)
+{
+    const int frames = static_cast<int>(seconds * kRate);
+    double best = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        EngineFixture e(kRate);
+        patch(e);
+        for (int i = 0; i < voices; ++i)
+            e.midi(0, 0x90, 36 + 3 * i, 100);
+        timeRender(e, kBlock * 8); // attack over, voices settled
+        best = std::min(best, timeRender(e, frames));
+    }
+    const double perSample = best * 1e9 / frames / std::max(voices, 1);
+    std::printf("%-8s %2d voices: %8.1fx real time, %7.2f ns per %s\n", name, voices, seconds / best, perSample,
+                voices > 0 ? "voice-sample" : "sample");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::max(std::atof(argv[1]), 0.01) : 10.0;
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (only.empty() || only == "typical")
+        runCase("typical", typicalPatch, kVoices, seconds);
+    if (only.empty() || only == "all")
+        runCase("all", everyModule, kVoices, seconds);
+    if (only.empty() || only == "idle")
+        runCase(
+            "idle", [](EngineFixture&) {}, 0, seconds * 10.0);
+    return 0;
+}
