@@ -9,6 +9,8 @@ BUILD="$ROOT/build"
 
 export WINEPREFIX="$BUILD/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export MORVA_SETTINGS_DIR="$BUILD/test-settings"
+# A real message box would wait for a person; tests script their answers.
+export MORVA_MSGBOX=stderr
 
 display=99
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
