@@ -63,8 +63,8 @@ Synth::Synth(vst::audioMasterCallback audioMaster, const SynthConfig& configurat
       synGloIns(clampedInstruments(configuration), configuration.stereoOutputs, configuration.monoOutputs,
                 std::max(1, configuration.numPrograms)),
       ecs(this, productName), processQueue(kQueueCapacity), idleQueue(kQueueCapacity), voiceTable(configuration.voices),
-      undo(this, kUndoEntries), patchBay(this, kPatchCapacity, kPatchCapacity), rows(kModuleRows),
-      hostKind(kHostUnknown)
+      moduleManager(this, this), undo(this, kUndoEntries), patchBay(this, kPatchCapacity, kPatchCapacity),
+      fileDialog(this), rows(kModuleRows), hostKind(kHostUnknown)
 {
     opening.store(1);
     // Even an instance that can never open clears the host's buffers.
@@ -79,6 +79,14 @@ Synth::Synth(vst::audioMasterCallback audioMaster, const SynthConfig& configurat
     voiceCount = config.voices;
     effectUnitCount = config.effectUnits;
     programRecip = config.numPrograms > 1 ? 1.0f / static_cast<float>(config.numPrograms - 1) : 0.0f;
+    try {
+        presetLists.resize(static_cast<std::size_t>(instrumentCount));
+        bankLists.resize(static_cast<std::size_t>(instrumentCount));
+        savedMutes.assign(static_cast<std::size_t>(instrumentCount), 0);
+    } catch (const std::bad_alloc&) {
+        opening.store(0);
+        return;
+    }
 
     morvaSrand(static_cast<unsigned>(std::time(nullptr)));
     for (int i = 0; i < kTableSize; ++i) {
@@ -91,6 +99,7 @@ Synth::Synth(vst::audioMasterCallback audioMaster, const SynthConfig& configurat
         isSynth(config.isSynth);
     }
     detectHost();
+    constructed = true;
     opening.store(0);
 }
 
@@ -148,7 +157,7 @@ bool Synth::waitForRenderIdle()
 
 void Synth::open()
 {
-    if (openFlag.load() || !configValid)
+    if (openFlag.load() || !constructed)
         return;
     opening.store(1);
     gloLog().log("Synth::open()", nullptr);
@@ -517,6 +526,40 @@ void Synth::setInstrumentActive(int instrument, bool on)
 {
     if (Instrument_c* target = instrumentAt(instrument))
         target->setActive(on);
+}
+
+std::uint32_t Synth::getMsSinceOpen() const
+{
+    return getMilliseconds() - openTime;
+}
+
+FileList_c& Synth::getPresetList(int instrument)
+{
+    static FileList_c none;
+    if (presetLists.empty())
+        return none;
+    return presetLists[static_cast<std::size_t>(std::clamp(instrument, 0, instrumentCount - 1))];
+}
+
+FileList_c& Synth::getBankList(int instrument)
+{
+    static FileList_c none;
+    if (bankLists.empty())
+        return none;
+    return bankLists[static_cast<std::size_t>(std::clamp(instrument, 0, instrumentCount - 1))];
+}
+
+int Synth::getSavedMute(int instrument) const
+{
+    if (instrument < 0 || static_cast<std::size_t>(instrument) >= savedMutes.size())
+        return 0;
+    return savedMutes[static_cast<std::size_t>(instrument)];
+}
+
+void Synth::setSavedMute(int instrument, int mute)
+{
+    if (instrument >= 0 && static_cast<std::size_t>(instrument) < savedMutes.size())
+        savedMutes[static_cast<std::size_t>(instrument)] = mute;
 }
 
 float Synth::getLinearScale(int i) const

@@ -30,8 +30,11 @@
 #include "engine/voice/AudioPatchBay.h"
 #include "engine/voice/InstrumentHost.h"
 #include "engine/voice/VoiceTable.h"
+#include "foundation/FileDialog.h"
+#include "foundation/FileList.h"
 #include "foundation/Timer.h"
 #include "framework/ECS2.h"
+#include "framework/ModuleManager.h"
 #include "framework/NoteFreqTable.h"
 #include "framework/SynGlo.h"
 #include "framework/SynGloIns.h"
@@ -78,7 +81,7 @@ struct ModuleRow {
     ParaSet_c* paraSet = nullptr;
 };
 
-class Synth : public AudioEffectX, public InstrumentHost_i, public ModuleRows_i {
+class Synth : public AudioEffectX, public InstrumentHost_i, public ModuleRows_i, public FileDialogOwner_i {
 public:
     static constexpr int kMaxInstruments = 439;
     static constexpr int kQueueCapacity = CmdBuffer_c::kCapacity;
@@ -283,6 +286,8 @@ public:
     bool waitForRenderIdle();
     bool isValidSampleRate() const { return validSampleRate.load(); }
     std::uint32_t getOpenTime() const { return openTime; }
+    // Milliseconds since open, as an unsigned difference (the clock may wrap).
+    std::uint32_t getMsSinceOpen() const;
     int getTouchedPara() const { return touchedPara; }
 
     // ---- Settings modules ----
@@ -292,6 +297,17 @@ public:
     ECS2_c& getEcs() { return ecs; }
     NoteFreqTable_c& getTuning() { return tuning; }
     UndoRing_c& getUndo() { return undo; }
+    ModuleManager_c& getModuleManager() { return moduleManager; }
+    FileDialog_c& getFileDialog() { return fileDialog; }
+    // The preset and bank file lists of an instrument (clamped); the product sets their filters.
+    FileList_c& getPresetList(int instrument);
+    FileList_c& getBankList(int instrument);
+    // Per instrument: the mute it had before the first solo.
+    int getSavedMute(int instrument) const;
+    void setSavedMute(int instrument, int mute);
+    Path_c getLibraryPath() override { return sysGlo.getLibraryPath(); }
+    // The editor's window; null while no editor is open.
+    void* getDialogParentWindow() override { return nullptr; }
     VoiceTable_c* getVoiceTable() override { return &voiceTable; }
     AudioPatchBay_c& getPatchBay() { return patchBay; }
     // i / 127 and e^((i - 127) x 0.05), i = 0..127 (clamped).
@@ -374,6 +390,8 @@ protected:
     const std::string acceptedIds;
     const std::string versionText;
     const bool configValid;
+    // The configuration is usable and every per-instrument table was made.
+    bool constructed = false;
 
     SysGlo_c sysGlo;
     SynGlo_c synGlo;
@@ -383,8 +401,10 @@ protected:
     CmdBuffer_c processQueue;
     CmdBuffer_c idleQueue;
     VoiceTable_c voiceTable;
+    ModuleManager_c moduleManager;
     UndoRing_c undo;
     AudioPatchBay_c patchBay;
+    FileDialog_c fileDialog;
     Timer_c timer;
 
     // Class parameter sets of the one-instance settings modules.
@@ -420,6 +440,10 @@ protected:
 
     std::vector<ModuleRow> rows;
     int rowCount = 0;
+
+    std::vector<FileList_c> presetLists;
+    std::vector<FileList_c> bankLists;
+    std::vector<int> savedMutes;
 
     std::array<float, kTableSize> linearScale{};
     std::array<float, kTableSize> expScale{};
