@@ -61,8 +61,6 @@ void fillSharedNoiseOnce()
 
 } // namespace
 
-constexpr int MorvaTone_c::kModuleOrder[kModuleCount];
-
 MorvaTone_c::MorvaTone_c()
 {
     fillSharedNoiseOnce();

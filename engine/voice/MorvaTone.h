@@ -12,10 +12,12 @@
 //   3. audio, into the patch bay's buses: oscillators (and noise as filter
 //      FM), ring modulator, distortion in place, filter into the effect bus.
 //
-// Pitch (1.0 = 48 semitones up; the oscillators play 440 Hz at 0): the key
-// enters as log2(f(key) / 440) / 4 from the tuning table (equal temperament
-// without one, so key 69 is 440 Hz), plus the global tuning, the pitch-bend
-// offset, the glide and the Main and Osc Pitch destinations.
+// Pitch stream (1.0 = 48 semitones up; the oscillators play 440 Hz at 0):
+// the key enters at the value for which the oscillators' pitch curve gives
+// the key's frequency (from the tuning table, or equal temperament with key
+// 69 at 440 Hz) times the global tuning, so every key from 21 to 116 sounds
+// in tune; the pitch-bend offset, the glide and the Main and Osc Pitch
+// destinations add to it.
 #pragma once
 
 #include "engine/effects/DistSimp2.h"
@@ -191,7 +193,7 @@ private:
 
     // Per note.
     float levelFactor = 0.7f;
-    float keyPitch = 0.0f; // log2(f(key) / 440) / 4
+    float keyPitch = 0.0f; // the key's place on the pitch stream
     float cutoffSmoothed = 1.0f;
     float envDepth = 0.0f;  // |"EnvDepth0"|
     float envTarget = 1.0f; // 1 for a positive depth, 0 for a negative one
@@ -212,6 +214,4 @@ private:
     float drive = 0.0f;
     float ownCutoff = 1.0f; // the filter's cutoff position
     float pan = 0.0f;
-    const float* aftertouchSource = nullptr;
-    const float* modWheelSource = nullptr;
 };

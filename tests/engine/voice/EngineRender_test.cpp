@@ -106,6 +106,27 @@ TEST(EngineRender, KeysPlayInTune)
     EXPECT_NEAR(playedHz(96000.0f, 69) / playedHz(44100.0f, 69), 1.0, 1e-4);
 }
 
+TEST(EngineRender, TuningTableAndGlobalTuning)
+{
+    struct Row {
+        float a4;   // the tuning table's A above middle C
+        double glo; // "Glo Tune" in Hz
+        int key;
+    };
+    const Row rows[] = {{440.0f, 442.0, 69}, {432.0f, 440.0, 69}, {432.0f, 440.0, 57}, {440.0f, 415.3, 81}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.a4 << " " << r.glo << " " << r.key);
+        enginetest::EqualTuning tuning(r.a4);
+        EngineFixture e(44100.0f, &tuning);
+        e.tuneOffset = static_cast<float>(std::log2(r.glo / 440.0) / 4.0);
+        e.plainSine();
+        e.midi(0, 0x90, r.key, 100);
+        const StereoSignal s = e.render(44100);
+        const double expected = r.a4 * std::exp2((r.key - 69) / 12.0) * r.glo / 440.0;
+        EXPECT_NEAR(measure::zeroCrossingFrequency(s.left, 44100.0, 11025) / expected, 1.0, 1e-4);
+    }
+}
+
 TEST(EngineRender, RenderingAllocatesNothing)
 {
     EngineFixture e;

@@ -193,6 +193,22 @@ TEST(VoiceMatrix, ControllerSourcesFollowTheirSettings)
     }
 }
 
+TEST(VoiceMatrix, PressureIsSmoothedEverySixtyFourFrames)
+{
+    // "AT Source" 1: the voice's own pressure, which moves c = 1400 / fs of
+    // the way to its target once per 64 frames.
+    EngineFixture e;
+    e.setMatrixRow(1, T::kSrcAftertouch, 1.0f, T::kDstMainPitch);
+    e.midi(0, 0xD0, 127, 0);
+    MorvaTone_c& v = playOne(e, 60, 100, 640);
+    const double c = 1400.0 / kRate;
+    EXPECT_NEAR(v.getPressure(), 1.0 - std::pow(1.0 - c, 10), 1e-5);
+    EXPECT_NEAR(v.getDestinationValue(T::kDstMainPitch), 1.0 - std::pow(1.0 - c, 9), 1e-5); // as of this block's start
+    e.midi(0, 0xD0, 0, 0);
+    e.render(64 * 200);
+    EXPECT_LT(v.getPressure(), 0.01);
+}
+
 // ---- Pitch ----
 
 TEST(VoicePitch, DetuneMovesTheOscillatorsApart)
@@ -247,28 +263,36 @@ TEST(VoicePitch, PitchBendByTheInstrumentsRange)
 
 TEST(VoicePitch, GlideFrom72To60ReachesItsTargetAfterTheRampTicks)
 {
-    EngineFixture e;
-    e.setModule(T::kGlide, RampGlide_c::kGlideMode, RampGlide_c::kModeOn);
-    e.midi(0, 0x90, 72, 100);
-    e.render(4096);
-    e.midi(0, 0x90, 60, 100);
-    std::vector<float> pitch;
-    MorvaTone_c* v = nullptr;
-    e.render(64 * 40, 64, [&](int) {
-        if (v == nullptr)
-            v = &e.voice(slotOfKey(e, 60));
-        for (int t = 0; t < v->getLastSteps(); ++t)
-            pitch.push_back(v->getStreams().oscPitch[0][t]);
-    });
-    // 0.030 s at 44100 / 8 ticks per second: int(5512.5 x 0.03 + 0.5) = 165 ticks.
-    const int ticks = 165;
-    const float target = v->getKeyPitch();
-    ASSERT_GT(pitch.size(), static_cast<std::size_t>(ticks + 10));
-    EXPECT_NEAR(pitch[0] - target, 0.25 * (1.0 - 1.0 / ticks), 1e-5);
-    EXPECT_GT(pitch[ticks - 2] - target, 1e-3);
-    EXPECT_NEAR(pitch[ticks - 1], target, 1e-5);
-    for (std::size_t t = ticks; t < pitch.size(); ++t)
-        ASSERT_EQ(pitch[t], target) << t;
+    // A curved glide ("Curve" 0.50, 1.50) moves the pitch along the same
+    // note-value ramp: no jump to the target when its first segment ends.
+    for (int curve : {100, 50, 150}) {
+        SCOPED_TRACE(curve);
+        EngineFixture e;
+        e.setModule(T::kGlide, RampGlide_c::kGlideMode, RampGlide_c::kModeOn);
+        e.setModule(T::kGlide, RampGlide_c::kCurve, curve);
+        e.midi(0, 0x90, 72, 100);
+        e.render(4096);
+        e.midi(0, 0x90, 60, 100);
+        std::vector<float> pitch;
+        MorvaTone_c* v = nullptr;
+        e.render(64 * 40, 64, [&](int) {
+            if (v == nullptr)
+                v = &e.voice(slotOfKey(e, 60));
+            for (int t = 0; t < v->getLastSteps(); ++t)
+                pitch.push_back(v->getStreams().oscPitch[0][t]);
+        });
+        // 0.030 s at 44100 / 8 ticks per second: int(5512.5 x 0.03 + 0.5) = 165 ticks.
+        const int ticks = 165;
+        const float target = v->getKeyPitch();
+        ASSERT_GT(pitch.size(), static_cast<std::size_t>(ticks + 10));
+        EXPECT_NEAR(pitch[0] - target, 0.25 * (1.0 - 1.0 / ticks), 1e-5);
+        for (int t = 1; t < ticks - 1; ++t)
+            ASSERT_NEAR(pitch[t - 1] - pitch[t], 0.25 / ticks, 1e-5) << t;
+        EXPECT_GT(pitch[ticks - 2] - target, 1e-3);
+        EXPECT_NEAR(pitch[ticks - 1], target, 1e-5);
+        for (std::size_t t = ticks; t < pitch.size(); ++t)
+            ASSERT_EQ(pitch[t], target) << t;
+    }
 }
 
 // ---- Control steps and the end of a note ----
@@ -328,6 +352,29 @@ TEST(VoiceSteps, ShortcutsRenderWhatThePlainRulesRender)
         SCOPED_TRACE(patch);
         EXPECT_EQ(play(patch, false), play(patch, true));
     }
+}
+
+TEST(VoiceSteps, NoteBeyondTheVoiceLimitChokesTheOldestVoice)
+{
+    // "Voices" 8 with eight notes held: a ninth note chokes the oldest,
+    // which falls silent within the 10 ms quick stop and frees its slot.
+    EngineFixture e;
+    e.setGlobal(MorvaGlo_c::kVoices, 8);
+    for (int i = 0; i < 8; ++i) {
+        e.midi(0, 0x90, 40 + i, 100);
+        e.render(64);
+    }
+    const int oldest = slotOfKey(e, 40);
+    ASSERT_GE(oldest, 0);
+    e.midi(0, 0x90, 70, 100);
+    e.render(64);
+    EXPECT_EQ(e.freeVoiceCalls, 1);
+    EXPECT_EQ(e.slots().getSlot(oldest).state, VoiceTable_c::kChoked);
+    e.render(static_cast<int>(kRate * 0.012));
+    EXPECT_EQ(e.slots().getSlot(oldest).state, VoiceTable_c::kFree);
+    EXPECT_EQ(slotOfKey(e, 40), -1);
+    EXPECT_GE(slotOfKey(e, 70), 0);
+    EXPECT_EQ(e.slots().getSoundingCount(), 8);
 }
 
 TEST(VoiceSteps, SlotIsFreedInThePieceWhereTheAmpEnvelopeEnds)
