@@ -136,6 +136,32 @@ TEST_F(SynthIdentity, AcceptedIdsMatchEitherByteOrder)
     }
 }
 
+class WheelEditor : public AEffEditor {
+public:
+    explicit WheelEditor(AudioEffect* effect) : AEffEditor(effect) {}
+    bool onWheel(float distance) override
+    {
+        lastDistance = distance;
+        return true;
+    }
+    float lastDistance = 0.0f;
+};
+
+TEST_F(SynthIdentity, TheWheelMessageReachesTheEditor)
+{
+    Instance instance(productName());
+    const VstInt32 wheelIndex = fourCC('s', 't', 'C', 'A');
+    const VstIntPtr wheelValue = fourCC('W', 'h', 'e', 'e');
+    EXPECT_EQ(instance.dispatch(effVendorSpecific, wheelIndex, wheelValue, nullptr, 2.0f), 0); // no editor
+    auto* editor = new WheelEditor(&instance.synth());
+    instance.synth().setEditor(editor);
+    EXPECT_EQ(instance.dispatch(effVendorSpecific, wheelIndex, wheelValue, nullptr, -3.0f), 1);
+    EXPECT_EQ(editor->lastDistance, -3.0f);
+    EXPECT_EQ(instance.dispatch(effVendorSpecific, wheelIndex, 0, nullptr, 1.0f), 0);
+    EXPECT_EQ(instance.dispatch(effVendorSpecific, 0, wheelValue, nullptr, 1.0f), 0);
+    EXPECT_EQ(editor->lastDistance, -3.0f);
+}
+
 TEST(SynthNames, ParameterNamesCountFromOne)
 {
     EXPECT_EQ(Synth::makeParaName("Mod Amount", 0, ""), "Mod Amount 1 ");

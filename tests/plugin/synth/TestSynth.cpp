@@ -350,9 +350,9 @@ void TestSynth::record(const std::string& call)
 std::vector<std::string> TestSynth::takeCalls()
 {
     std::lock_guard<std::mutex> guard(callMutex);
-    std::vector<std::string> out;
-    out.swap(calls);
-    calls.reserve(4096);
+    // A copy, so that the record keeps its reserved room.
+    std::vector<std::string> out(calls.begin(), calls.end());
+    calls.clear();
     return out;
 }
 
