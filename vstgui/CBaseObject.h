@@ -17,10 +17,10 @@ enum CMessageResult {
 
 class CBaseObject {
 public:
-    CBaseObject() = default;
-    CBaseObject(const CBaseObject&) : nbReference(1) {}
+    CBaseObject() { ++liveObjects; }
+    CBaseObject(const CBaseObject&) : nbReference(1) { ++liveObjects; }
     CBaseObject& operator=(const CBaseObject&) = delete;
-    virtual ~CBaseObject() = default;
+    virtual ~CBaseObject() { --liveObjects; }
 
     // Gives back one reference; the object destroys itself when it was the last.
     virtual void forget()
@@ -35,6 +35,10 @@ public:
     // Answers a message from another object; 0 unless a class knows it.
     virtual CMessageResult notify(CBaseObject* sender, const char* message) { return kMessageUnknown; }
 
+    // Number of GUI objects alive in this module (the standard fonts included); for leak checks.
+    static int32_t getLiveObjectCount() { return liveObjects; }
+
 private:
     int32_t nbReference = 1;
+    static inline int32_t liveObjects = 0;
 };

@@ -1,6 +1,7 @@
 // The base of every view that edits a value: the value with its range,
-// default and previous value, the tag (the parameter it stands for) and the
-// listener that hears of changes and of modifier clicks.
+// default and previous value, the tag (the parameter it stands for), the
+// listener that hears of changes, modifier clicks and edits, and the
+// begin/end-edit protocol that reaches the host through the frame and editor.
 #pragma once
 
 #include "vstgui/CView.h"
@@ -30,6 +31,9 @@ public:
     // Marking dirty makes the old value differ from the value; clearing makes them equal.
     void setDirty(const bool state = true) override;
 
+    // The frame's (so the editor's) paced idle, while attached.
+    virtual void doIdleStuff();
+    // Plain store: no clamping, not marked dirty.
     virtual void setValue(float val) { value = val; }
     virtual float getValue() const { return value; }
     virtual void setMin(float val) { vmin = val; }
@@ -42,8 +46,14 @@ public:
     virtual float getDefaultValue() const { return defaultValue; }
     // Clamps the value into [vmin, vmax].
     virtual void bounceValue();
+    // Left button with control and nothing else: an edit to the default value. True when done.
+    virtual bool checkDefaultValue(long button);
     virtual void setTag(long val) { tag = val; }
     virtual long getTag() const { return tag; }
+    // Tells the listener, takes the frame's focus and tells the host that an edit starts.
+    virtual void beginEdit();
+    // Tells the host, then the listener, that the edit ended.
+    virtual void endEdit();
     virtual CControlListener* getListener() const { return listener; }
     virtual void setListener(CControlListener* l) { listener = l; }
     virtual void setBackOffset(const CPoint& offset) { backOffset = offset; }
@@ -51,6 +61,10 @@ public:
     virtual void copyBackOffset();
     virtual void setWheelInc(float val) { wheelInc = val; }
     virtual float getWheelInc() const { return wheelInc; }
+
+    const CPoint& getBackOffset() const { return backOffset; }
+    // The system's double-click time in milliseconds, never below 250.
+    long getDoubleClickTime() const { return delta; }
 
 protected:
     CControlListener* listener;
@@ -61,5 +75,7 @@ protected:
     float vmin = 0.0f;
     float vmax = 1.0f;
     float wheelInc = 0.1f;
+    long lastTicks = -1;
+    long delta;
     CPoint backOffset;
 };

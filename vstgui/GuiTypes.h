@@ -161,3 +161,29 @@ enum CViewAutosizing : long {
     kAutosizeRow = 0x20,
     kAutosizeAll = kAutosizeLeft | kAutosizeTop | kAutosizeRight | kAutosizeBottom,
 };
+
+// Cursor shapes a view can ask the frame for (CFrame::setCursor).
+enum CCursorType {
+    kCursorDefault = 0,
+    kCursorWait,
+    kCursorHSize,
+    kCursorVSize,
+    kCursorSizeAll,
+    kCursorNESWSize,
+    kCursorNWSESize,
+    kCursorCopy,
+    kCursorNotAllowed,
+    kCursorHand,
+};
+
+// The host's key codes (VstKeyCode::virt and ::modifier) that the framework reads.
+enum VstVirtualKey : unsigned char {
+    VKEY_TAB = 2,
+};
+
+enum VstModifierKey : unsigned char {
+    MODIFIER_SHIFT = 1 << 0,
+    MODIFIER_ALTERNATE = 1 << 1,
+    MODIFIER_COMMAND = 1 << 2,
+    MODIFIER_CONTROL = 1 << 3,
+};

@@ -77,7 +77,8 @@ TEST_F(CViewContainerTree, LastAddedChildGetsTheMouseAndKeepsItUntilUp)
 
     second->movedResult = kMouseEventNotHandled;
     frame->onMouseDown(where, kLButton);
-    EXPECT_EQ(frame->onMouseMoved(where, kLButton), kMouseEventNotHandled);
+    // The container's own answer: the frame goes on to track the view under the mouse.
+    EXPECT_EQ(frame->CViewContainer::onMouseMoved(where, kLButton), kMouseEventNotHandled);
     EXPECT_EQ(frame->onMouseUp(where, kLButton), kMouseEventNotHandled) << "a refused move ends the drag";
 }
 
@@ -149,10 +150,11 @@ TEST_F(CViewContainerTree, KeysGoFromTheLastChildUntilOneHandlesThem)
     frame->addView(second);
     frame->addView(third);
     VstKeyCode key{};
-    EXPECT_EQ(frame->onKeyDown(key), 1);
+    // The container's dispatch (the frame itself sends keys to its focus and modal views).
+    EXPECT_EQ(frame->CViewContainer::onKeyDown(key), 1);
     EXPECT_EQ(log.calls, (Calls{"third.key", "second.key", "first.key"}));
     first->keyResult = -1;
-    EXPECT_EQ(frame->onKeyDown(key), -1);
+    EXPECT_EQ(frame->CViewContainer::onKeyDown(key), -1);
     CViewContainer empty(CRect{});
     EXPECT_EQ(empty.onKeyDown(key), -1);
 }
@@ -314,7 +316,8 @@ TEST_F(CViewContainerTree, FocusAdvancesToTheNextViewThatWantsIt)
     EXPECT_FALSE(box->advanceNextFocusView(b));
     EXPECT_TRUE(box->advanceNextFocusView(b, true));
     EXPECT_EQ(frame->getFocusView(), a);
-    EXPECT_TRUE(frame->advanceNextFocusView(nullptr)) << "a child container advances from its own start";
+    EXPECT_TRUE(frame->CViewContainer::advanceNextFocusView(nullptr))
+        << "a child container advances from its own start";
     EXPECT_EQ(log.calls, (Calls{"container.newFocus", "a.takeFocus", "container.newFocus", "container.oldFocus",
                                 "a.looseFocus", "b.takeFocus", "container.newFocus", "container.oldFocus",
                                 "b.looseFocus", "a.takeFocus", "a.takeFocus"}));

@@ -30,24 +30,38 @@ public:
 
     void draw(CDrawContext* context) override
     {
+        ++drawCount;
         context->setFillColor(colour);
         context->drawRect(size, kDrawFilled);
         setDirty(false);
     }
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override
     {
+        lastButtons = buttons;
         record("down", where);
         return downResult;
     }
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override
     {
+        lastButtons = buttons;
         record("up", where);
         return kMouseEventHandled;
     }
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override
     {
+        lastButtons = buttons;
         record("moved", where);
         return movedResult;
+    }
+    CMouseEventResult onMouseEntered(CPoint& where, const long& buttons) override
+    {
+        record("entered", where);
+        return kMouseEventHandled;
+    }
+    CMouseEventResult onMouseExited(CPoint& where, const long& buttons) override
+    {
+        record("exited", where);
+        return kMouseEventHandled;
     }
     bool onWheel(const CPoint& where, const float& distance, const long& buttons) override
     {
@@ -91,8 +105,10 @@ public:
     CMouseEventResult movedResult = kMouseEventHandled;
     long keyResult = -1;
     CPoint last;
+    long lastButtons = 0;
     float wheelDistance = 0;
     int invalidCount = 0;
+    int drawCount = 0;
 };
 
 class TestControl : public CControl {

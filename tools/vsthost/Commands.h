@@ -17,6 +17,7 @@ struct Arguments {
 
 int runInfo(const Arguments& args);
 int runRender(const Arguments& args);
+int runEditor(const Arguments& args);
 
 // Loads the library named by the first positional argument and configures
 // the host callback from the options; prints the reason and returns false

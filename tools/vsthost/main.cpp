@@ -4,6 +4,8 @@
 //   vsthost render <plugin> --out file.wav [--midi file.mid | --notes list]
 //                  [--rate 44100] [--block 512] [--seconds n] [--tail 1.0]
 //                  [--pcm16] [--log file]
+//   vsthost editor <plugin> [--seconds 0.5] [--mouse kind:x:y,...] [--probe x:y,...]
+//                  [--out shot.png] [--log file]      (Windows builds)
 //
 // Host options: --host-vendor text, --host-product text, --host-version n.
 #include <cstdio>
@@ -20,6 +22,8 @@ void usage()
                  "usage: vsthost info <plugin> [options]\n"
                  "       vsthost render <plugin> --out file.wav [--midi file.mid | --notes t:key:vel:dur,...]\n"
                  "               [--rate hz] [--block frames] [--seconds n] [--tail seconds] [--pcm16]\n"
+                 "       vsthost editor <plugin> [--seconds n] [--mouse ldown|lup|rdown|rup|move:x:y|wheel:x:y:delta,...]\n"
+                 "               [--probe x:y,...] [--out shot.png]\n"
                  "options: --log file|-  --host-vendor text  --host-product text  --host-version n\n");
 }
 
@@ -52,6 +56,8 @@ int main(int argc, char** argv)
         return runInfo(args);
     if (command == "render")
         return runRender(args);
+    if (command == "editor")
+        return runEditor(args);
     usage();
     return 2;
 }
