@@ -20,7 +20,7 @@ run() {
 }
 
 run native "$BUILD/native/vsthost" "$BUILD/native/Morva.so" "$BUILD/demo/native.wav"
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 || true
 run win64 "$BUILD/win64/vsthost.exe" "$BUILD/win64/Morva64.dll" "$BUILD/demo/win64.wav" wine
 run win32 "$BUILD/win32/vsthost.exe" "$BUILD/win32/Morva32.dll" "$BUILD/demo/win32.wav" wine
 wineserver -k >/dev/null 2>&1 || true

@@ -28,7 +28,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # A persistent Wine server keeps each test run from waiting for Wine's services.
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 || true  # one may already run
 wineboot -i </dev/null >/dev/null 2>&1 || true
 
 status=0
