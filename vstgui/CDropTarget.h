@@ -55,6 +55,8 @@ public:
     STDMETHODIMP DragLeave() override;
     STDMETHODIMP Drop(IDataObject* dataObject, DWORD keyState, POINTL pt, DWORD* effect) override;
 
+    // The frame is going: later callbacks do nothing.
+    void forgetFrame() { pFrame = nullptr; }
     // Number of drop targets alive in this module.
     static int32_t getInstanceCount();
     // The effect offered back to the source: copy when allowed, else link, else none.

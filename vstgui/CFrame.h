@@ -126,6 +126,8 @@ public:
 protected:
     void createWindow();
     void destroyWindow();
+    bool mouseMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void wheelMessage(uintptr_t wParam, intptr_t lParam);
     void trackMouseLeave();
     void paint();
     void windowDestroyed();

@@ -262,8 +262,10 @@ bool CFrame::setDropActive(bool val)
         return true;
     if (!pHwnd)
         return false;
-    if (dropTarget)
+    if (dropTarget) {
+        dropTarget->forgetFrame();       // a drag in progress may still hold the target
         RevokeDragDrop(asWindow(pHwnd)); // gives back the registration's reference, which frees it
+    }
     dropTarget = nullptr;
     bDropActive = false;
     if (!val)
@@ -282,64 +284,27 @@ bool CFrame::setDropActive(bool val)
 
 bool CFrame::handleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t& result)
 {
-    HWND hwnd = asWindow(pHwnd);
     result = 0;
     switch (message) {
     case WM_PAINT:
         paint();
         return true;
     case WM_ERASEBKGND:
-        result = 1;
+        result = 1; // never erased: the tree paints every pixel
         return true;
     case WM_MOUSEACTIVATE:
-        SetFocus(hwnd);
+        SetFocus(asWindow(pHwnd));
         return false;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK:
-    case WM_XBUTTONDBLCLK: {
-        const bool doubleClick = message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ||
-                                 message == WM_MBUTTONDBLCLK || message == WM_XBUTTONDBLCLK;
-        const long buttons = buttonsFrom(wParam) | (doubleClick ? long(kDoubleClick) : 0L);
-        CPoint where = pointFrom(lParam);
-        if (onMouseDown(where, buttons) == kMouseEventHandled && pHwnd)
-            SetCapture(asWindow(pHwnd));
-        return true;
-    }
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-    case WM_XBUTTONUP: {
-        CPoint where = pointFrom(lParam);
-        onMouseUp(where, buttonsFrom(wParam));
-        ReleaseCapture();
-        return true;
-    }
-    case WM_MOUSEMOVE: {
-        CPoint where = pointFrom(lParam);
-        onMouseMoved(where, buttonsFrom(wParam));
-        return true;
-    }
-    case WM_MOUSEWHEEL: {
-        CPoint where = pointFrom(lParam); // screen coordinates
-        RECT r;
-        if (GetWindowRect(hwnd, &r))
-            where.offset(-r.left, -r.top);
-        const float distance = static_cast<float>(static_cast<int16_t>(HIWORD(wParam)) / kWheelStep);
-        onWheel(where, distance, modifiersNow());
+    case WM_MOUSEWHEEL:
+        wheelMessage(wParam, lParam);
         return false;
-    }
     case WM_MOUSELEAVE: {
         CPoint where;
         getCurrentLocation(where);
         onMouseExited(where, getCurrentMouseButtons());
         return true;
     }
-    case WM_DESTROY:
+    case WM_DESTROY: // the host destroyed its window, and ours with it
         setOpenFlag(false);
         pSystemWindow = nullptr;
         setDropActive(false); // while the window still exists
@@ -347,9 +312,54 @@ bool CFrame::handleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, 
     case WM_NCDESTROY:
         windowDestroyed();
         return false;
-    default:
-        return false; // WM_CTLCOLOREDIT included: no view of ours owns an edit window
+    default: // WM_CTLCOLOREDIT included: no view of ours owns an edit window
+        return mouseMessage(message, wParam, lParam);
     }
+}
+
+bool CFrame::mouseMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    CPoint where = pointFrom(lParam);
+    const long buttons = buttonsFrom(wParam);
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+        if (onMouseDown(where, buttons) == kMouseEventHandled && pHwnd)
+            SetCapture(asWindow(pHwnd));
+        return true;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDBLCLK:
+        if (onMouseDown(where, buttons | kDoubleClick) == kMouseEventHandled && pHwnd)
+            SetCapture(asWindow(pHwnd));
+        return true;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_XBUTTONUP:
+        onMouseUp(where, buttons);
+        ReleaseCapture();
+        return true;
+    case WM_MOUSEMOVE:
+        onMouseMoved(where, buttons);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CFrame::wheelMessage(uintptr_t wParam, intptr_t lParam)
+{
+    CPoint where = pointFrom(lParam); // screen coordinates
+    RECT r;
+    if (GetWindowRect(asWindow(pHwnd), &r))
+        where.offset(-r.left, -r.top);
+    // Whole notches only: a delta below 120 in size gives 0.
+    const float distance = static_cast<float>(static_cast<int16_t>(HIWORD(wParam)) / kWheelStep);
+    onWheel(where, distance, modifiersNow());
 }
 
 void CFrame::paint()
