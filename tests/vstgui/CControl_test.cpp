@@ -139,7 +139,11 @@ TEST(CControl, DirtyTracksTheValueAgainstTheOldValue)
 
 TEST(CControl, DoubleClickTimeIsNeverBelow250)
 {
-    const UINT system = GetDoubleClickTime();
+    // The system setting is changed for the test and put back whatever happens.
+    struct Restore {
+        ~Restore() { SetDoubleClickTime(system); }
+        UINT system = GetDoubleClickTime();
+    } restore;
     struct Case {
         UINT set;
         long expected;
@@ -154,7 +158,6 @@ TEST(CControl, DoubleClickTimeIsNeverBelow250)
         copy.remember();
         EXPECT_EQ(copy.getDoubleClickTime(), c.expected);
     }
-    SetDoubleClickTime(system);
 }
 
 TEST(CControl, CopyKeepsTheValuesButNotTheBackOffset)

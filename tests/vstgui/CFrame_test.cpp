@@ -445,11 +445,16 @@ TEST(CFrameHost, AHostWindowDestroyedFirstLeavesAQuietFrame)
     EXPECT_FALSE(frame->setSize(120, 120));
     CRect area;
     EXPECT_FALSE(frame->getSize(area));
+    long x = 0, y = 0;
+    EXPECT_FALSE(frame->getPosition(x, y));
+    EXPECT_FALSE(frame->setDropActive(true));
     frame->invalid();
     frame->idle();
-    frame->forget();
+    CPoint where;
+    frame->getCurrentLocation(where);
     EXPECT_EQ(GetLastError(), 0u) << "no call on a dead window";
-    EXPECT_FALSE(windowClassExists(className.c_str()));
+    frame->forget();
+    EXPECT_FALSE(windowClassExists(className.c_str())) << "unregistered all the same";
 }
 
 TEST(CFrameEditor, ForwardsToTheEditor)
@@ -474,6 +479,36 @@ TEST(CFrameEditor, ForwardsToTheEditor)
     CFrame lonely(CRect(0, 0, 10, 10), nullptr, nullptr);
     lonely.remember();
     EXPECT_EQ(lonely.getKnobMode(), 0);
+}
+
+// A view that closes the editor from its click: drops the frame's last reference.
+class ClosingView : public CView {
+public:
+    ClosingView(const CRect& size, CFrame** frame) : CView(size), frame(frame) {}
+    CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override
+    {
+        CFrame* last = *frame;
+        *frame = nullptr;
+        last->forget();
+        alive = last->getNbReference() > 0; // still there while the window procedure runs
+        return kMouseEventHandled;
+    }
+    CFrame** frame;
+    bool alive = false;
+};
+
+TEST_F(CFrameWindow, AFrameReleasedDuringAMessageGoesAfterIt)
+{
+    auto* view = new ClosingView(CRect(0, 0, 300, 200), &frame);
+    view->remember(); // read after the frame is gone
+    frame->addView(view);
+    HWND hwnd = frameWindow();
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, clientPosition(10, 10));
+    EXPECT_TRUE(view->alive);
+    EXPECT_EQ(frame, nullptr);
+    EXPECT_FALSE(IsWindow(hwnd)) << "destroyed once the message was handled";
+    EXPECT_FALSE(view->isAttached());
+    view->forget();
 }
 
 TEST_F(CFrameWindow, InvalidateMarksTheOverlappingChildrenDirty)
