@@ -8,6 +8,13 @@
 //   SynthIdentity.cpp  host identification (HostKind.h), canDo, names, pins
 //   SynthAudio.cpp     processReplacing/process: outputs, then processBlock
 //   SynthCommands.cpp  the process and idle queues and the command interpreter
+//   SynthChunk.cpp     the state chunk: build, bank load, getChunk/setChunk
+//   SynthProgramStore.cpp  program blocks per slot: store, recall, program data
+//   SynthPrograms.cpp  host programs as preset files: names, selection, steps
+//   SynthFolders.cpp   bank and preset lists, re-pointing, memo, module folders
+//   SynthFxp.cpp       FXP preset files (FxpFile.h holds the record layout)
+//   SynthServices.cpp  reactions to settings, current instrument, tuning, keys
+//   SynthSoloMute.cpp  solo and mute across instruments, bar timing, variation
 // Host parameters, MIDI intake, programs and settings services live in files
 // of their own; their operations are the pure virtual groups below.
 //
@@ -21,9 +28,11 @@
 // user-interface side serves.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +41,7 @@
 #include "engine/voice/VoiceTable.h"
 #include "foundation/FileDialog.h"
 #include "foundation/FileList.h"
+#include "foundation/MemC.h"
 #include "foundation/Timer.h"
 #include "framework/ECS2.h"
 #include "framework/ModuleManager.h"
@@ -44,6 +54,7 @@
 #include "plugin/vst/AudioEffectX.h"
 
 class Instrument_c;
+class Lock_c;
 class PartGroup_c;
 
 // The constructor's arguments, in their order.
@@ -336,24 +347,163 @@ public:
     virtual void applyAllControllerMaps() = 0;
     virtual void playEditorNote(const NoteC_c& note) = 0;
 
-    // ---- Programs and presets (pure here; defined with program storage) ----
-    virtual void freeProgramStores() = 0;
-    virtual void storeInstrumentPrg(int slot) = 0;
-    virtual void storeFxPrg(int slot) = 0;
-    virtual void requestProgram(int program) = 0;
-    virtual void selectPreset(int instrument, int preset) = 0;
-    virtual void selectBankEntry(int instrument, int entry, bool fromMidi) = 0;
-    virtual void stepPreset(int instrument, bool next) = 0;
-    virtual void loadStartupPatch() = 0;
+    // ---- State chunk and program storage (SynthChunk.cpp, SynthProgramStore.cpp) ----
+    // A state of this many bytes or more makes no chunk.
+    static constexpr int kChunkCapacity = 4000000;
+    // The whole state (bank) or the current instrument's program; 0 and a
+    // null pointer when there is none. The data stay valid until the next call.
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    // A bank whose section chain is broken changes nothing and answers 0.
+    VstInt32 setChunk(void* data, VstInt32 size, bool isPreset) override;
+    // Stores the current parameters, then hands out the slot's block: its
+    // size (0 and null when none), -1 for a bad slot, -2 without an out pointer.
+    virtual int getProgramData(int slot, void** data);
+    virtual int getFxProgramData(int slot, void** data);
+    // Replaces and recalls the slot's program: size; -1 without data; 0 for
+    // a slot without its instrument.
+    virtual int setProgramData(int slot, const void* data, int size, const char* path);
+    virtual int setFxProgramData(int slot, const void* data, int size);
+    // Copies the data into the slot's block (kind 0 program, 1 effect program) and recalls it.
+    int storePrgData(int slot, int kind, const void* data, int size, const char* path);
+    // Frees the block and resets the slot's modules to their defaults.
+    void clearPrgData(int slot, int kind);
+    // Builds the slot's block from the current parameters.
+    void storePrgFromPara(int slot, int kind);
+    virtual void freeProgramStores();
+    virtual void storeInstrumentPrg(int slot);
+    virtual void storeFxPrg(int slot);
+    virtual bool canStorePrg(int /*slot*/) { return true; }
+    // Recall under the instrument's (effect unit's) program lock; false when nothing was read.
+    bool setParaFromPrg(int slot);
+    bool setFxParaFromPrg(int slot);
+    // Resets the slot's modules, then reads the block's sections into them.
+    void readPrgSections(int slot, int kind);
+    virtual std::int32_t getTagAlias(std::int32_t tag, const unsigned char* /*section*/) { return tag; }
+    // Bytes read of a section no module claims; negative when not read.
+    virtual int readForeignSection(std::int32_t /*tag*/, int /*order*/, const unsigned char* /*data*/, int /*size*/,
+                                   int /*slot*/)
+    {
+        return -1;
+    }
+    // True for an unread program section that is skipped without a message.
+    virtual bool ignoreFormatMismatch(std::int32_t /*tag*/, int /*order*/) { return false; }
+    // Writes the state into the chunk buffer; the bytes written, 0 for no chunk.
+    int buildChunk(unsigned char*& data, int start, int end, int first, int last, bool withGlobal, bool withKind2Rows,
+                   bool withTuning);
+    // Reads a bank's sections; size, or 0 when a settings set is missing.
+    int loadBank(const unsigned char* data, int size, int programBase, int fxBase, bool firstOnly);
+    // Every section of the chain is at least a header long and lies inside the data.
+    static bool isWellFormedChain(const unsigned char* data, std::int64_t size);
+    // The same for a program block, which may end in zero words.
+    static bool isWellFormedProgram(const unsigned char* data, std::int64_t size);
+    virtual void refreshInstrumentPrg(int instrument);
+    virtual void refreshFxPrg(int unit);
+    void refreshPrgModules(int slot, int kind);
+    virtual void onPrgReset(int /*instrument*/) {}
+    virtual void initFxPrgSound(int /*slot*/) {}
+    // The lock a recall and a parameter set of a slot share (kind 0: the
+    // instrument's, 1: the effect unit's); null when there is none.
+    Lock_c* getProgramLock(int slot, int kind);
+    // The product's per-program globals module (its parameter 1 is the program name).
+    void setProgramGlobals(Part_c* module) { programGlobals = module; }
+    Part_c* getProgramGlobals() const { return programGlobals; }
+    // Off while a program is selected, so that the load does not redraw on its own.
+    void setRedrawSwitch(bool on) { redrawSwitch = on; }
+    bool getRedrawSwitch() const { return redrawSwitch; }
+
+    // ---- Programs, banks and preset folders (SynthPrograms.cpp, SynthFolders.cpp) ----
+    // Program names: preset file stems cut to this many characters.
+    static constexpr int kProgramNameChars = 27;
+    // Program requests wait this long after setChunk, and for host kind 6 after open.
+    static constexpr std::uint32_t kAfterSetChunkMs = 1000;
+    static constexpr std::uint32_t kAfterOpenFruityMs = 1500;
+    void setProgram(VstInt32 program) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    void setProgramName(char* name) override;
+    virtual void requestProgram(int program);
+    virtual void selectPreset(int instrument, int preset);
+    virtual void selectBankEntry(int instrument, int entry, bool force);
+    virtual void stepPreset(int instrument, bool next);
+    // Parameter 1 of the program globals in set = instrument.
+    void setPrgName(int instrument, const std::string& name);
+    // Points the instrument's bank and preset lists at a file just loaded or saved.
+    virtual void rePL(int instrument, const Path_c& path);
+    std::string getPresetLoadPath(int instrument) const;
+    // Sets "Preset Load Path" without its reaction; nothing for an empty path.
+    void setPresetLoadPath(int instrument, const std::string& path);
+    // library path \ parent folder name \ file name; the path itself without a library path.
+    Path_c relocateToLibrary(const Path_c& path);
+    // Tried once per instance: the saved preset into instrument 0.
+    virtual void loadStartupPatch();
     // Asks the host to re-read names and values once start-up is done.
     virtual void requestUpdateDisplay();
+    virtual void backupPrg();
+    virtual void restorePrg();
+    virtual void rememberBankPreset(int instrument);
+    virtual void clearBankPresetMemo();
+    virtual void applyBankIndex(int instrument);
+    void initModuleFolder(const std::string& moduleName) override;
+    void moduleFileDialog(Part_c* module, int set, int command, const std::string& name) override;
+    // Where preset banks and module folders live; by default the plug-in file's folder.
+    void setDataFolder(const Path_c& folder) { dataFolder = folder; }
+    Path_c getDataFolder() const;
+    // data folder \ product name + " Banks": its sub-folders are the banks.
+    Path_c getBankRoot() const;
+    // Points every instrument's bank list at the bank root and its preset
+    // list at its "Bank" (the product sets the lists' filters first).
+    void initPresetLists();
+    // The bank number program changes and bank steps start from.
+    int getCurrentBank() const { return currentBank; }
+    bool isMemoSet() const { return memoSet; }
+    bool isImportedSinceMemo() const { return importedSinceMemo; }
 
-    // ---- Settings services (pure here; defined with the settings services) ----
-    virtual void onParaChanged(int instance, Part_c* module, int para) = 0;
-    virtual void setCurInstrument(int instrument) = 0;
-    virtual void tickInfo() = 0;
-    // Editor keys; true when used.
-    virtual bool onKey(int key) = 0;
+    // ---- FXP preset files (SynthFxp.cpp) ----
+    // Writes the instrument's program as a preset file (through a temporary file).
+    virtual void exportPatch(int instrument, const std::string& path);
+    // Loads a preset file into the instrument; the bytes loaded, 0 when nothing was.
+    virtual int importPatch(int instrument, const std::string& path);
+    // "Could not load this preset!\n" and the path, shortened past 48 characters.
+    static std::string presetLoadErrorText(const std::string& path);
+    // The host parameter that preset files pulse (1.0, then 0.0) so that a
+    // recording host sees a change; -1: none. The product sets it at open.
+    void setPresetPulsePara(int hostIndex) { presetPulsePara = hostIndex; }
+    int getPresetPulsePara() const { return presetPulsePara; }
+
+    // ---- Settings services (SynthServices.cpp, SynthSoloMute.cpp) ----
+    // The framework's reactions to a changed setting; para -1: all of the instance's.
+    virtual void onParaChanged(int instance, Part_c* module, int para);
+    // Runs every binding's on-set callback (the host-parameter table's; nothing here).
+    virtual void runOnSetCallbacks() {}
+    virtual void setCurInstrument(int instrument);
+    // The info countdown, once per idle drain.
+    virtual void tickInfo();
+    // Editor keys 11-14 step presets; true when used.
+    virtual bool onKey(int key);
+    int getSolo(int instrument, bool effect) const;
+    int getMute(int instrument, bool effect) const;
+    void setSolo(int instrument, bool effect, int value);
+    void setMute(int instrument, bool effect, int value);
+    // After the "Solo" or "Mute" of n changed: solo mutes the others, the last solo gone restores the mutes.
+    void toggleSoloMute(int n, bool isSolo, int first, int last, bool effect);
+    int getSoloCount() const { return soloCount; }
+    static int getNoteDisplayIndex(const NoteC_c& note) { return note.channel; }
+    // Host tempo, bar length and position; true while the transport plays.
+    bool getBarTiming(int& barLength, int& offset, int& numerator, int& denominator, int& bar);
+    // Varies the listed host parameters (ended by a negative entry) of one instrument.
+    void randomizeParas(int instrument, const int* list);
+    float queryOtherInstruments(int n, float value);
+    virtual float queryInstrument(int /*instrument*/, float /*value*/) { return 0.0f; }
+    static void showError(const char* caption, const char* text);
+    virtual void editorEndTracking() {}
+    virtual void showParaInfo(int /*hostIndex*/) {}
+    // The editor's current zoom index; -1 without an editor.
+    virtual int getEditorZoom() const { return -1; }
+    // The editor re-evaluates its pages.
+    virtual void refreshEditorPages() {}
+    float getTuneOffset() const override { return tuneOffset; }
+    int getInfoCountdown() const { return infoCountdown; }
+    void capInfoCountdown(int limit) { infoCountdown = std::min(infoCountdown, limit); }
 
     // ---- Product hooks ----
     virtual void initControllerMap() {}
@@ -384,6 +534,31 @@ protected:
     void renderEngine(VstInt32 frames);
     bool tryEnterBlock();
     void leaveBlock();
+
+    // Programs, presets and settings services.
+    std::unique_ptr<MemC_c>* programBlock(int slot, int kind);
+    bool isStoredRow(const ModuleRow& row, int kind) const;
+    bool belongsToInstrument(const Part_c* part, int instrument) const;
+    bool recallUnderLock(int slot, int kind);
+    // Bytes read of one program section; negative when the recall stops.
+    int readProgramSection(const unsigned char* section, const SectionHeader& header, int available, int slot,
+                           int kind);
+    std::int64_t chunkTotal(int start, int end, int first, int last, bool withGlobal, bool withKind2Rows,
+                            bool withTuning);
+    int readBankSection(const unsigned char* section, const SectionHeader& header, int programBase, int fxBase,
+                        bool firstOnly);
+    int setBankChunk(const unsigned char* data, int size);
+    int clampInstrument(int instrument) const;
+    void pulsePresetPara(float value);
+    int readPresetFile(int instrument, const std::string& path);
+    bool onAudioThread() const;
+    void reactToSystemSetting(int para);
+    void reactToSynthSetting(int para);
+    void reactToInstrumentSetting(int instance, int para);
+    void reactToPresetPath(int instance, int para);
+    void updateTuning();
+    void updateCcMode();
+    void recountSolo();
 
     const SynthConfig config;
     const std::string productName;
@@ -485,6 +660,29 @@ protected:
 
     // The host tempo, shared by every instance of the process.
     static std::atomic<double> sHostTempo;
+
+    // Programs, presets and settings services.
+    std::vector<std::unique_ptr<MemC_c>> programStores;
+    std::vector<std::unique_ptr<MemC_c>> fxProgramStores;
+    std::vector<unsigned char> chunkBuffer;
+    std::vector<unsigned char> programBackup;
+    Part_c* programGlobals = nullptr;
+    int presetPulsePara = -1;
+    Path_c dataFolder;
+    bool redrawSwitch = true;
+    bool setChunkSeen = false;
+    std::uint32_t setChunkTime = 0;
+    bool displayRequestRunning = false;
+    int currentBank = 0;
+    int rememberedBank = -1;
+    int rememberedPreset = -1;
+    bool memoSet = false;
+    bool importedSinceMemo = false;
+    int soloCount = 0;
+    int fxSoloCount = 0;
+    float tuneOffset = 0.0f;
+    int ccModeMemory = 0;
+    int infoCountdown = 0;
 };
 
 template <class T> int Synth::addModuleArray(T* first, int count, int order, int storageKind)

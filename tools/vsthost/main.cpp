@@ -6,6 +6,9 @@
 //                  [--pcm16] [--log file]
 //   vsthost editor <plugin> [--seconds 0.5] [--mouse kind:x:y,...] [--probe x:y,...]
 //                  [--out shot.png] [--log file]      (Windows builds)
+//   vsthost chunk  <plugin> [--program] [--load file] [--randomize seed] [--save file]
+//                  [--sections] [--roundtrip]
+//   vsthost fxp    <plugin> [--load file.fxp] [--randomize seed] [--save file.fxp] [--roundtrip]
 //
 // Host options: --host-vendor text, --host-product text, --host-version n.
 #include <cstdio>
@@ -24,6 +27,9 @@ void usage()
                  "               [--rate hz] [--block frames] [--seconds n] [--tail seconds] [--pcm16]\n"
                  "       vsthost editor <plugin> [--seconds n] [--mouse ldown|lup|rdown|rup|move:x:y|wheel:x:y:delta,...]\n"
                  "               [--probe x:y,...] [--out shot.png]\n"
+                 "       vsthost chunk <plugin> [--program] [--load file] [--randomize seed] [--save file]\n"
+                 "               [--sections] [--roundtrip]\n"
+                 "       vsthost fxp <plugin> [--load file.fxp] [--randomize seed] [--save file.fxp] [--roundtrip]\n"
                  "options: --log file|-  --host-vendor text  --host-product text  --host-version n\n");
 }
 
@@ -58,6 +64,10 @@ int main(int argc, char** argv)
         return runRender(args);
     if (command == "editor")
         return runEditor(args);
+    if (command == "chunk")
+        return runChunk(args);
+    if (command == "fxp")
+        return runFxp(args);
     usage();
     return 2;
 }

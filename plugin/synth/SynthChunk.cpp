@@ -1,0 +1,332 @@
+// The state chunk the host saves with a song. A bank is the synth-wide
+// settings section ('SYG0'), one per-instrument settings section per program
+// slot ('SYG1', order = slot), the sections of every global module row, the
+// tuning ('TUN0'), then one 'PROG' section per stored program whose body is
+// that program's block, and one 'FXPG' per stored effect program. A program
+// chunk is one program block. Reading routes each bank section by its tag.
+//
+// Data from the host are checked before anything changes: a bank whose
+// section chain is broken (a size below the header or past the end) is
+// refused as a whole.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "foundation/MessageBox.h"
+#include "foundation/ProcessObjects.h"
+#include "foundation/SystemTime.h"
+#include "plugin/synth/HostKind.h"
+#include "plugin/synth/Synth.h"
+
+namespace {
+
+constexpr std::int32_t kTagProgram = makeTypeId('P', 'R', 'O', 'G');
+constexpr std::int32_t kTagFxProgram = makeTypeId('F', 'X', 'P', 'G');
+constexpr std::int32_t kTagControllers = makeTypeId('E', 'C', 'S', '1');
+constexpr std::int32_t kTagMidi = makeTypeId('M', 'I', 'D', '1');
+constexpr int kFirstProductRow = 2;
+constexpr int kBankErrorTextBytes = 321;
+constexpr const char* kBankErrorTitle = "Bank Load Error";
+
+void showBankError(const SectionHeader& header)
+{
+    const auto u = static_cast<std::uint32_t>(header.tag);
+    const char tag[5] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
+                         static_cast<char>(u), '\0'};
+    char text[kBankErrorTextBytes];
+    std::snprintf(text, sizeof text, "format mismatch %s Order %d Size %d", tag, header.order, header.size);
+    msgBoxErrorC(kBankErrorTitle, text);
+}
+
+// A block as a 'PROG' or 'FXPG' section at out.
+int writeBlockSection(unsigned char* out, std::int32_t tag, int order, const MemC_c& block)
+{
+    writeLe32(out, tag);
+    writeLe32(out + 4, block.getSize() + kSectionHeaderBytes);
+    writeLe32(out + 8, order);
+    std::memcpy(out + kSectionHeaderBytes, block.getData(), static_cast<std::size_t>(block.getSize()));
+    return block.getSize() + kSectionHeaderBytes;
+}
+
+} // namespace
+
+bool Synth::isWellFormedChain(const unsigned char* data, std::int64_t size)
+{
+    if (data == nullptr || size < kSectionHeaderBytes)
+        return false;
+    std::int64_t pos = 0;
+    SectionHeader header;
+    // Bytes after the last section, fewer than a header, are never read.
+    while (readSectionHeader(data + pos, size - pos, header)) {
+        if (header.size < kSectionHeaderBytes || header.size > size - pos)
+            return false;
+        pos += header.size / 4 * 4;
+    }
+    return true;
+}
+
+Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
+{
+    if (data == nullptr)
+        return 0;
+    *data = nullptr;
+    if (!openFlag.load())
+        return 0;
+    int size = 0;
+    {
+        BusyScope busy(*this);
+        if (hostKind == kHostKore)
+            runIdleCmds();
+        if (isPreset) {
+            void* block = nullptr;
+            size = getProgramData(currentInstrument, &block);
+            if (size > 0 && block != nullptr)
+                *data = block;
+        } else {
+            unsigned char* bytes = nullptr;
+            size = buildChunk(bytes, 0, config.storedPrograms - 1, 0, config.storedFxPrograms - 1, true, true, true);
+            if (size > 0)
+                *data = bytes;
+        }
+        if (*data == nullptr)
+            size = 0;
+    }
+    serviceIdleFromEntry();
+    return size;
+}
+
+std::int64_t Synth::chunkTotal(int start, int end, int first, int last, bool withGlobal, bool withKind2Rows,
+                               bool withTuning)
+{
+    ParaSet_c* globalSet = synGlo.getParaSet();
+    ParaSet_c* instrumentSet = synGloIns.getParaSet();
+    std::int64_t total = 0;
+    if (withGlobal) {
+        if (globalSet == nullptr)
+            return 0;
+        total += globalSet->getChunkSizeAll(0);
+    }
+    for (int i = start; i <= end; ++i) {
+        if (instrumentSet == nullptr)
+            return 0;
+        total += instrumentSet->getChunkSizeAll(i);
+    }
+    for (int r = kFirstProductRow; withKind2Rows && r < rowCount; ++r) {
+        const ModuleRow& row = rows[static_cast<std::size_t>(r)];
+        if (row.storageKind == kStoreGlobal && row.paraSet != nullptr)
+            total += row.paraSet->getChunkSizeAll(0);
+    }
+    if (withTuning) {
+        if (tuning.getParaSet() == nullptr)
+            return 0;
+        total += tuning.getParaSet()->getChunkSizeAll(0);
+    }
+    for (int j = start; j <= end; ++j) {
+        std::unique_ptr<MemC_c>* block = programBlock(j, kStorePerProgram);
+        if (block != nullptr && *block != nullptr)
+            total += kSectionHeaderBytes + (*block)->getSize();
+    }
+    for (int k = first; k <= last; ++k) {
+        std::unique_ptr<MemC_c>* block = programBlock(k, kStorePerFxProgram);
+        if (block != nullptr && *block != nullptr)
+            total += kSectionHeaderBytes + (*block)->getSize();
+    }
+    return total;
+}
+
+int Synth::buildChunk(unsigned char*& data, int start, int end, int first, int last, bool withGlobal,
+                      bool withKind2Rows, bool withTuning)
+{
+    data = nullptr;
+    for (int j = start; j <= end; ++j)
+        storeInstrumentPrg(j);
+    for (int k = first; k <= last; ++k)
+        storeFxPrg(k);
+    const std::int64_t total = chunkTotal(start, end, first, last, withGlobal, withKind2Rows, withTuning);
+    if (total <= 0 || total >= kChunkCapacity)
+        return 0;
+    if (chunkBuffer.size() < static_cast<std::size_t>(kChunkCapacity)) {
+        try {
+            chunkBuffer.assign(static_cast<std::size_t>(kChunkCapacity), 0);
+        } catch (const std::bad_alloc&) {
+            chunkBuffer.clear();
+            return 0;
+        }
+    }
+    unsigned char* out = chunkBuffer.data();
+    const int capacity = static_cast<int>(total);
+    int pos = 0;
+    if (withGlobal)
+        pos += synGlo.getParaSet()->writeChunkAll(out + pos, 0, capacity - pos);
+    for (int i = start; i <= end; ++i) {
+        const int n = synGloIns.getParaSet()->writeChunkAll(out + pos, i, capacity - pos);
+        if (n > 0)
+            writeLe32(out + pos + 8, i - start);
+        pos += n;
+    }
+    for (int r = kFirstProductRow; withKind2Rows && r < rowCount; ++r) {
+        const ModuleRow& row = rows[static_cast<std::size_t>(r)];
+        if (row.storageKind == kStoreGlobal && row.paraSet != nullptr)
+            pos += row.paraSet->writeChunkAll(out + pos, 0, capacity - pos);
+    }
+    if (withTuning) {
+        const int n = tuning.getParaSet()->writeChunkAll(out + pos, 0, capacity - pos);
+        if (n > 0)
+            writeLe32(out + pos + 8, 0);
+        pos += n;
+    }
+    for (int j = start; j <= end; ++j) {
+        std::unique_ptr<MemC_c>* block = programBlock(j, kStorePerProgram);
+        if (block == nullptr || *block == nullptr)
+            continue;
+        if ((*block)->getSize() <= 0)
+            return 0;
+        pos += writeBlockSection(out + pos, kTagProgram, j - start, **block);
+    }
+    for (int k = first; k <= last; ++k) {
+        std::unique_ptr<MemC_c>* block = programBlock(k, kStorePerFxProgram);
+        if (block != nullptr && *block != nullptr && (*block)->getSize() > 0)
+            pos += writeBlockSection(out + pos, kTagFxProgram, k - first, **block);
+    }
+    data = out;
+    return pos;
+}
+
+// One bank section: 1 read or skipped, 0 the load ends with result 0, -1 the
+// load stops on an unknown section.
+int Synth::readBankSection(const unsigned char* section, const SectionHeader& header, int programBase, int fxBase,
+                           bool firstOnly)
+{
+    const unsigned char* body = section + kSectionHeaderBytes;
+    const int bodySize = header.size - kSectionHeaderBytes;
+    switch (header.tag) {
+    case kTagControllers:
+    case kTagMidi:
+        return 1;
+    case kTagFxProgram:
+        setFxProgramData(fxBase + header.order, body, bodySize);
+        return 1;
+    case kTagProgram:
+        if (!firstOnly || header.order == 0)
+            setProgramData(programBase + header.order, body, bodySize, nullptr);
+        return 1;
+    case SynGloIns_c::kTypeId: {
+        ParaSet_c* set = synGloIns.getParaSet();
+        if (set == nullptr)
+            return 0;
+        // A slot this instance does not have is skipped.
+        const int target = programBase + header.order;
+        if ((!firstOnly || header.order == 0) && target >= 0 && set->isValidSet(target))
+            set->readChunkAll(section, header.size, target, header.size);
+        return 1;
+    }
+    case NoteFreqTable_c::kTypeId: {
+        ParaSet_c* set = tuning.getParaSet();
+        if (set == nullptr)
+            return 0;
+        if (set->isValidSet(header.order))
+            set->readChunkAll(section, header.size, header.order, header.size);
+        return 1;
+    }
+    default:
+        break;
+    }
+    bool read = false;
+    for (int r = 0; r < rowCount; ++r) {
+        const ModuleRow& row = rows[static_cast<std::size_t>(r)];
+        if (row.typeId == header.tag && row.order == header.order && row.paraSet != nullptr) {
+            row.paraSet->readChunkAll(section, header.size, 0, header.size);
+            read = true;
+        }
+    }
+    if (read)
+        return 1;
+    showBankError(header);
+    return -1;
+}
+
+int Synth::loadBank(const unsigned char* data, int size, int programBase, int fxBase, bool firstOnly)
+{
+    if (data == nullptr || size <= 0)
+        return 0;
+    int pos = 0;
+    SectionHeader header;
+    while (readSectionHeader(data + pos, size - pos, header)) {
+        if (header.size < kSectionHeaderBytes || header.size > size - pos) {
+            showBankError(header);
+            updateReady();
+            return size;
+        }
+        const int result = readBankSection(data + pos, header, programBase, fxBase, firstOnly);
+        if (result == 0)
+            return 0;
+        if (result < 0) {
+            updateReady();
+            return size;
+        }
+        pos += header.size / 4 * 4;
+    }
+    const bool raised = !loading.exchange(true);
+    waitForRenderIdle();
+    setCurInstrument(synGlo.getValue(0, SynGlo_c::kEditIns));
+    curProgram = getCurrentProgram();
+    recountSolo();
+    if (raised)
+        loading.store(false);
+    updateReady();
+    return size;
+}
+
+int Synth::setBankChunk(const unsigned char* data, int size)
+{
+    if (!isWellFormedChain(data, size)) {
+        gloLog().log("Synth::setChunk", "damaged bank refused");
+        return 0;
+    }
+    // No block renders while the modules are reset and read.
+    const bool raised = !loading.exchange(true);
+    waitForRenderIdle();
+    resetModules();
+    const int result = loadBank(data, size, 0, 0, false);
+    outputCheckDone.store(false);
+    updateReady();
+    for (int i = 0; i < instrumentCount; ++i) {
+        synGloIns.setValue(i, SynGloIns_c::kNotesOn, 0);
+        const Path_c moved = relocateToLibrary(Path_c(getPresetLoadPath(i)));
+        setPresetLoadPath(i, moved.getText());
+        rePL(i, moved);
+    }
+    startupDone.store(true);
+    initPrgSounds(0, config.storedPrograms);
+    initFxPrgSounds(0, config.storedFxPrograms);
+    tuning.checkTable();
+    tuning.analyseTable();
+    tuning.paraChanged(0, -1);
+    if (raised)
+        loading.store(false);
+    return result;
+}
+
+Synth::VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
+{
+    if (!openFlag.load())
+        return 0;
+    int result = 0;
+    {
+        BusyScope busy(*this);
+        runIdleCmds();
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        if (isPreset) {
+            result = setProgramData(currentInstrument, bytes, size, nullptr);
+            synGloIns.setValue(currentInstrument, SynGloIns_c::kNotesOn, 0);
+            initPrgSound(currentInstrument);
+        } else {
+            result = setBankChunk(bytes, size);
+        }
+        setChunkTime = getMilliseconds();
+        setChunkSeen = true;
+    }
+    serviceIdleFromEntry();
+    return result;
+}

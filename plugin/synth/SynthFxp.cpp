@@ -1,0 +1,122 @@
+// Preset files: one instrument's program data in an FXP file. Export writes
+// the current program (through a temporary file that is then renamed over
+// the target); import checks that the file comes from this plug-in or an
+// accepted relative and that it holds the whole chunk it announces, then
+// loads it. Both point the instrument's lists at the file and pulse the
+// preset-pulse parameter so that a recording host sees a change.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "foundation/File.h"
+#include "plugin/synth/FileReplace.h"
+#include "plugin/synth/FxpFile.h"
+#include "plugin/synth/Synth.h"
+
+namespace {
+
+constexpr std::size_t kShortenAbove = 48;
+constexpr std::size_t kShownHead = 16;
+constexpr std::size_t kShownTail = 29;
+constexpr int kReadPiece = 65536;
+constexpr const char* kTempSuffix = ".tmp";
+
+// Reads exactly n bytes; the buffer grows only as data arrive, so a size
+// that the file cannot hold allocates nothing like it.
+bool readExactly(File_c& file, std::vector<unsigned char>& out, std::int32_t n)
+{
+    out.clear();
+    while (static_cast<std::int64_t>(out.size()) < n) {
+        const int want =
+            static_cast<int>(std::min<std::int64_t>(kReadPiece, n - static_cast<std::int64_t>(out.size())));
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(want));
+        const int got = file.read(out.data() + at, want);
+        if (got != want)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string Synth::presetLoadErrorText(const std::string& path)
+{
+    std::string shown = path;
+    if (shown.size() > kShortenAbove)
+        shown = shown.substr(0, kShownHead) + "..." + shown.substr(shown.size() - kShownTail);
+    return "Could not load this preset!\n" + shown;
+}
+
+void Synth::pulsePresetPara(float value)
+{
+    if (presetPulsePara >= 0)
+        AudioEffectX::setParameterAutomated(presetPulsePara, value);
+}
+
+void Synth::exportPatch(int instrument, const std::string& path)
+{
+    void* data = nullptr;
+    const int size = getProgramData(instrument, &data);
+    if (size <= 0 || data == nullptr || path.empty())
+        return;
+    char name[kProgramNameChars + 1] = {};
+    getProgramName(name);
+    unsigned char header[kFxpHeaderBytes];
+    writeFxpHeader(header, cEffect.uniqueID, name, size);
+    const std::string temp = path + kTempSuffix;
+    File_c file;
+    if (!file.open(temp, false, true))
+        return;
+    const bool written = file.write(header, kFxpHeaderBytes) && file.write(data, size);
+    file.close();
+    if (!written || !replaceFile(temp, path)) {
+        removeFile(temp);
+        return;
+    }
+    rePL(instrument, Path_c(path));
+    setPresetLoadPath(currentInstrument, path);
+    pulsePresetPara(1.0f);
+    pulsePresetPara(0.0f);
+}
+
+int Synth::readPresetFile(int instrument, const std::string& path)
+{
+    File_c file;
+    if (!file.open(path, true, true))
+        return 0;
+    unsigned char header[kFxpHeaderBytes];
+    if (file.read(header, kFxpIdOffset + 4) != kFxpIdOffset + 4 || !isAcceptedId(readBe32(header + kFxpIdOffset)))
+        return 0;
+    const int rest = kFxpHeaderBytes - (kFxpIdOffset + 4);
+    if (file.read(header + kFxpIdOffset + 4, rest) != rest)
+        return 0;
+    const std::int32_t n = fxpChunkSize(header);
+    std::vector<unsigned char> chunk;
+    if (n <= 0 || !readExactly(file, chunk, n))
+        return 0;
+    file.close();
+    const int result = setProgramData(instrument, chunk.data(), n, path.c_str());
+    importedSinceMemo = true;
+    return result;
+}
+
+int Synth::importPatch(int instrument, const std::string& path)
+{
+    if (path.empty())
+        return 0;
+    pulsePresetPara(1.0f);
+    int result = 0;
+    try {
+        result = readPresetFile(instrument, path);
+    } catch (const std::bad_alloc&) {
+        result = 0;
+    }
+    if (result > 0) {
+        setPresetLoadPath(instrument, path);
+        rePL(instrument, Path_c(path));
+    }
+    pulsePresetPara(1.0f);
+    pulsePresetPara(0.0f);
+    return result > 0 ? result : 0;
+}
