@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 namespace {
 
 constexpr int kControlFrames = 8;
@@ -12,11 +14,39 @@ inline float clampSafe(float v, float lo, float hi)
     return v > lo ? (v < hi ? v : hi) : lo;
 }
 
+// y = (gain / (|x| + soft) + dry) x over frames begin..end-1, four at a
+// time in the lanes of one register (the same operations per lane).
+template <bool InPlace> void shapeFrames(const float* in, float* out, float k, int begin, int end)
+{
+    const float gain = k * 0.4f, soft = 1.001f - k, dry = 1.0f - k;
+    int i = begin;
+    const __m128 gains = _mm_set1_ps(gain), softs = _mm_set1_ps(soft), drys = _mm_set1_ps(dry);
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    for (; i + 4 <= end; i += 4) {
+        const __m128 x = _mm_loadu_ps(in + i);
+        const __m128 y =
+            _mm_mul_ps(_mm_add_ps(_mm_div_ps(gains, _mm_add_ps(_mm_andnot_ps(signBit, x), softs)), drys), x);
+        _mm_storeu_ps(out + i, InPlace ? y : _mm_add_ps(_mm_loadu_ps(out + i), y));
+    }
+    for (; i < end; ++i) {
+        const float y = (gain / (std::fabs(in[i]) + soft) + dry) * in[i];
+        if constexpr (InPlace)
+            out[i] = y;
+        else
+            out[i] += y;
+    }
+}
+
 template <bool InPlace> void distort(const float* in, float* out, const float* drive, int frames)
 {
+    float lastDrive = 0.0f, k = 0.0f;
     for (int begin = 0, step = 0; begin < frames; begin += kControlFrames, ++step) {
         const int end = std::min(frames, begin + kControlFrames);
-        const float k = distortionAmount(drive[step]);
+        // The drive stream mostly holds one value for a whole block.
+        if (step == 0 || !(drive[step] == lastDrive)) {
+            lastDrive = drive[step];
+            k = distortionAmount(lastDrive);
+        }
         if (k == 0.0f) {
             // (0 / (|x| + 1.001) + 1) x is x: nothing to compute.
             if constexpr (!InPlace) {
@@ -25,14 +55,7 @@ template <bool InPlace> void distort(const float* in, float* out, const float* d
             }
             continue;
         }
-        const float gain = k * 0.4f, soft = 1.001f - k, dry = 1.0f - k;
-        for (int i = begin; i < end; ++i) {
-            const float y = (gain / (std::fabs(in[i]) + soft) + dry) * in[i];
-            if constexpr (InPlace)
-                out[i] = y;
-            else
-                out[i] += y;
-        }
+        shapeFrames<InPlace>(in, out, k, begin, end);
     }
 }
 

@@ -1,12 +1,17 @@
 #include "engine/effects/FilterKernels.h"
 
+#include "engine/effects/FilterLanes.h"
+
 #include "engine/SafeDivide.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace {
+
+using namespace filterlanes;
 
 constexpr int kControlFrames = 8;
 constexpr int kChunkSteps = 8;
@@ -88,6 +93,13 @@ inline void clampLow(SvfStage& s, double limit)
 // and scaled by kScale; an FM frame is kFmPasses passes, each with its own
 // coefficients from the smoothed FM input (fed by kFmFeed), scaled by kFmScale.
 // Stage 2 (damping 1) takes stage 1's value rounded to single precision.
+//
+// The two-stage types also run as two lanes (see LanePipe): kInput scales x
+// into stage 1, kLimit1/kLimit2 clamp the stages' lows (kNoLimit: none), and
+// kFeed/kOut pick the value that stage 1 hands to stage 2 and the value
+// stage 2 gives out, from a stage's low, band and high.
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
 struct TypeTraits {
     static constexpr bool kPlus = false;
     static constexpr bool kHighPass = false;
@@ -95,6 +107,8 @@ struct TypeTraits {
     static constexpr int kPasses = 1;
     static constexpr int kFmPasses = 2;
     static constexpr float kFmFeed = 0.25f;
+    static constexpr double kInput = 0.7;
+    static constexpr double kLimit1 = 0.75, kLimit2 = kNoLimit;
 };
 
 struct Lp12 : TypeTraits {
@@ -110,6 +124,8 @@ struct Lp12 : TypeTraits {
 
 struct Lp24 : TypeTraits {
     static constexpr double kScale = 1.42, kFmScale = 0.71;
+    static constexpr double kLimit2 = 1.0;
+    static constexpr Tap kFeed = Tap::low, kOut = Tap::low;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
@@ -136,6 +152,7 @@ struct Hp12 : TypeTraits {
 struct Hp24 : TypeTraits {
     static constexpr bool kHighPass = true;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
+    static constexpr Tap kFeed = Tap::high, kOut = Tap::high;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
@@ -158,6 +175,7 @@ struct Bp12 : TypeTraits {
 
 struct Bp24 : TypeTraits {
     static constexpr double kScale = 1.42, kFmScale = 0.71;
+    static constexpr Tap kFeed = Tap::band, kOut = Tap::band;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
@@ -180,6 +198,8 @@ struct Br12 : TypeTraits {
 
 struct Br24 : TypeTraits {
     static constexpr double kScale = 1.42, kFmScale = 0.71;
+    static constexpr double kLimit2 = 1.0;
+    static constexpr Tap kFeed = Tap::lowPlusHigh, kOut = Tap::lowPlusHigh;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
@@ -198,6 +218,9 @@ struct Lp2Plus : TypeTraits {
     static constexpr int kFmPasses = 3;
     static constexpr float kFmFeed = 0.18f;
     static constexpr double kScale = 0.3333333, kFmScale = 0.333;
+    static constexpr double kInput = 1.0;
+    static constexpr double kLimit1 = 1.0;
+    static constexpr Tap kFeed = Tap::low, kOut = Tap::low;
     static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
     {
         svfStep(c.s1, x, k.one);
@@ -329,13 +352,181 @@ void runFilter(FilterState& state, const FilterStreams& st, const FilterIo& io, 
     state = s;
 }
 
+// ---- Two stages in two lanes ----
+//
+// Stage 2 reads nothing of stage 1 but its output, so the two stages can
+// share the two lanes of one SSE2 register when stage 2 runs one control
+// step behind: lane 0 runs stage 1 over step k while lane 1 runs stage 2
+// over step k - 1, reading the values that stage 1 left for it. Every lane
+// performs the one-lane kernel's operations in its order (svfStep,
+// clampLow, the rounding to single precision between the stages), so the
+// outputs are the same; only the stages' chains now overlap.
+
+// One channel of a chunk (at most kChunkSteps control steps) through the
+// lanes. Fm: each pass has its own coefficients from the FM input.
+template <class T, bool Fm> class LanePipe {
+public:
+    static constexpr int kPasses = Fm ? T::kFmPasses : T::kPasses;
+    static constexpr int kSlots = Fm ? kControlFrames * kPasses : 1; // coefficient sets per step
+    static constexpr double kOutScale = Fm ? T::kFmScale : T::kScale;
+
+    // y[0..frames-1]: the type's frame outputs (already scaled). fmIn and fm:
+    // the FM input of the chunk and the smoothed FM state (Fm only).
+    void run(SvfChannel& c, const StepCoefs* steps, const float* x, const float* fmIn, float& fm, double* y, int steps_,
+             int frames)
+    {
+        Lanes s{_mm_setr_pd(c.s1.low, c.s2.low), _mm_setr_pd(c.s1.band, c.s2.band)};
+        for (int k = 0; k <= steps_; ++k) {
+            const int len0 = k < steps_ ? std::min(kControlFrames, frames - k * kControlFrames) : 0;
+            const int len1 = k > 0 ? std::min(kControlFrames, frames - (k - 1) * kControlFrames) : 0;
+            if (k < steps_)
+                prepare(k, steps[k], Fm ? fmIn + k * kControlFrames : nullptr, fm, len0);
+            const Span span{coefs[k & 1], feed[(k + 1) & 1], feed[k & 1], k * kControlFrames, (k - 1) * kControlFrames};
+            const int both = std::min(len0, len1);
+            if (both == kControlFrames) {
+                runFrames<Active::both, kControlFrames>(s, span, x, y, 0, both); // the common case, unrolled
+                continue;
+            }
+            runFrames<Active::both>(s, span, x, y, 0, both);
+            runFrames<Active::stage1>(s, span, x, y, both, len0);
+            runFrames<Active::stage2>(s, span, x, y, both, len1);
+        }
+        c.s1.low = _mm_cvtsd_f64(s.low);
+        c.s1.band = _mm_cvtsd_f64(s.band);
+        c.s2.low = _mm_cvtsd_f64(_mm_unpackhi_pd(s.low, s.low));
+        c.s2.band = _mm_cvtsd_f64(_mm_unpackhi_pd(s.band, s.band));
+    }
+
+private:
+    // What one iteration reads and writes: the coefficients, stage 1's
+    // values of the step before (feedIn) and of this step (feedOut), and
+    // the frame offsets of the two lanes' steps in the chunk.
+    struct Span {
+        const LaneCoefs* coefs;
+        const double* feedIn;
+        double* feedOut;
+        int at0, at1;
+    };
+
+    // Stage 1's coefficients of step k go to lane 0 of this iteration,
+    // stage 2's to lane 1 of the next.
+    void prepare(int k, const StepCoefs& step, const float* fmIn, float& fm, int len)
+    {
+        if constexpr (Fm) {
+            // fmFrame's passes: fm = feed x sample + (1 - feed) fm; g = (0.819 fm + 1)^3 F.
+            for (int i = 0; i < len; ++i) {
+                for (int p = 0; p < kPasses; ++p) {
+                    fm = T::kFmFeed * fmIn[i] + (1.0f - T::kFmFeed) * fm;
+                    const float lift = 0.819f * fm + 1.0f;
+                    const float g = clampSafe(lift * lift * lift * step.F, 0.0001f, 1.0f);
+                    const SvfPassCoefs pc = passCoefs<T, true>(g, step.q);
+                    setLane(coefs[k & 1][i * kPasses + p], 0, pc.one);
+                    setLane(coefs[(k + 1) & 1][i * kPasses + p], 1, pc.two);
+                }
+            }
+        } else {
+            setLane(coefs[k & 1][0], 0, step.coefs.one);
+            setLane(coefs[(k + 1) & 1][0], 1, step.coefs.two);
+        }
+    }
+
+    // Frames from..to-1 of an iteration (Count: a fixed count from 0).
+    template <Active A, int Count = 0>
+    void runFrames(Lanes& s, const Span& span, const float* x, double* y, int from, int to)
+    {
+        const int begin = Count > 0 ? 0 : from;
+        const int end = Count > 0 ? Count : to;
+        if (begin >= end)
+            return;
+        const Lanes kept = s;
+        const __m128d scale = _mm_set1_pd(kOutScale);
+        for (int i = begin; i < end; ++i) {
+            const __m128d in =
+                A != Active::stage2 ? _mm_set_sd(T::kInput * static_cast<double>(x[span.at0 + i])) : _mm_setzero_pd();
+            __m128d sum = _mm_setzero_pd();
+            for (int p = 0; p < kPasses; ++p) {
+                const int j = i * kPasses + p;
+                const __m128d u = A != Active::stage1 ? _mm_loadh_pd(in, &span.feedIn[j]) : in;
+                const __m128d high = laneStep<A>(s, u, span.coefs[Fm ? j : 0]);
+                clampLanes<T>(s);
+                const __m128d fed = tap<T::kFeed>(s, high);
+                _mm_store_sd(&span.feedOut[j], _mm_cvtps_pd(_mm_cvtpd_ps(fed)));
+                sum = _mm_add_pd(sum, tap<T::kOut>(s, high));
+            }
+            if constexpr (A != Active::stage1)
+                _mm_storeh_pd(&y[span.at1 + i], _mm_mul_pd(sum, scale));
+        }
+        if constexpr (A == Active::stage1) {
+            s.low = _mm_move_sd(kept.low, s.low);
+            s.band = _mm_move_sd(kept.band, s.band);
+        } else if constexpr (A == Active::stage2) {
+            s.low = _mm_move_sd(s.low, kept.low);
+            s.band = _mm_move_sd(s.band, kept.band);
+        }
+    }
+
+    LaneCoefs coefs[2][kSlots]; // by step parity
+    double feed[2][kControlFrames * kPasses];
+};
+
+// Frames of one chunk from the type's frame outputs: level and pan ramp
+// per control step as in runFrames.
+inline void writeFrames(FilterState& s, const FilterStreams& st, int first, const double* yl, const double* yr,
+                        const FilterIo& io, int chunk, int frames)
+{
+    float* __restrict outL = io.outL + chunk;
+    float* __restrict outR = io.outR + chunk;
+    for (int begin = 0, k = 0; begin < frames; begin += kControlFrames, ++k) {
+        rampStep(s, st.level[first + k], st.pan[first + k]);
+        const int end = std::min(frames, begin + kControlFrames);
+        float level = s.level, pan = s.pan;
+        for (int i = begin; i < end; ++i) {
+            level += s.levelStep;
+            pan += s.panStep;
+            outL[i] += static_cast<float>((2.0f - pan) * level * yl[i]);
+            outR[i] += static_cast<float>(pan * level * yr[i]);
+        }
+        s.level = level;
+        s.pan = pan;
+    }
+}
+
+// The two-stage types: per chunk the control steps' coefficients, then each
+// channel through the lanes, then the panned write.
+template <class T, FilterLayout L>
+void runLanes(FilterState& state, const FilterStreams& st, const FilterIo& io, int frames)
+{
+    constexpr bool kFm = L == FilterLayout::fm;
+    constexpr int kChunk = kChunkSteps * kControlFrames;
+    FilterState s = state;
+    StepCoefs steps[kChunkSteps];
+    double y[2][kChunk];
+    LanePipe<T, kFm> pipe;
+    for (int chunk = 0; chunk < frames; chunk += kChunk) {
+        const int first = chunk / kControlFrames;
+        const int n = std::min(kChunk, frames - chunk);
+        const int count = (n + kControlFrames - 1) / kControlFrames;
+        for (int k = 0; k < count; ++k)
+            steps[k] = coefficientStep<T>(s, st.cutoff[first + k], st.resonance[first + k]);
+        pipe.run(s.channel[0], steps, io.in0 + chunk, kFm ? io.in1 + chunk : nullptr, s.fm, y[0], count, n);
+        if constexpr (L == FilterLayout::stereo)
+            pipe.run(s.channel[1], steps, io.in1 + chunk, nullptr, s.fm, y[1], count, n);
+        writeFrames(s, st, first, y[0], L == FilterLayout::stereo ? y[1] : y[0], io, chunk, n);
+    }
+    state = s;
+}
+
 struct KernelRow {
     FilterKernel byLayout[kFilterLayoutCount];
 };
 
 template <class T> constexpr KernelRow kernelsOf()
 {
-    return {{&runFilter<T, FilterLayout::mono>, &runFilter<T, FilterLayout::stereo>, &runFilter<T, FilterLayout::fm>}};
+    if constexpr (T::kTwoStages)
+        return {{&runLanes<T, FilterLayout::mono>, &runLanes<T, FilterLayout::stereo>, &runLanes<T, FilterLayout::fm>}};
+    else
+        return {
+            {&runFilter<T, FilterLayout::mono>, &runFilter<T, FilterLayout::stereo>, &runFilter<T, FilterLayout::fm>}};
 }
 
 // Indexed by type - 1.

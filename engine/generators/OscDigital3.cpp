@@ -37,6 +37,8 @@ void OscDigital3_c::defineParas(ParaSet_c*& classSet, int sets)
 void OscDigital3_c::setSampleRate(float fs)
 {
     zones.setSampleRate(fs);
+    for (TickCache& c : tickCache)
+        c = TickCache{};
     Generator_c::setSampleRate(fs);
 }
 
@@ -88,6 +90,31 @@ int OscDigital3_c::getZone(int subVoice) const
     return subVoice >= 0 && subVoice < kMaxSubVoices ? zone[subVoice] : 0;
 }
 
+// One read bracket on the wave source for all sub-voices of a block.
+bool OscDigital3_c::render(int frames)
+{
+    if (waveSource == nullptr)
+        return Generator_c::render(frames);
+    waveSource->beginRead();
+    readHeld = true;
+    const bool result = Generator_c::render(frames);
+    readHeld = false;
+    waveSource->endRead();
+    return result;
+}
+
+bool OscDigital3_c::renderDetuned(int frames, float spread)
+{
+    if (waveSource == nullptr)
+        return Generator_c::renderDetuned(frames, spread);
+    waveSource->beginRead();
+    readHeld = true;
+    const bool result = Generator_c::renderDetuned(frames, spread);
+    readHeld = false;
+    waveSource->endRead();
+    return result;
+}
+
 bool OscDigital3_c::renderWave(int frames, int subVoice)
 {
     return renderVariant(Variant::wave, frames, subVoice);
@@ -124,19 +151,37 @@ bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
         return false;
     }
     const int n = boundFrames(frames, inBus);
-    waveSource->beginRead();
+    if (!readHeld)
+        waveSource->beginRead();
     const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
     if (mix != nullptr) {
         double p = phase[subVoice];
         const float base = baseIncrement * detune;
+        TickCache& cache = tickCache[subVoice];
         osc::Tick tick;
         for (int f = 0, t = 0; f < n; f += kTickFrames, ++t) {
             const int span = std::min(kTickFrames, n - f);
             tick.amp = ampStream[t];
-            tick.inc = osc::tickIncrement(pitchStream[t], base, mix->factor);
-            zone[subVoice] = zones.zoneFor(tick.inc);
-            tick.table = mix->zoneTable(zone[subVoice]);
-            osc::setWarp(tick, symStream[t], pulseOffset);
+            // Increment, zone and warp follow their inputs, which mostly
+            // stay put from one tick to the next.
+            if (!(pitchStream[t] == cache.pitch && base == cache.base && mix->factor == cache.factor)) {
+                cache.pitch = pitchStream[t];
+                cache.base = base;
+                cache.factor = mix->factor;
+                cache.inc = osc::tickIncrement(pitchStream[t], base, mix->factor);
+                cache.zone = zones.zoneFor(cache.inc, cache.zone);
+            }
+            tick.inc = cache.inc;
+            zone[subVoice] = cache.zone;
+            tick.table = mix->zoneTable(cache.zone);
+            if (!(symStream[t] == warpSymmetry && pulseOffset == warpPulseOffset)) {
+                warpSymmetry = symStream[t];
+                warpPulseOffset = pulseOffset;
+                osc::setWarp(warp, warpSymmetry, warpPulseOffset);
+            }
+            tick.breakpoint = warp.breakpoint;
+            tick.slopeLow = warp.slopeLow;
+            tick.slopeHigh = warp.slopeHigh;
             if (variant == Variant::wave) {
                 osc::renderSpan(p, tick, out + f, span);
             } else if (variant == Variant::timesInput) {
@@ -149,7 +194,8 @@ bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
         }
         phase[subVoice] = variant == Variant::timesInput ? std::fmod(p, static_cast<double>(kTableSize)) : p;
     }
-    waveSource->endRead();
+    if (!readHeld)
+        waveSource->endRead();
     output->commitMono();
     return mix != nullptr;
 }

@@ -6,6 +6,8 @@
 // the frequency actually played, so every partial stays below 0.475 fs.
 #pragma once
 
+#include <limits>
+
 #include "engine/generators/Generator.h"
 #include "engine/generators/OscKernel.h"
 #include "framework/ChunkSection.h"
@@ -26,6 +28,8 @@ public:
     void noteOn(int instance, Note_c note, bool takenOver) override;
     // Ready with streams, parameters, wave source and a rate above 1000 Hz.
     void checkReady() override;
+    bool render(int frames) override;
+    bool renderDetuned(int frames, float spread) override;
     bool renderWave(int frames, int subVoice) override;
     bool renderWaveTimesInput(int frames, int subVoice) override;
     bool renderWaveFmByInput(int frames, int subVoice) override;
@@ -39,6 +43,14 @@ public:
 
 private:
     enum class Variant { wave, timesInput, fmByInput };
+    // A sub-voice's last increment inputs and what they gave.
+    struct TickCache {
+        float pitch = std::numeric_limits<float>::quiet_NaN();
+        float base = 0.0f;
+        float factor = 0.0f;
+        float inc = 0.0f;
+        int zone = 0;
+    };
     bool renderVariant(Variant variant, int frames, int subVoice);
     // Frames that the output (and input), the streams and the block allow.
     int boundFrames(int frames, const InBuffer2_c* in) const;
@@ -53,4 +65,9 @@ private:
     float pulseOffset = 0.05f;
     float rangeFactor = 1.0f;
     osc::ZoneFinder zones;
+    TickCache tickCache[kMaxSubVoices];
+    float warpSymmetry = std::numeric_limits<float>::quiet_NaN(); // the warp's inputs
+    float warpPulseOffset = 0.0f;
+    osc::Tick warp;
+    bool readHeld = false; // render() holds the wave source's read bracket
 };

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include <emmintrin.h>
 
 #include "engine/generators/WaveSet.h"
 
@@ -73,15 +76,107 @@ inline double wrap(double p)
 
 } // namespace
 
-void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
+namespace {
+
+// The straight loop: one frame at a time.
+void renderSpanPlain(double& phase, const Warp& w, float* __restrict out, int n)
 {
-    const Warp w(t);
     double p = phase;
     for (int f = 0; f < n; ++f) {
         p = wrap(p);
         out[f] += readTable(w.table, w.position(p)) * w.amp;
         p += w.inc;
     }
+    phase = p;
+}
+
+// Four frames at a time in two pairs of doubles. Frame k of the span reads
+// at p0 + k inc (p0 wrapped once, as the straight loop does): the phase only
+// ever adds floats to values below 2048, so the sums are the same as the
+// straight loop's running sum. OneWrap: the span crosses 1024 at most once,
+// and frames past it read 1024 lower. The positions, indices, fractions and
+// the interpolation are the straight loop's operations lane by lane.
+template <bool OneWrap, bool Warped> struct Quad {
+    explicit Quad(const Warp& w)
+        : bp(_mm_set1_pd(w.breakpoint)), slopeLow(_mm_set1_pd(w.slopeLow)), slopeHigh(_mm_set1_pd(w.slopeHigh)),
+          offsetHigh(_mm_set1_pd(w.offsetHigh)), wrapAt(_mm_set1_pd(kTableWrap)), mask(_mm_set1_epi32(kTableSize - 1)),
+          one(_mm_set1_ps(1.0f)), amp(_mm_set1_ps(w.amp)), table(w.table)
+    {
+    }
+
+    __m128d position(__m128d p) const
+    {
+        if constexpr (OneWrap)
+            p = _mm_sub_pd(p, _mm_and_pd(_mm_cmpgt_pd(p, wrapAt), wrapAt));
+        if constexpr (!Warped)
+            return p;
+        const __m128d low = _mm_mul_pd(p, slopeLow);
+        const __m128d high = _mm_add_pd(_mm_mul_pd(p, slopeHigh), offsetHigh);
+        const __m128d below = _mm_cmplt_pd(p, bp);
+        return _mm_or_pd(_mm_and_pd(below, low), _mm_andnot_pd(below, high));
+    }
+
+    // out[0..3] += the table read at the four positions, times amp.
+    void render(__m128d p01, __m128d p23, float* out) const
+    {
+        const __m128d t01 = position(p01), t23 = position(p23);
+        const __m128i i01 = _mm_cvttpd_epi32(t01), i23 = _mm_cvttpd_epi32(t23);
+        const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(t01, _mm_cvtepi32_pd(i01))),
+                                       _mm_cvtpd_ps(_mm_sub_pd(t23, _mm_cvtepi32_pd(i23))));
+        alignas(16) std::int32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_and_si128(_mm_unpacklo_epi64(i01, i23), mask));
+        const __m128 a = _mm_setr_ps(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
+        const __m128 b = _mm_setr_ps(table[(i[0] + 1) & (kTableSize - 1)], table[(i[1] + 1) & (kTableSize - 1)],
+                                     table[(i[2] + 1) & (kTableSize - 1)], table[(i[3] + 1) & (kTableSize - 1)]);
+        const __m128 sample = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, r), a), _mm_mul_ps(r, b));
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(sample, amp)));
+    }
+
+    __m128d bp, slopeLow, slopeHigh, offsetHigh, wrapAt;
+    __m128i mask;
+    __m128 one, amp;
+    const float* table;
+};
+
+// Frames 0..n4-1 (a multiple of 4) from the wrapped start p0; returns the
+// phase of frame n4 as the straight loop has it (its last phase + inc).
+template <bool OneWrap, bool Warped> double renderQuads(double p0, const Warp& w, float* __restrict out, int n4)
+{
+    const Quad<OneWrap, Warped> quad(w);
+    const __m128d start = _mm_set1_pd(p0);
+    const __m128d inc = _mm_set1_pd(w.inc);
+    __m128d k01 = _mm_setr_pd(0.0, 1.0), k23 = _mm_setr_pd(2.0, 3.0);
+    const __m128d four = _mm_set1_pd(4.0);
+    for (int f = 0; f < n4; f += 4) {
+        quad.render(_mm_add_pd(start, _mm_mul_pd(k01, inc)), _mm_add_pd(start, _mm_mul_pd(k23, inc)), out + f);
+        k01 = _mm_add_pd(k01, four);
+        k23 = _mm_add_pd(k23, four);
+    }
+    const double last = p0 + (n4 - 1) * w.inc;
+    return (OneWrap && last > kTableWrap ? last - kTableWrap : last) + w.inc;
+}
+
+} // namespace
+
+void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
+{
+    const Warp w(t);
+    const double p0 = wrap(phase);
+    const int n4 = n & ~3;
+    const double reach = p0 + (n4 - 1) * w.inc;
+    // Spans that wrap more than once (increments above a sixth of the
+    // table) take the straight loop.
+    if (n4 == 0 || !(w.inc >= 0.0) || !(reach <= 2.0 * kTableWrap)) {
+        renderSpanPlain(phase, w, out, n);
+        return;
+    }
+    const bool warped = !(w.slopeLow == 1.0 && w.slopeHigh == 1.0 && w.offsetHigh == 0.0);
+    double p;
+    if (reach <= kTableWrap)
+        p = warped ? renderQuads<false, true>(p0, w, out, n4) : renderQuads<false, false>(p0, w, out, n4);
+    else
+        p = warped ? renderQuads<true, true>(p0, w, out, n4) : renderQuads<true, false>(p0, w, out, n4);
+    renderSpanPlain(p, w, out + n4, n - n4);
     phase = p;
 }
 
@@ -130,6 +225,18 @@ int ZoneFinder::zoneFor(float inc) const
     // limits rise with z; the first limit at or above the increment.
     const float* at = std::lower_bound(limits, limits + kZones, inc);
     return at == limits + kZones ? kZones - 1 : static_cast<int>(at - limits);
+}
+
+int ZoneFinder::zoneFor(float inc, int near) const
+{
+    // limits rise with z: walk down while the zone below still covers the
+    // increment, up while this one does not.
+    int z = std::clamp(near, 0, kZones - 1);
+    while (z > 0 && !(limits[z - 1] < inc))
+        --z;
+    while (z < kZones - 1 && limits[z] < inc)
+        ++z;
+    return z;
 }
 
 } // namespace osc

@@ -47,6 +47,8 @@ public:
     void setSampleRate(float fs);
     // The lowest zone whose note is at or above the increment's frequency; 24 above all.
     int zoneFor(float inc) const;
+    // The same, searched from a nearby zone (the last one found).
+    int zoneFor(float inc, int near) const;
 
 private:
     static constexpr int kZones = 25;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -102,6 +103,29 @@ struct RingCase {
     float level;
     double (*expected)(double a, double b, double level);
 };
+
+TEST(Distortion, BlocksMatchTheCurveSampleBySample)
+{
+    // The drive moves, repeats and stops between steps; pieces of odd
+    // lengths. Every sample is the curve at its step's amount, bit for bit.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> uniform(-1.5f, 1.5f);
+    const float driveSteps[] = {0.6f, 0.6f, 0.0f, 0.003f, 1.0f, 1.0f, 0.2f, 0.0025f};
+    for (const int frames : {64, 61, 5, 17}) {
+        SCOPED_TRACE(frames);
+        std::vector<float> x(frames), inPlace(frames), added(frames, 0.25f);
+        for (float& v : x)
+            v = uniform(random);
+        inPlace = x;
+        distortBlock(inPlace.data(), inPlace.data(), driveSteps, frames);
+        distortBlock(x.data(), added.data(), driveSteps, frames);
+        for (int i = 0; i < frames; ++i) {
+            const float y = distortionCurve(x[i], distortionAmount(driveSteps[i / 8]));
+            EXPECT_EQ(inPlace[i], y) << i;
+            EXPECT_EQ(added[i], 0.25f + y) << i;
+        }
+    }
+}
 
 TEST(RingModulator, MixBetweenCarrierAndProduct)
 {

@@ -568,6 +568,74 @@ TEST(FilterKernels, KernelsFollowTheStraightFormWithinFloatRounding)
     }
 }
 
+TEST(FilterKernels, PiecesOfAnyLengthFollowTheStraightForm)
+{
+    // The voice renders pieces of any length up to 64 frames (split at MIDI
+    // events), a partial control step counting as a whole one; longer calls
+    // run in chunks. Every type and layout, with the controls moving every
+    // step, against the straight form run step by step (two of them for
+    // the stereo layout, one per side).
+    const int pieces[] = {64, 13, 8, 3, 40, 1, 21, 64, 7, 130, 16, 9};
+    int total = 0;
+    for (const int n : pieces)
+        total += n;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    std::vector<float> x(total), other(total);
+    for (int i = 0; i < total; ++i) {
+        x[i] = uniform(random);
+        other[i] = uniform(random);
+    }
+    const auto control = [](int step, float* v) {
+        v[0] = 0.25f + 0.6f * static_cast<float>((step * 5) % 32) / 32.0f;
+        v[1] = 0.7f * static_cast<float>((step * 3) % 11) / 11.0f;
+        v[2] = 0.4f + 0.5f * static_cast<float>(step % 6) / 6.0f;
+        v[3] = -0.9f + 1.8f * static_cast<float>(step % 7) / 7.0f;
+    };
+    for (int type = kFilterLp12; type < kFilterTypeEnd; ++type) {
+        for (const FilterLayout layout : {FilterLayout::mono, FilterLayout::stereo, FilterLayout::fm}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " layout " << static_cast<int>(layout));
+            const bool fm = layout == FilterLayout::fm;
+            const bool stereo = layout == FilterLayout::stereo;
+            StraightFilter left(type, fm, 0.2f), right(type, false, 0.2f);
+            FilterState state;
+            float first[4];
+            control(0, first);
+            left.start(first[0]);
+            right.start(first[0]);
+            filterStartCoefficient(state, first[0]);
+            std::vector<float> wantL(total), wantR(total), gotL(total), gotR(total), unused(total);
+            const FilterKernel kernel = filterKernel(type, layout);
+            int at = 0, step = 0;
+            for (const int n : pieces) {
+                const int steps = (n + 7) / 8;
+                std::vector<float> cutoff(steps), resonance(steps), level(steps), pan(steps);
+                for (int k = 0; k < steps; ++k, ++step) {
+                    float v[4];
+                    control(step, v);
+                    cutoff[k] = v[0];
+                    resonance[k] = v[1];
+                    level[k] = v[2];
+                    pan[k] = v[3];
+                    const int from = at + 8 * k, frames = std::min(8, n - 8 * k);
+                    left.step(v[0], v[1], v[2], v[3], &x[from], &other[from], &wantL[from],
+                              stereo ? &unused[from] : &wantR[from], frames);
+                    if (stereo)
+                        right.step(v[0], v[1], v[2], v[3], &other[from], &other[from], &unused[from], &wantR[from],
+                                   frames);
+                }
+                const FilterIo io{&x[at], &other[at], &gotL[at], &gotR[at]};
+                kernel(state, {cutoff.data(), resonance.data(), level.data(), pan.data()}, io, n);
+                at += n;
+            }
+            for (int i = 0; i < total; ++i) {
+                ASSERT_NEAR(gotL[i], wantL[i], 2e-6 * std::max(1.0f, std::fabs(wantL[i]))) << i;
+                ASSERT_NEAR(gotR[i], wantR[i], 2e-6 * std::max(1.0f, std::fabs(wantR[i]))) << i;
+            }
+        }
+    }
+}
+
 TEST(FilterKernels, FullResonanceStaysBoundedUnderLongNoise)
 {
     // 60 s of full-scale white noise at resonance 1 while the cutoff sweeps

@@ -1,5 +1,6 @@
 #include "engine/generators/OscDigital3.h"
 
+#include "OscReference.h"
 #include "engine/generators/WaveROM3C.h"
 #include "engine/support/EngineHarness.h"
 #include "support/AllocationCounter.h"
@@ -100,6 +101,58 @@ TEST(OscDigital3, PitchFollowsThePolynomial)
         EXPECT_NEAR(measure::zeroCrossingFrequency(s, rate, 100), expected, 2e-6 * expected + 0.005);
     }
     EXPECT_NEAR(polynomialRatio(1.0), 15.9, 0.05); // "about 15.9 times the base"
+}
+
+TEST(OscDigital3, MovingStreamsFollowTheStraightTickSetUp)
+{
+    // Pitch, symmetry and amplitude hold for a few ticks and then move (the
+    // oscillator keeps the last tick's increment, zone and warp while their
+    // inputs stay); every tick set up from scratch as the reference, one
+    // copy and the spread copies.
+    for (const float spread : {0.0f, 0.8f}) {
+        SCOPED_TRACE(spread);
+        const float rate = 44100.0f;
+        OscRig rig(rate, kSawtooth);
+        rig.noteOn();
+        const WaveROM3_c::Mix* mix = rig.source.getMix(0);
+        ASSERT_NE(mix, nullptr);
+        osc::ZoneFinder zones;
+        zones.setSampleRate(rate);
+        const float pulseOffset = 2.0f * 0.5f - 0.95f; // "PW" 0.50
+        const int copies = spread > 0.0f ? rig.osc.getSubVoiceCount() : 1;
+        std::vector<double> phases(copies, rig.osc.getPhase(0));
+        std::vector<float> want;
+        int block = 0;
+        const std::vector<float> got = renderMono(rig.out, 64 * 60, [&](int n) {
+            for (int t = 0; t < ControlStream::kTicks; ++t) {
+                const int g = block * 8 + t;
+                rig.pitch.values[t] = -0.4f + 0.09f * static_cast<float>((g / 3) % 13);
+                rig.sym.values[t] = 0.5f * static_cast<float>((g / 5) % 4); // 1.0 plays unwarped
+                rig.amp.values[t] = 0.5f + 0.1f * static_cast<float>(g % 3);
+            }
+            if (spread > 0.0f)
+                rig.osc.renderDetuned(n, spread);
+            else
+                rig.osc.render(n);
+            std::vector<float> out(static_cast<std::size_t>(n));
+            for (int c = 0; c < copies; ++c) {
+                const float base = rig.osc.getBaseIncrement() * rig.osc.detuneFactor(c, spread);
+                for (int f = 0, t = 0; f < n; f += 8, ++t) {
+                    osc::Tick tick;
+                    tick.amp = rig.amp.values[t];
+                    tick.inc = osc::tickIncrement(rig.pitch.values[t], base, mix->factor);
+                    tick.table = mix->zoneTable(zones.zoneFor(tick.inc));
+                    osc::setWarp(tick, rig.sym.values[t], pulseOffset);
+                    phases[c] = osctest::plainSpan(phases[c], tick, out.data() + f, std::min(8, n - f));
+                }
+            }
+            want.insert(want.end(), out.begin(), out.end());
+            ++block;
+        });
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], want[i], 2e-6f) << i;
+    }
 }
 
 TEST(OscDigital3, DetuneOffsetOfTenGivesFortyCents)

@@ -1,5 +1,7 @@
 #include "engine/generators/OscKernel.h"
 
+#include "OscReference.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,6 +48,41 @@ TEST(OscKernel, PhaseOnTheTableEndReadsTheStart)
     EXPECT_FLOAT_EQ(mid[0], 511.5f);
 }
 
+TEST(OscKernel, SpansFollowTheStraightLoop)
+{
+    // A table with a sharp edge (so a misplaced read shows), increments
+    // from standstill through one wrap per span to several, warps on both
+    // sides of unwarped, start phases on and past the table end, whole and
+    // partial spans, each continued from the phase the last one left.
+    std::vector<float> table(osc::kTableSize);
+    for (int i = 0; i < osc::kTableSize; ++i)
+        table[static_cast<std::size_t>(i)] = std::sin(0.37f * static_cast<float>(i)) + (i < 300 ? 0.5f : -0.5f);
+    const float incs[] = {0.0f, 0.001f, 13.3f, 97.25f, 150.0f, 700.0f, 1024.0f};
+    const float symmetries[] = {1.0f, 0.0f, 0.6f, 1.5f, 5.0f};
+    const double starts[] = {0.0, 511.5, 1000.3, 1024.0, 1030.25, 2047.0};
+    for (const float inc : incs) {
+        for (const float sym : symmetries) {
+            for (const double start : starts) {
+                SCOPED_TRACE(testing::Message() << "inc " << inc << " symmetry " << sym << " start " << start);
+                osc::Tick t;
+                t.table = table.data();
+                t.amp = 0.7f;
+                t.inc = inc;
+                osc::setWarp(t, sym, 0.05f);
+                double got = start, want = start;
+                for (const int n : {8, 8, 5, 8, 1, 3, 8, 7, 8}) {
+                    float gotOut[8] = {}, wantOut[8] = {};
+                    osc::renderSpan(got, t, gotOut, n);
+                    want = osctest::plainSpan(want, t, wantOut, n);
+                    for (int f = 0; f < n; ++f)
+                        ASSERT_NEAR(gotOut[f], wantOut[f], 1e-6f) << f;
+                    ASSERT_NEAR(got, want, 1e-9);
+                }
+            }
+        }
+    }
+}
+
 TEST(OscKernel, IncrementsFoldDownByOctaves)
 {
     EXPECT_FLOAT_EQ(osc::tickIncrement(0.0f, 3000.0f, 1.0f), 750.0f);
@@ -83,7 +120,12 @@ TEST(OscKernel, ZoneFromThePlayedFrequency)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);
         EXPECT_EQ(finder.zoneFor(incFor(c.hz)), c.zone);
+        // Searched from any zone, the answer is the same.
+        for (int near = -1; near <= 25; ++near)
+            EXPECT_EQ(finder.zoneFor(incFor(c.hz), near), c.zone) << near;
     }
+    // Not a number: zone 0 either way.
+    EXPECT_EQ(finder.zoneFor(std::nanf(""), 12), finder.zoneFor(std::nanf("")));
 }
 
 } // namespace
