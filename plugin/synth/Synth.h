@@ -15,8 +15,10 @@
 //   SynthFxp.cpp       FXP preset files (FxpFile.h holds the record layout)
 //   SynthServices.cpp  reactions to settings, current instrument, tuning, keys
 //   SynthSoloMute.cpp  solo and mute across instruments, bar timing, variation
-// Host parameters, MIDI intake, programs and settings services live in files
-// of their own; their operations are the pure virtual groups below.
+//   SynthParams.cpp    host parameters through the binding table (EPAS.h): sets, reads, texts
+//   SynthParaLinks.cpp the table's storage, links, change notices, redraws
+//   SynthMidi.cpp      MIDI intake, NRPN, controller assignments, controllers out
+//   SynthVoices.cpp    the voice forwarders over the voice slot table
 //
 // Threads: the host's user-interface thread calls the dispatcher (each entry
 // point holds the busy counter), the audio thread calls processReplacing and
@@ -51,11 +53,13 @@
 #include "framework/SysGlo.h"
 #include "framework/UndoRing.h"
 #include "plugin/synth/CmdBuffer.h"
+#include "plugin/synth/EPAS.h"
 #include "plugin/vst/AudioEffectX.h"
 
 class Instrument_c;
 class Lock_c;
 class PartGroup_c;
+class Tone_c;
 
 // The constructor's arguments, in their order.
 struct SynthConfig {
@@ -333,19 +337,141 @@ public:
     bool hasInstrument(int instrument) const override { return instrumentAt(instrument) != nullptr; }
     void setInstrumentActive(int instrument, bool on) override;
 
-    // ---- Host parameters (pure here; defined with the parameter table) ----
-    virtual bool allocateParaTables() = 0;
-    virtual void freeParaTables() = 0;
-    virtual bool hasParaTables() const = 0;
-    // Module, parameter and instance behind host index `index`; false when unmapped.
-    virtual bool findPara(int index, Part_c*& module, int& para, int& instance) = 0;
-    virtual void redrawPara(int index, int flag, bool withLinks) = 0;
-    virtual void setParaFromString(int index, const std::string& text) = 0;
+    // ---- Host parameters (SynthParams.cpp, SynthParaLinks.cpp; EPAS.h) ----
+    // Host index h addresses binding h % stride of instrument h / stride. An
+    // index below 0, of an instrument that is not present or beyond the
+    // table is refused: queries answer their defaults, sets change nothing.
+    static constexpr int kLinksPerBinding = 16;
+    static constexpr std::size_t kParaNameChars = 32; // texts to the host are cut to these
+    static constexpr std::size_t kParaTextChars = 23; // labels and displays
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    // The editor's and the controllers' set of binding `index`.
+    void setParameterAutomated(VstInt32 index, float value) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    bool beginEdit(VstInt32 index) override;
+    bool endEdit(VstInt32 index) override;
+    // The binding table and its links: made by open, freed by close.
+    virtual bool allocateParaTables();
+    virtual void freeParaTables();
+    virtual bool hasParaTables() const;
+    // Fills binding `index` (the product's open); false outside the table.
+    bool fillPara(int index, const char* name, int instanceCode, Part_c* module, int para, bool excluded,
+                  int infoFlag = 0, int pageSelector = 0, int aux = -1, EPAS_c::OnSet onSet = nullptr);
+    // The binding, or null outside the table.
+    const EPAS_c* getBinding(int index) const;
+    int getBindingCount() const { return static_cast<int>(paraTable.size()); }
+    void setLearnExemptPara(int index) { learnExemptPara = index; }
+    int getLearnExemptPara() const { return learnExemptPara; }
+    void setUndoRecording(bool on) { undoRecording = on; }
+    // Module, parameter and instance behind binding `index` (a binding of
+    // instance -1 answers the current instrument); false when unmapped.
+    virtual bool findPara(int index, Part_c*& module, int& para, int& instance);
+    bool lookupPara(int index, Part_c*& module, int& para, int& instance)
+    {
+        return findPara(index, module, para, instance);
+    }
+    // Reads through the binding's parameter; 0 (null) when unmapped.
+    Parameter_c* getParaPtr(int index);
+    int getParaValue(int index);
+    int getParaMin(int index);
+    int getParaMax(int index);
+    int getParaKind(int index);
+    int getParaFormat(int index);
+    const char* getParaNameList(int index);
+    float getParaDefaultNormalized(int index);
+    // The module's setValue; false when unmapped.
+    bool setParaValue(int index, int value);
+    // Normalised value of host index `index`: of its own instrument (hostView)
+    // or of the current one; 0 when refused or unmapped.
+    float readParameter(int index, bool hostView);
+    virtual float getEditParameter(int index);
+    // Display, storable and value texts; "-" when unmapped.
+    virtual void getParaText(int index, std::string& out);
+    virtual void getParaStoreText(int index, std::string& out);
+    virtual void getParaValueText(int index, std::string& out);
+    // The parameter's normalised step in a direction (signed); 0 when unmapped.
+    float getParaStep(int index, int direction);
+    virtual void stepPara(int index, int direction);
+    void applyPara(int hostIndex, float value, bool withUndo) override;
+    // The module set (under the program lock) and the binding's callback.
+    virtual void setModulePara(int index, Part_c* module, int instance, int para, float value, bool redrawLinked);
+    virtual void setParaFromString(int index, const std::string& text);
+    void setParaText(int hostIndex, const std::string& text) override;
+    // The editor grabs and releases a control.
+    virtual void beginParaEdit(int index);
+    virtual void endParaEdit(int index);
+    virtual bool isParaExcluded(int index) const;
+    virtual int getParaAux(int index) const;
+    // Editing `from` redraws `to`; a full list (16) takes no more.
+    virtual void linkPara(int from, int to);
+    virtual void linkParaPair(int a, int b);
+    virtual void linkParaTriple(int a, int b, int c);
+    // Every member with every other; the list ends at its first negative entry.
+    virtual void linkParaGroup(const int* list);
+    virtual void linkSharedBindings(Part_c* module, int instanceCode, int para, int index);
+    // Binding `index`'s link list (kLinksPerBinding entries, ended by one below -1); null outside.
+    const std::int16_t* getParaLinks(int index) const;
+    void resetLinks();
+    void notifyParaChange(int code, int set, Part_c* part, int para) override;
+    virtual void redrawPara(int index, int flag, bool withLinks);
+    void redrawModulePara(Part_c* part, int set, int para) override;
+    void redrawAll() override;
+    // True when the product's reaction to a parameter that a MIDI controller
+    // changed may run on the audio thread; other reactions, and every redraw,
+    // go to the idle queue.
+    virtual bool isAudioSafeReaction(const Part_c* /*module*/, int /*para*/) const { return false; }
 
-    // ---- MIDI (pure here; defined with the MIDI intake) ----
-    virtual void applyControllerMap(int instrument, int hostIndex) = 0;
-    virtual void applyAllControllerMaps() = 0;
-    virtual void playEditorNote(const NoteC_c& note) = 0;
+    // ---- MIDI intake and voices (SynthMidi.cpp, SynthVoices.cpp) ----
+    // Events read from one host list at most; the instruments' queues keep fewer.
+    static constexpr int kMaxEventsPerList = 4096;
+    static constexpr int kMaxFrameOffset = 1 << 20;
+    static constexpr std::uint32_t kNrpnTimeoutMs = 1000;
+    using MidiClock = std::uint32_t (*)();
+    // MIDI events to the instruments' queues; always 1.
+    VstInt32 processEvents(vst::VstEvents* events) override;
+    // Channel messages to every instrument that listens, system messages to instrument 0.
+    void routeMidi(int frame, const std::uint8_t bytes[3]);
+    bool acceptsChannel(int channel, int instrument) const;
+    bool acceptsNote(int instrument, const NoteC_c& note) override;
+    // NRPN, controller learning and the controller assignments (audio thread).
+    void controllerIn(const std::uint8_t bytes[3]) override;
+    virtual void applyController(int channel, int controller, int value);
+    void sysexIn(const std::uint8_t bytes[3]) override;
+    bool isInSysex() const { return inSysex; }
+    // One controller event to the host while "MIDI CC Mode" sends.
+    virtual void sendMidiOut(int channel, int controller, int value);
+    virtual void applyControllerMap(int instrument, int hostIndex);
+    virtual void applyAllControllerMaps();
+    // A note for the audio thread (process command 'Q' with editorNote, else 'X').
+    virtual void queueNote(int instrument, NoteC_c note, bool editorNote);
+    virtual void playEditorNote(const NoteC_c& note);
+    // The instrument's note-on: the instrument's "Choke" rule around startNoteVoice.
+    int noteOn(int instrument, NoteC_c note) override;
+    virtual int chokeNoteOn(int instrument, NoteC_c note);
+    // A voice slot for the note (-1: instrument missing or muted, or no slot).
+    virtual int startNoteVoice(int instrument, NoteC_c note);
+    virtual void startVoice(int instrument, int slot, bool stolen);
+    void noteOff(int instrument, NoteC_c note) override;
+    void allNotesOff(int instrument) override;
+    // Chokes every held or released slot of the instrument.
+    virtual void stopNotes(int instrument);
+    void stopInstrumentVoices(int instrument) override;
+    void freeVoice(int slot) override;
+    void stopVoice(int slot) override;
+    virtual void signalMidiActivity(int instrument);
+    void midiReceived(int instrument) override;
+    // Bar length, position and bar index from the host's last time information.
+    bool getSongPosition(SongPosition& out) override;
+    // The voice object of a slot as the voice operations drive it.
+    void setVoiceTone(int slot, Tone_c* tone);
+    Tone_c* getVoiceTone(int slot) const;
+    // The host parameters of the two MIDI-activity indicators (-1: none).
+    void setActivityParas(int first, int second, int stride);
+    // The NRPN parser's millisecond clock (null: the system's).
+    void setMidiClock(MidiClock clock) { midiClock = clock; }
 
     // ---- State chunk and program storage (SynthChunk.cpp, SynthProgramStore.cpp) ----
     // A state of this many bytes or more makes no chunk.
@@ -518,6 +644,12 @@ public:
     // ---- Editor hooks (the editor classes' side; nothing without an editor) ----
     virtual void applyEditorResolution(int /*resolution*/) {}
     virtual void flipEditorFrame() {}
+    // A control slot (host index) and every slot to be redrawn; user-interface thread.
+    virtual void markEditorDirty(int /*slot*/, int /*flag*/) {}
+    virtual void markEditorAllDirty() {}
+    // The editor's keyboard shows a key down or up. Called on the audio
+    // thread: the editor keeps it for its idle and draws nothing here.
+    virtual void showEditorNote(const NoteC_c& /*note*/, bool /*down*/) {}
 
 protected:
     static void timerCallback(void* userData, unsigned message, std::uintptr_t id, std::uint32_t time);
@@ -660,6 +792,49 @@ protected:
 
     // The host tempo, shared by every instance of the process.
     static std::atomic<double> sHostTempo;
+
+    // Host parameters and MIDI (SynthParams.cpp, SynthMidi.cpp, SynthVoices.cpp).
+    struct NrpnState {
+        int high = -1; // parameter number parts, -1: none
+        int low = -1;
+        bool timed = false; // the number waits for its data entry since `time`
+        std::uint32_t time = 0;
+        int dataHigh = 0;
+    };
+    // Where a module set comes from: a MIDI controller's set runs on the
+    // audio thread, which never waits for the program lock and posts its
+    // reactions and redraws to the idle queue.
+    enum class SetContext { UserInterface, AudioThread };
+    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw,
+                   SetContext context);
+    // After a text or string set: row update, reaction, redraw, instrument selection.
+    void paraChangeNotice(int hostIndex, const EPAS_c& binding, int instance);
+    // Automating a binding of another instrument makes that instrument current.
+    void selectBindingInstrument(const EPAS_c& binding);
+    // Instances of the module's row that belong to the instrument.
+    void updateRow(int code, int instance, Part_c* module, int para);
+    void deferRedraw();
+    // The binding of host index h and its instrument; -1 when refused.
+    int bindingOf(int hostIndex, int& instrument) const;
+    int instanceOf(const EPAS_c& binding, int instrument) const;
+    bool parseNrpn(int channel, int controller, int value, int& number, int& data);
+    void setNotesOn(int instrument);
+    std::uint32_t midiNow() const;
+
+    std::vector<EPAS_c> paraTable;
+    std::vector<std::array<std::int16_t, kLinksPerBinding>> paraLinks;
+    int learnExemptPara = -1;
+    bool undoRecording = true;
+    // Raised while a MIDI controller sets a parameter on the audio thread:
+    // redraws requested meanwhile go to the idle queue.
+    std::atomic<int> audioSetDepth{0};
+    std::array<NrpnState, kMidiChannels> nrpn{};
+    MidiClock midiClock = nullptr;
+    std::array<Tone_c*, VoiceTable_c::kCapacity> voiceTones{};
+    int activityParas[2] = {-1, -1};
+    int activityStride = -1;
+    vst::VstMidiEvent midiOutEvent{};
+    vst::VstEvents midiOutList{};
 
     // Programs, presets and settings services.
     std::vector<std::unique_ptr<MemC_c>> programStores;

@@ -1,0 +1,511 @@
+// Host parameters: every path by which a value comes in through the binding
+// table (host automation, the editor, undo, text entry, MIDI controllers) and
+// goes out (value, name, label, display). A set reaches its module under the
+// owning instrument's program lock, taken by the outermost set of a thread
+// only, so that a reaction's own sets do not lock again and no set
+// interleaves with a program recall.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/Lock.h"
+#include "plugin/synth/HostKind.h"
+#include "plugin/synth/Synth.h"
+
+namespace {
+
+constexpr const char* kUnmappedText = "-";
+constexpr const char* kNoLabelText = "---";
+constexpr const char* kUninitializedText = "uninitialized";
+constexpr const char* kHiddenText = "hidden/reserved";
+constexpr int kRedrawFlag = 1;
+constexpr int kUnitChars = 64;
+
+// Module sets running on this thread; only the outermost one takes the lock.
+thread_local int tSetDepth = 0;
+
+float unitInterval(float value)
+{
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+// The outermost module set of a thread holds the program lock of the
+// instrument (or effect unit) that owns the module's set; a global module
+// takes none. A set that cannot get the lock changes nothing rather than
+// interleave with a program recall.
+class ProgramSetScope {
+public:
+    ProgramSetScope(Synth& synth, const Part_c* module, int instance, LockHolder_c::Wait wait)
+        : lock(lockFor(synth, module, instance)), holder(lock, wait)
+    {
+        entered = lock == nullptr || holder.isHeld();
+        if (entered)
+            ++tSetDepth;
+    }
+    ~ProgramSetScope()
+    {
+        if (entered)
+            --tSetDepth;
+    }
+    ProgramSetScope(const ProgramSetScope&) = delete;
+    ProgramSetScope& operator=(const ProgramSetScope&) = delete;
+    bool isEntered() const { return entered; }
+
+private:
+    static Lock_c* lockFor(Synth& synth, const Part_c* module, int instance)
+    {
+        if (tSetDepth > 0 || module == nullptr)
+            return nullptr;
+        const int kind = synth.getModuleStoreKind(module->getParaSet());
+        if (kind != Synth::kStorePerProgram && kind != Synth::kStorePerFxProgram)
+            return nullptr;
+        return synth.getProgramLock(instance, kind);
+    }
+
+    Lock_c* lock;
+    LockHolder_c holder;
+    bool entered = false;
+};
+
+} // namespace
+
+// ---- Index arithmetic ----
+
+int Synth::bindingOf(int hostIndex, int& instrument) const
+{
+    instrument = -1;
+    if (hostIndex < 0 || paraTable.empty() || config.stride <= 0)
+        return -1;
+    const int owner = hostIndex / config.stride;
+    const int binding = hostIndex % config.stride;
+    if (owner >= instrumentCount || binding >= getBindingCount())
+        return -1;
+    instrument = owner;
+    return binding;
+}
+
+int Synth::instanceOf(const EPAS_c& binding, int instrument) const
+{
+    return binding.instance >= 0 ? binding.instance : instrument;
+}
+
+bool Synth::findPara(int index, Part_c*& module, int& para, int& instance)
+{
+    module = nullptr;
+    para = -1;
+    instance = -1;
+    if (!openFlag.load() || index < 0 || index >= getBindingCount())
+        return false;
+    const EPAS_c& binding = paraTable[static_cast<std::size_t>(index)];
+    if (binding.hostIndex != index || !binding.isMapped())
+        return false;
+    module = binding.module;
+    para = binding.para;
+    instance = instanceOf(binding, std::clamp(currentInstrument, 0, std::max(instrumentCount - 1, 0)));
+    return true;
+}
+
+const EPAS_c* Synth::getBinding(int index) const
+{
+    if (index < 0 || index >= getBindingCount())
+        return nullptr;
+    return &paraTable[static_cast<std::size_t>(index)];
+}
+
+bool Synth::fillPara(int index, const char* name, int instanceCode, Part_c* module, int para, bool excluded,
+                     int infoFlag, int pageSelector, int aux, EPAS_c::OnSet onSet)
+{
+    if (index < 0 || index >= getBindingCount())
+        return false;
+    paraTable[static_cast<std::size_t>(index)].fill(index, name, infoFlag, instanceCode, pageSelector, module, para,
+                                                     excluded, aux, onSet);
+    return true;
+}
+
+// ---- Host-facing ----
+
+void Synth::setParameter(VstInt32 index, float value)
+{
+    if (index < 0 || config.stride <= 0 || !std::isfinite(value))
+        return;
+    if (index % config.stride >= config.visibleParameters)
+        return;
+    // Samplitude sends stale values before it plays.
+    if (hostKind == kHostSamplitude && framesProcessed.load() == 0)
+        return;
+    applyPara(index, value, true);
+}
+
+float Synth::getParameter(VstInt32 index)
+{
+    return readParameter(index, true);
+}
+
+void Synth::getParameterName(VstInt32 index, char* text)
+{
+    if (text == nullptr)
+        return;
+    BusyScope busy(*this);
+    if (!openFlag.load())
+        open();
+    if (!openFlag.load()) {
+        copyToHost(text, kUninitializedText, kParaNameChars);
+        return;
+    }
+    int instrument = -1;
+    const int binding = bindingOf(index, instrument);
+    const char* name = binding >= 0 ? paraTable[static_cast<std::size_t>(binding)].name.c_str() : "";
+    if (name[0] == 0 || name[0] == '-')
+        name = kHiddenText;
+    copyToHost(text, name, kParaNameChars);
+}
+
+void Synth::getParameterLabel(VstInt32 index, char* label)
+{
+    if (label == nullptr)
+        return;
+    BusyScope busy(*this);
+    if (!openFlag.load())
+        open();
+    if (!openFlag.load()) {
+        copyToHost(label, kNoLabelText, kParaTextChars);
+        return;
+    }
+    int instrument = -1;
+    const int binding = bindingOf(index, instrument);
+    const EPAS_c* entry = getBinding(binding);
+    if (entry == nullptr || !entry->isMapped()) {
+        copyToHost(label, kUnmappedText, kParaTextChars);
+        return;
+    }
+    char unit[kUnitChars] = {};
+    entry->module->getUnit(instanceOf(*entry, instrument), entry->para, unit, kUnitChars);
+    copyToHost(label, unit, kParaTextChars);
+}
+
+void Synth::getParameterDisplay(VstInt32 index, char* text)
+{
+    if (text == nullptr)
+        return;
+    BusyScope busy(*this);
+    if (!openFlag.load())
+        open();
+    std::string shown = kUnmappedText;
+    int instrument = -1;
+    const EPAS_c* entry = getBinding(bindingOf(index, instrument));
+    if (entry != nullptr && entry->isMapped())
+        entry->module->getDisplay(instanceOf(*entry, instrument), entry->para, shown);
+    copyToHost(text, shown.c_str(), kParaTextChars);
+}
+
+bool Synth::beginEdit(VstInt32 index)
+{
+    if (index < 0 || config.stride <= 0 || index % config.stride >= config.visibleParameters)
+        return false;
+    return AudioEffectX::beginEdit(index);
+}
+
+bool Synth::endEdit(VstInt32 index)
+{
+    if (index < 0 || config.stride <= 0 || index % config.stride >= config.visibleParameters)
+        return false;
+    return AudioEffectX::endEdit(index);
+}
+
+void Synth::setParameterAutomated(VstInt32 index, float value)
+{
+    Part_c* module = nullptr;
+    int para = -1;
+    int instance = -1;
+    if (index < 0 || index >= getBindingCount() || !findPara(index, module, para, instance))
+        return;
+    const int target = index + config.stride * std::max(instance, 0);
+    const bool soloOrMute =
+        module == &synGloIns && (para == SynGloIns_c::kSolo || para == SynGloIns_c::kMute);
+    if (soloOrMute)
+        applyPara(target, value, false);
+    else if (index >= config.visibleParameters)
+        applyPara(target, value, true);
+    else
+        AudioEffectX::setParameterAutomated(target, value);
+    if (module != &synGlo && module != &sysGlo)
+        selectBindingInstrument(paraTable[static_cast<std::size_t>(index)]);
+    showParaInfo(index);
+}
+
+// ---- Reading ----
+
+float Synth::readParameter(int index, bool hostView)
+{
+    BusyScope busy(*this);
+    if (!openFlag.load())
+        return 0.0f;
+    int instrument = currentInstrument;
+    int binding = index;
+    if (hostView)
+        binding = bindingOf(index, instrument);
+    const EPAS_c* entry = getBinding(binding);
+    if (entry == nullptr || !entry->isMapped())
+        return 0.0f;
+    return entry->module->getNormalized(instanceOf(*entry, instrument), entry->para);
+}
+
+float Synth::getEditParameter(int index)
+{
+    return readParameter(index, false);
+}
+
+Parameter_c* Synth::getParaPtr(int index)
+{
+    Part_c* module = nullptr;
+    int para = -1;
+    int instance = -1;
+    return findPara(index, module, para, instance) ? module->getPara(instance, para) : nullptr;
+}
+
+int Synth::getParaValue(int index)
+{
+    const Parameter_c* p = getParaPtr(index);
+    return p != nullptr ? p->getValue() : 0;
+}
+
+int Synth::getParaMin(int index)
+{
+    const Parameter_c* p = getParaPtr(index);
+    return p != nullptr ? p->getMin() : 0;
+}
+
+int Synth::getParaMax(int index)
+{
+    const Parameter_c* p = getParaPtr(index);
+    return p != nullptr ? p->getMax() : 0;
+}
+
+int Synth::getParaKind(int index)
+{
+    const Parameter_c* p = getParaPtr(index);
+    return p != nullptr ? p->getKind() : 0;
+}
+
+int Synth::getParaFormat(int index)
+{
+    const Parameter_c* p = getParaPtr(index);
+    return p != nullptr ? static_cast<std::int16_t>(p->getFormat()) : 0;
+}
+
+const char* Synth::getParaNameList(int index)
+{
+    const Parameter_c* p = getParaPtr(index);
+    return p != nullptr ? p->getNameList() : nullptr;
+}
+
+float Synth::getParaDefaultNormalized(int index)
+{
+    const Parameter_c* p = getParaPtr(index);
+    return p != nullptr ? p->getDefaultNormalized() : 0.0f;
+}
+
+void Synth::getParaText(int index, std::string& out)
+{
+    BusyScope busy(*this);
+    if (!openFlag.load())
+        open();
+    out = kUnmappedText;
+    Part_c* module = nullptr;
+    int para = -1;
+    int instance = -1;
+    if (config.stride > 0 && index >= 0 && findPara(index % config.stride, module, para, instance))
+        module->getDisplay(instance, para, out);
+}
+
+void Synth::getParaStoreText(int index, std::string& out)
+{
+    out = kUnmappedText;
+    Part_c* module = nullptr;
+    int para = -1;
+    int instance = -1;
+    if (findPara(index, module, para, instance))
+        module->valueToStore(instance, para, out);
+}
+
+void Synth::getParaValueText(int index, std::string& out)
+{
+    out = kUnmappedText;
+    Part_c* module = nullptr;
+    int para = -1;
+    int instance = -1;
+    if (!findPara(index, module, para, instance))
+        return;
+    Path_c text;
+    module->valueToString(instance, para, text);
+    out = text.getText();
+}
+
+float Synth::getParaStep(int index, int direction)
+{
+    Part_c* module = nullptr;
+    int para = -1;
+    int instance = -1;
+    return findPara(index, module, para, instance) ? module->getStep(instance, para, direction) : 0.0f;
+}
+
+bool Synth::isParaExcluded(int index) const
+{
+    const EPAS_c* entry = getBinding(index);
+    return entry != nullptr && entry->excluded;
+}
+
+int Synth::getParaAux(int index) const
+{
+    const EPAS_c* entry = getBinding(index);
+    return openFlag.load() && entry != nullptr ? entry->aux : -1;
+}
+
+// ---- Setting ----
+
+bool Synth::setParaValue(int index, int value)
+{
+    Part_c* module = nullptr;
+    int para = -1;
+    int instance = -1;
+    if (!findPara(index, module, para, instance))
+        return false;
+    module->setValue(instance, para, value);
+    return true;
+}
+
+void Synth::stepPara(int index, int direction)
+{
+    const float value = unitInterval(getEditParameter(index) + getParaStep(index, direction));
+    setParameterAutomated(index, value);
+}
+
+void Synth::applyPara(int hostIndex, float value, bool withUndo)
+{
+    if (!openFlag.load() || !std::isfinite(value))
+        return;
+    int instrument = -1;
+    const int binding = bindingOf(hostIndex, instrument);
+    if (binding < 0 || binding == presetPulsePara)
+        return;
+    const EPAS_c& entry = paraTable[static_cast<std::size_t>(binding)];
+    if (entry.excluded || entry.hostIndex != binding || !entry.isMapped())
+        return;
+    BusyScope busy(*this);
+    const int instance = instanceOf(entry, instrument);
+    value = unitInterval(value);
+    if (undoRecording && withUndo)
+        undo.recordValue(hostIndex, entry.module, instance, entry.para, value);
+    moduleSet(hostIndex, entry.module, instance, entry.para, value, true, SetContext::UserInterface);
+    if (entry.onSet != nullptr)
+        entry.onSet(*this, hostIndex, entry.module, entry.para);
+    // The new value goes out to the controller assignments from the audio thread.
+    pushProcessCmd(kCmdControllerMaps, instance, binding, nullptr, nullptr, kPushAppend);
+}
+
+void Synth::setModulePara(int index, Part_c* module, int instance, int para, float value, bool redrawLinked)
+{
+    moduleSet(index, module, instance, para, value, redrawLinked, SetContext::UserInterface);
+    if (const EPAS_c* entry = getBinding(index); entry != nullptr && entry->onSet != nullptr)
+        entry->onSet(*this, index, module, para);
+}
+
+void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw,
+                      SetContext context)
+{
+    if (module == nullptr || !openFlag.load())
+        return;
+    const bool onAudioThread = context == SetContext::AudioThread;
+    // The audio thread never waits for the lock.
+    ProgramSetScope scope(*this, module, instance,
+                          onAudioThread ? LockHolder_c::Wait::None : LockHolder_c::Wait::Timed);
+    if (!scope.isEntered())
+        return;
+    if (onAudioThread)
+        audioSetDepth.fetch_add(1);
+    module->setNormalized(instance, para, unitInterval(value));
+    updateRow(Part_c::kUpdateParaChanged, instance, module, para);
+    if (!onAudioThread || isAudioSafeReaction(module, para))
+        onParaChanged(instance, module, para);
+    else
+        pushCmd(kCmdParaChanged, instance, para, module, nullptr, kPushUnique);
+    redrawPara(hostIndex, redraw ? kRedrawFlag : 0, true);
+    if (onAudioThread)
+        audioSetDepth.fetch_sub(1);
+}
+
+void Synth::setParaFromString(int index, const std::string& text)
+{
+    Part_c* module = nullptr;
+    int para = -1;
+    int instance = -1;
+    if (!findPara(index, module, para, instance))
+        return;
+    ProgramSetScope scope(*this, module, instance, LockHolder_c::Wait::Timed);
+    if (!scope.isEntered())
+        return;
+    module->setFromString2(instance, para, text);
+    paraChangeNotice(index, paraTable[static_cast<std::size_t>(index)], instance);
+}
+
+void Synth::setParaText(int hostIndex, const std::string& text)
+{
+    int instrument = -1;
+    const int binding = bindingOf(hostIndex, instrument);
+    const EPAS_c* entry = getBinding(binding);
+    if (entry == nullptr || entry->excluded || !entry->isMapped() || entry->hostIndex != binding)
+        return;
+    // An editor slot (below the stride) edits the current instrument.
+    if (hostIndex < config.stride)
+        instrument = std::clamp(currentInstrument, 0, std::max(instrumentCount - 1, 0));
+    const int instance = instanceOf(*entry, instrument);
+    BusyScope busy(*this);
+    ProgramSetScope scope(*this, entry->module, instance, LockHolder_c::Wait::Timed);
+    if (!scope.isEntered())
+        return;
+    if (undoRecording)
+        undo.recordText(hostIndex, entry->module, instance, entry->para, text);
+    entry->module->setFromString(instance, entry->para, text);
+    paraChangeNotice(hostIndex, *entry, instance);
+}
+
+void Synth::paraChangeNotice(int hostIndex, const EPAS_c& binding, int instance)
+{
+    updateRow(Part_c::kUpdateParaChanged, instance, binding.module, binding.para);
+    onParaChanged(instance, binding.module, binding.para);
+    redrawPara(hostIndex, kRedrawFlag, true);
+    if (hostKind == kHostLive)
+        requestUpdateDisplay();
+    if (binding.module != &synGlo && binding.module != &sysGlo)
+        selectBindingInstrument(binding);
+}
+
+void Synth::selectBindingInstrument(const EPAS_c& binding)
+{
+    if (binding.instance >= 0 && binding.instance != currentInstrument && binding.selectOnAutomate &&
+        binding.instance < instrumentCount)
+        setCurInstrument(binding.instance);
+}
+
+// ---- The editor's gestures ----
+
+void Synth::beginParaEdit(int index)
+{
+    const EPAS_c* entry = getBinding(index);
+    if (entry == nullptr)
+        return;
+    const int instrument = entry->instance >= 0 ? entry->instance : currentInstrument;
+    if (ecs.isLearning() && index != learnExemptPara)
+        ecs.touchParameter(instrument, index);
+    if (undoRecording)
+        undo.setChanged();
+    touchedPara = index;
+}
+
+void Synth::endParaEdit(int index)
+{
+    constexpr int kInfoTicksAfterEdit = 160;
+    if (getBinding(index) == nullptr)
+        return;
+    capInfoCountdown(kInfoTicksAfterEdit);
+    touchedPara = -1;
+}

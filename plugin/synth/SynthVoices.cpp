@@ -1,0 +1,230 @@
+// The voice forwarders the instruments call on the audio thread: they take
+// and give back slots of the plug-in's one voice slot table and hand notes to
+// the slots' voice objects (Tone_c), keeping each instrument's "NotesOn" in
+// its settings.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/voice/Instrument.h"
+#include "engine/voice/Tone.h"
+#include "plugin/synth/Synth.h"
+
+namespace {
+constexpr int kChokeOwn = 1;
+constexpr int kChokePrevious = 2;
+constexpr int kChokeNext = 3;
+constexpr int kChokeGroupFirst = 4;
+constexpr int kChokeGroupLast = 8;
+constexpr int kDefaultBeats = 4;
+constexpr double kSecondsPerMinute = 60.0;
+} // namespace
+
+void Synth::setVoiceTone(int slot, Tone_c* tone)
+{
+    if (slot >= 0 && slot < VoiceTable_c::kCapacity)
+        voiceTones[static_cast<std::size_t>(slot)] = tone;
+}
+
+Tone_c* Synth::getVoiceTone(int slot) const
+{
+    if (slot < 0 || slot >= voiceCount || slot >= VoiceTable_c::kCapacity)
+        return nullptr;
+    return voiceTones[static_cast<std::size_t>(slot)];
+}
+
+void Synth::setNotesOn(int instrument)
+{
+    if (const Instrument_c* owner = instrumentAt(instrument))
+        synGloIns.setValue(instrument, SynGloIns_c::kNotesOn, owner->getSoundingCount());
+}
+
+void Synth::setActivityParas(int first, int second, int stride)
+{
+    activityParas[0] = first;
+    activityParas[1] = second;
+    activityStride = stride;
+}
+
+void Synth::signalMidiActivity(int instrument)
+{
+    // The indicators are drawn by the user-interface thread.
+    if (activityParas[0] >= 0 || activityParas[1] >= 0)
+        deferRedraw();
+    (void)instrument;
+}
+
+void Synth::midiReceived(int instrument)
+{
+    signalMidiActivity(instrument);
+}
+
+// ---- Note-on ----
+
+int Synth::noteOn(int instrument, NoteC_c note)
+{
+    return chokeNoteOn(instrument, note);
+}
+
+int Synth::chokeNoteOn(int instrument, NoteC_c note)
+{
+    if (instrumentAt(instrument) == nullptr)
+        return -1;
+    const int choke = synGloIns.getValue(instrument, SynGloIns_c::kChoke);
+    if (choke == kChokeOwn) {
+        stopNotes(instrument);
+        return startNoteVoice(instrument, note);
+    }
+    const int slot = startNoteVoice(instrument, note);
+    const int count = instrumentCount;
+    // With one instrument the previous and the next one are the instrument
+    // itself, whose note has just started: nothing to choke.
+    if (choke == kChokePrevious && count > 1)
+        stopNotes((instrument + count - 1) % count);
+    else if (choke == kChokeNext && count > 1)
+        stopNotes((instrument + 1) % count);
+    else if (choke >= kChokeGroupFirst && choke <= kChokeGroupLast) {
+        for (int i = 0; i < count; ++i) {
+            if (i != instrument && synGloIns.getValue(i, SynGloIns_c::kChoke) == choke)
+                stopNotes(i);
+        }
+    }
+    return slot;
+}
+
+int Synth::startNoteVoice(int instrument, NoteC_c note)
+{
+    Instrument_c* owner = instrumentAt(instrument);
+    if (owner == nullptr || synGloIns.isOn(instrument, SynGloIns_c::kMute))
+        return -1;
+    bool stolen = false;
+    const int slot = voiceTable.noteOn(instrument, owner, note, stolen);
+    if (slot < 0 || slot >= voiceCount)
+        return -1;
+    setNotesOn(instrument);
+    signalMidiActivity(instrument);
+    showEditorNote(note, true);
+    startVoice(instrument, slot, stolen);
+    owner->setVoicePointer(note.channel, getVoice(slot));
+    return slot;
+}
+
+void Synth::startVoice(int instrument, int slot, bool stolen)
+{
+    Instrument_c* owner = instrumentAt(instrument);
+    Tone_c* tone = getVoiceTone(slot);
+    if (owner == nullptr || tone == nullptr)
+        return;
+    NoteC_c note;
+    voiceTable.getSlotNote(slot, &note);
+    const bool legato = owner->getVoiceLimit() < 2 && owner->isMono() && owner->getStolenHeldFlag() && stolen;
+    tone->startNote(owner, note, stolen, legato);
+}
+
+// ---- Note-off and stops ----
+
+void Synth::noteOff(int instrument, NoteC_c note)
+{
+    if (instrumentAt(instrument) == nullptr)
+        return;
+    showEditorNote(note, false);
+    // Each call releases one held slot; a slot once released is not found again.
+    for (int n = 0; n < voiceTable.getSlotCount(); ++n) {
+        const int slot = voiceTable.noteOff(instrument, note);
+        if (slot < 0)
+            break;
+        setNotesOn(instrument);
+        signalMidiActivity(instrument);
+        if (Tone_c* tone = getVoiceTone(slot))
+            tone->releaseNote(note);
+    }
+}
+
+void Synth::allNotesOff(int instrument)
+{
+    if (voiceTable.getSoundingCount() == 0)
+        return;
+    for (int slot = 0; slot < voiceTable.getSlotCount(); ++slot) {
+        int owner = -1;
+        int key = -1;
+        if (!voiceTable.getHeldNote(slot, owner, key) || (instrument != kAllInstruments && owner != instrument))
+            continue;
+        NoteC_c note;
+        voiceTable.getSlotNote(slot, &note);
+        noteOff(owner, note);
+        if (Instrument_c* target = instrumentAt(owner))
+            target->noteOffKey(key);
+    }
+}
+
+void Synth::stopNotes(int instrument)
+{
+    for (int slot = 0; slot < voiceTable.getSlotCount(); ++slot) {
+        const VoiceTable_c::Slot& s = voiceTable.getSlot(slot);
+        if (s.owner == instrument && (s.state == VoiceTable_c::kHeld || s.state == VoiceTable_c::kReleased))
+            freeVoice(slot);
+    }
+}
+
+void Synth::freeVoice(int slot)
+{
+    if (slot < 0 || slot >= voiceTable.getSlotCount())
+        return;
+    const int owner = voiceTable.getSlot(slot).owner;
+    voiceTable.markChoked(slot);
+    setNotesOn(owner);
+    signalMidiActivity(owner);
+    if (Tone_c* tone = getVoiceTone(slot))
+        tone->quickStop();
+}
+
+void Synth::stopVoice(int slot)
+{
+    if (slot < 0 || slot >= voiceTable.getSlotCount())
+        return;
+    const VoiceTable_c::Slot& s = voiceTable.getSlot(slot);
+    Instrument_c* owner = s.instrument;
+    const int ownerIndex = s.owner;
+    const int key = s.key;
+    voiceTable.freeSlot(slot);
+    if (owner != nullptr)
+        owner->recordStolenSlot(slot, key);
+    setNotesOn(ownerIndex);
+    signalMidiActivity(ownerIndex);
+}
+
+void Synth::stopInstrumentVoices(int instrument)
+{
+    for (int slot = 0; slot < voiceTable.getSlotCount(); ++slot) {
+        int key = -1;
+        if (!voiceTable.getOwnedNote(slot, instrument, key))
+            continue;
+        NoteC_c note;
+        voiceTable.getSlotNote(slot, &note);
+        showEditorNote(note, false);
+        stopVoice(slot);
+    }
+}
+
+// ---- Song position for tempo-synchronised LFOs ----
+
+bool Synth::getSongPosition(SongPosition& out)
+{
+    const vst::VstTimeInfo& info = timeInfoCopy;
+    const double rate = static_cast<double>(sampleRate);
+    if ((info.flags & vst::kVstTempoValid) == 0 || !(info.tempo > 0.0) || !std::isfinite(info.tempo) ||
+        !(rate > 0.0))
+        return false;
+    int numerator = kDefaultBeats;
+    int denominator = kDefaultBeats;
+    if ((info.flags & vst::kVstTimeSigValid) != 0 && info.timeSigNumerator > 0 && info.timeSigDenominator > 0) {
+        numerator = info.timeSigNumerator;
+        denominator = info.timeSigDenominator;
+    }
+    const double framesPerQuarter = rate * kSecondsPerMinute / info.tempo;
+    out.barFrames = framesPerQuarter * 4.0 * numerator / denominator;
+    const bool playing = (info.flags & vst::kVstTransportPlaying) != 0;
+    const bool quarters = (info.flags & vst::kVstPpqPosValid) != 0 && std::isfinite(info.ppqPos);
+    out.position = playing && quarters ? info.ppqPos * framesPerQuarter : samplePosition;
+    out.barIndex = std::floor(out.position / out.barFrames);
+    return std::isfinite(out.barIndex);
+}
