@@ -1,0 +1,37 @@
+// The state chunk from the host: raw bytes or damaged versions of a valid
+// bank or program (words replaced by sizes 0, 4, 11, huge and negative,
+// complemented orders, truncations) handed to setChunk. A load must not
+// crash, hang or read outside the data; afterwards the instance still makes
+// a chunk that it reads back.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "StateFuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    statetest::StateSynth& synth = statefuzz::instance();
+    const int mode = data[0] & 3;
+    const bool program = (mode & 1) != 0;
+    std::vector<unsigned char> chunk;
+    if (mode < 2)
+        chunk.assign(data + 1, data + size);
+    else
+        chunk = statefuzz::mutate(statefuzz::validChunk(program), data + 1, size - 1);
+    // An exact copy in its own allocation, so that any read past it is caught.
+    std::vector<unsigned char> exact(chunk);
+    synth.setChunk(exact.empty() ? nullptr : exact.data(), static_cast<int>(exact.size()), program);
+    synth.runIdleCmds();
+
+    void* saved = nullptr;
+    const int savedSize = synth.getChunk(&saved, false);
+    if (savedSize > 0) {
+        std::vector<unsigned char> again(static_cast<const unsigned char*>(saved),
+                                         static_cast<const unsigned char*>(saved) + savedSize);
+        synth.setChunk(again.data(), savedSize, false);
+    }
+    return 0;
+}

@@ -1,0 +1,118 @@
+#include "StateFuzzSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/MessageBox.h"
+#include "framework/ChunkSection.h"
+
+namespace statefuzz {
+
+namespace {
+
+vst::VstIntPtr VSTCALLBACK hostCallback(vst::AEffect*, vst::VstInt32 opcode, vst::VstInt32, vst::VstIntPtr, void*,
+                                        float)
+{
+    return opcode == vst::audioMasterVersion ? vst::kVstVersion : 0;
+}
+
+// Every box answered at once (errors OK, questions No), nothing printed.
+class QuietBoxes : public MsgBoxHandler_i {
+public:
+    int show(const std::string&, const std::string&, MsgBoxKind kind) override
+    {
+        return kind == MsgBoxKind::Error ? kMsgBoxOk : kMsgBoxNo;
+    }
+};
+
+struct State {
+    statetest::StateSynth* synth = nullptr;
+    std::vector<unsigned char> bank;
+    std::vector<unsigned char> program;
+};
+
+std::vector<unsigned char> copyChunk(statetest::StateSynth& synth, bool program)
+{
+    void* data = nullptr;
+    const int size = synth.getChunk(&data, program);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return size > 0 ? std::vector<unsigned char>(bytes, bytes + size) : std::vector<unsigned char>();
+}
+
+State& state()
+{
+    static State* s = [] {
+        static QuietBoxes boxes;
+        setMsgBoxHandler(&boxes);
+        setenv("MORVA_SETTINGS_DIR", tempFolder().c_str(), 1);
+        auto* made = new State();
+        made->synth = new statetest::StateSynth(&hostCallback, statetest::stateConfig("MorvaStateFuzz", 2));
+        vst::AEffect* e = made->synth->getAeffect();
+        e->dispatcher(e, vst::effOpen, 0, 0, nullptr, 0.0f);
+        e->dispatcher(e, vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        e->dispatcher(e, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
+        made->synth->setDataFolder(Path_c(tempFolder()));
+        made->synth->programModule.setFromText(0, statetest::kPrgNote, "some text");
+        made->synth->globalModule.setFromString(0, statetest::kGloText, "a string");
+        made->bank = copyChunk(*made->synth, false);
+        made->program = copyChunk(*made->synth, true);
+        return made;
+    }();
+    return *s;
+}
+
+} // namespace
+
+const std::string& tempFolder()
+{
+    // One folder in the working folder, reused by every run (as the other
+    // file-reading targets reuse their input files).
+    static const std::string folder = [] {
+        const std::filesystem::path path = std::filesystem::absolute("state_fuzz_work");
+        std::error_code ignored;
+        std::filesystem::create_directories(path, ignored);
+        return path.string();
+    }();
+    return folder;
+}
+
+statetest::StateSynth& instance()
+{
+    return *state().synth;
+}
+
+const std::vector<unsigned char>& validChunk(bool program)
+{
+    return program ? state().program : state().bank;
+}
+
+std::vector<unsigned char> mutate(std::vector<unsigned char> data, const std::uint8_t* input, std::size_t size)
+{
+    if (size == 0 || data.size() < 4)
+        return data;
+    const std::size_t words = data.size() / 4;
+    for (std::size_t i = 1; i + 5 <= size; i += 5) {
+        const std::size_t word = (std::size_t{input[i]} | (std::size_t{input[i + 1]} << 8)) % words;
+        unsigned char* at = data.data() + 4 * word;
+        const std::int32_t old = readLe32(at);
+        const std::int32_t values[] = {0,
+                                       4,
+                                       11,
+                                       12,
+                                       -1,
+                                       0x7FFFFFFF,
+                                       static_cast<std::int32_t>(0x80000000u),
+                                       ~old,
+                                       old + 4,
+                                       old - 4,
+                                       static_cast<std::int32_t>(encodeSectionSize(old)),
+                                       readLe32(input + i + 1)};
+        writeLe32(at, values[input[i + 4] % (sizeof values / sizeof values[0])]);
+    }
+    // The first byte cuts the data: 0 keeps it whole.
+    if (input[0] != 0)
+        data.resize(data.size() * input[0] / 256);
+    return data;
+}
+
+} // namespace statefuzz

@@ -1,0 +1,158 @@
+#include "StateSynth.h"
+
+#include <list>
+#include <mutex>
+#include <random>
+
+#include "framework/ParaSpec.h"
+
+namespace statetest {
+
+namespace {
+
+constexpr char kShapeList[] = "Sine  Saw   Square";
+constexpr char kModeList[] = "PolyMonoLega";
+
+constexpr ParaSpec kProgramSpecs[] = {
+    versionSpec(),
+    textSpec("Name", false, false, "Init"),
+    numericSpec("Level", "", -50, 50, 0, 10),
+    listSpec("Shape", "", 0, 2, 6, 0, kShapeList),
+    textSpec("Note"),
+    arraySpec("Curve", ProgramModule::kCurveLength),
+    stringSpec("Label"),
+    onOffSpec("Switch", 0),
+};
+static_assert(sizeof(kProgramSpecs) / sizeof(kProgramSpecs[0]) == kPrgParaCount, "one row per column");
+
+constexpr ParaSpec kVoiceSpecs[] = {
+    versionSpec(),
+    numericSpec("Level", "", 0, 127, 0, 100),
+    listSpec("Mode", "", 0, 2, 4, 0, kModeList),
+};
+static_assert(sizeof(kVoiceSpecs) / sizeof(kVoiceSpecs[0]) == kVoiceParaCount, "one row per column");
+
+constexpr ParaSpec kGlobalSpecs[] = {
+    versionSpec(),
+    numericSpec("Value", "", 0, 1000, 0, 500),
+    stringSpec("Text"),
+};
+static_assert(sizeof(kGlobalSpecs) / sizeof(kGlobalSpecs[0]) == kGloParaCount, "one row per column");
+
+void define(Part_c& module, ParaSet_c*& classSet, int sets, const ParaSpec* specs, int count)
+{
+    module.createParas(classSet, sets, count);
+    ParaSet_c* set = module.getParaSet();
+    if (set == nullptr || set->isCopied())
+        return;
+    defineParaSpecs(*set, specs, count);
+    set->copyFirstSet();
+}
+
+} // namespace
+
+void ProgramModule::defineParas(ParaSet_c*& classSet, int sets)
+{
+    define(*this, classSet, sets, kProgramSpecs, kPrgParaCount);
+}
+
+void VoiceModule::defineParas(ParaSet_c*& classSet, int sets)
+{
+    define(*this, classSet, sets, kVoiceSpecs, kVoiceParaCount);
+}
+
+void OptionalModule::defineParas(ParaSet_c*& classSet, int sets)
+{
+    define(*this, classSet, sets, kVoiceSpecs, kVoiceParaCount);
+}
+
+void GlobalModule::defineParas(ParaSet_c*& classSet, int sets)
+{
+    define(*this, classSet, sets, kGlobalSpecs, kGloParaCount);
+}
+
+std::string uniqueStateProduct(const char* base)
+{
+    static const std::string token = std::to_string(std::random_device{}() % 100000000u);
+    static int counter = 0;
+    return std::string("MorvaStateTest") + std::to_string(sizeof(void*) * 8) + "_" + token + "_" +
+           std::to_string(++counter) + "_" + base;
+}
+
+SynthConfig stateConfig(const std::string& productName, int instruments)
+{
+    // The configuration points at its text, so the text lives as long as the process.
+    static std::mutex mutex;
+    static std::list<std::string> names;
+    std::lock_guard<std::mutex> guard(mutex);
+    names.push_back(productName);
+    SynthConfig config;
+    config.storedPrograms = instruments;
+    config.storedFxPrograms = 0;
+    config.numPrograms = 208;
+    config.bindings = StateSynth::kBindings;
+    config.visibleParameters = StateSynth::kVisibleBindings;
+    config.stride = 256;
+    config.instruments = instruments;
+    config.voices = 4;
+    config.productName = names.back().c_str();
+    config.acceptedIds = "ZUPE,ZUPH,ZqRK";
+    config.versionText = "3.3 test";
+    return config;
+}
+
+StateSynth::StateSynth(vst::audioMasterCallback host, const SynthConfig& config) : Synth(host, config)
+{
+    setUniqueID(kUniqueId);
+}
+
+void StateSynth::open()
+{
+    if (isOpenFlag())
+        return;
+    Synth::open();
+    if (!hasParaTables())
+        return;
+    addModule(&programModule, 0, 1, kStorePerProgram);
+    addModuleArray(voiceModules, kVoiceInstances, 1, kStorePerProgram);
+    addModule(&optionalModule, 0, 1, kStorePerProgram, 2);
+    addModule(&globalModule, 2, 1, kStoreGlobal);
+    setProgramGlobals(&programModule);
+    const int programParas[] = {kPrgLevel, kPrgShape, kPrgNote, kPrgCurve, kPrgLabel, kPrgSwitch};
+    for (int i = 0; i < 6; ++i)
+        fillPara(i, "Program", -1, &programModule, programParas[i], false);
+    fillPara(6, "Voice Level", -1, &voiceModules[0], kVoiceLevel, false);
+    fillPara(kPulseBinding, "-", 0, &getSynGlo(), 5, false);
+    fillPara(kGlobalBinding, "Global Value", 0, &globalModule, kGloValue, false);
+    fillPara(9, "-", -1, &getSynGloIns(), SynGloIns_c::kProgram, false);
+    fillPara(10, "-", -1, &getSynGloIns(), SynGloIns_c::kBank, false);
+    fillPara(11, "-", -1, &getSynGloIns(), SynGloIns_c::kPresetLoadPath, false);
+    fillPara(12, "-", -1, &getSynGloIns(), SynGloIns_c::kPresetSavePath, false);
+    setPresetPulsePara(kPulseBinding);
+    StringList_c presetFiles;
+    presetFiles.setText("FXP");
+    for (int i = 0; i < getInstrumentCount(); ++i) {
+        getPresetList(i).setFilter(presetFiles, 208);
+        getBankList(i).setFilter(presetFiles, 208);
+    }
+    initPresetLists();
+    for (int i = 0; i < getInstrumentCount() && i < kMaxInstruments; ++i) {
+        instrumentObjects[i].setup(this, i, getVoiceCount());
+        setInstrument(i, &instrumentObjects[i]);
+    }
+    openFlag.store(isOpen());
+}
+
+void StateSynth::initPrgSound(int slot)
+{
+    ++initPrgSoundCalls;
+    // A value every load writes on purpose.
+    getSynGloIns().setValue(slot, SynGloIns_c::kChannel, 16);
+}
+
+bool StateSynth::ignoreFormatMismatch(std::int32_t tag, int /*order*/)
+{
+    return toleratedTag != 0 && tag == toleratedTag;
+}
+
+} // namespace statetest
