@@ -139,10 +139,13 @@ int Synth::buildChunk(unsigned char*& data, int start, int end, int first, int l
                       bool withKind2Rows, bool withTuning)
 {
     data = nullptr;
+    // Stored the way a program chunk is, so that the product stamps its
+    // programs alike and each 'PROG' body equals that program's chunk.
+    void* ignored = nullptr;
     for (int j = start; j <= end; ++j)
-        storeInstrumentPrg(j);
+        getProgramData(j, &ignored);
     for (int k = first; k <= last; ++k)
-        storeFxPrg(k);
+        getFxProgramData(k, &ignored);
     const std::int64_t total = chunkTotal(start, end, first, last, withGlobal, withKind2Rows, withTuning);
     if (total <= 0 || total >= kChunkCapacity)
         return 0;

@@ -4,6 +4,7 @@
 //   --randomize seed  sets every parameter to a random value first
 //   --save file       writes the chunk
 //   --sections        lists the chunk's sections
+// A bank's first 'PROG' section is compared with the program chunk.
 //   --roundtrip       restores the chunk into a fresh instance and compares
 //                     its chunk (byte for byte) and every parameter (bit for bit)
 // Exit code 1 when a check fails.
@@ -43,6 +44,8 @@ int runChunk(const Arguments& args)
     if (chunk.empty())
         return 1;
     ok = reportChain(chunk, args.flag("sections")) && ok;
+    if (!program)
+        ok = reportFirstProgram(chunk, copyChunk(*plugin, true)) && ok;
     if (args.flag("save") && !writeFileBytes(args.option("save"), chunk)) {
         std::fprintf(stderr, "vsthost: cannot write %s\n", args.option("save").c_str());
         ok = false;

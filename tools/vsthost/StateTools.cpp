@@ -115,6 +115,22 @@ bool reportChain(const std::vector<unsigned char>& chunk, bool listSections)
     return false;
 }
 
+bool reportFirstProgram(const std::vector<unsigned char>& bank, const std::vector<unsigned char>& program)
+{
+    constexpr std::int32_t kProgramTag = 0x50524F47; // 'PROG'
+    for (std::size_t pos = 0; bank.size() - pos >= kHeaderBytes;) {
+        const std::int32_t size = le32(bank.data() + pos + 4);
+        if (size < static_cast<std::int32_t>(kHeaderBytes) || static_cast<std::size_t>(size) > bank.size() - pos)
+            break;
+        if (le32(bank.data() + pos) == kProgramTag && le32(bank.data() + pos + 8) == 0) {
+            const auto body = bank.begin() + static_cast<long>(pos + kHeaderBytes);
+            return reportSame("PROG 0", std::vector<unsigned char>(body, body + (size - kHeaderBytes)), program);
+        }
+        pos += static_cast<std::size_t>(size);
+    }
+    return true;
+}
+
 bool reportSame(const char* what, const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
 {
     if (a == b) {

@@ -23,6 +23,9 @@ std::vector<std::uint32_t> parameterBits(PluginInstance& plugin);
 bool reportParameters(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
 // Prints the section chain of a chunk and whether it is whole; true when it is.
 bool reportChain(const std::vector<unsigned char>& chunk, bool listSections);
+// Prints whether the body of a bank's 'PROG' section of order 0 equals the
+// program chunk; true when it does or when the bank has no such section.
+bool reportFirstProgram(const std::vector<unsigned char>& bank, const std::vector<unsigned char>& program);
 // Prints whether two chunks are byte-identical; true when they are.
 bool reportSame(const char* what, const std::vector<unsigned char>& a, const std::vector<unsigned char>& b);
 
