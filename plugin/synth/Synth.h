@@ -54,6 +54,7 @@
 #include "framework/UndoRing.h"
 #include "plugin/synth/CmdBuffer.h"
 #include "plugin/synth/EPAS.h"
+#include "plugin/synth/SynthEditorLink.h"
 #include "plugin/vst/AudioEffectX.h"
 
 class Instrument_c;
@@ -322,7 +323,7 @@ public:
     void setSavedMute(int instrument, int mute);
     Path_c getLibraryPath() override { return sysGlo.getLibraryPath(); }
     // The editor's window; null while no editor is open.
-    void* getDialogParentWindow() override { return nullptr; }
+    void* getDialogParentWindow() override;
     VoiceTable_c* getVoiceTable() override { return &voiceTable; }
     AudioPatchBay_c& getPatchBay() { return patchBay; }
     // i / 127 and e^((i - 127) x 0.05), i = 0..127 (clamped).
@@ -621,12 +622,12 @@ public:
     float queryOtherInstruments(int n, float value);
     virtual float queryInstrument(int /*instrument*/, float /*value*/) { return 0.0f; }
     static void showError(const char* caption, const char* text);
-    virtual void editorEndTracking() {}
+    virtual void editorEndTracking();
     virtual void showParaInfo(int /*hostIndex*/) {}
     // The editor's current zoom index; -1 without an editor.
-    virtual int getEditorZoom() const { return -1; }
+    virtual int getEditorZoom() const;
     // The editor re-evaluates its pages.
-    virtual void refreshEditorPages() {}
+    virtual void refreshEditorPages();
     float getTuneOffset() const override { return tuneOffset; }
     int getInfoCountdown() const { return infoCountdown; }
     void capInfoCountdown(int limit) { infoCountdown = std::min(infoCountdown, limit); }
@@ -641,15 +642,23 @@ public:
     virtual void initPrgSounds(int first, int end);
     virtual void initFxPrgSounds(int /*first*/, int /*end*/) {}
 
-    // ---- Editor hooks (the editor classes' side; nothing without an editor) ----
-    virtual void applyEditorResolution(int /*resolution*/) {}
-    virtual void flipEditorFrame() {}
-    // A control slot (host index) and every slot to be redrawn; user-interface thread.
-    virtual void markEditorDirty(int /*slot*/, int /*flag*/) {}
-    virtual void markEditorAllDirty() {}
+    // ---- Editor hooks (SynthEditorLink.cpp: to the registered editor; nothing without one) ----
+    // The editor registers itself (null: none); it outlives the synth.
+    void setEditorLink(SynthEditorLink_i* link);
+    SynthEditorLink_i* getEditorLink() const;
+    virtual void applyEditorResolution(int resolution);
+    virtual void flipEditorFrame();
+    // A control slot (host index) and every slot to be redrawn; a flag asks for the control at once.
+    virtual void markEditorDirty(int slot, int flag);
+    virtual void markEditorAllDirty();
     // The editor's keyboard shows a key down or up. Called on the audio
     // thread: the editor keeps it for its idle and draws nothing here.
-    virtual void showEditorNote(const NoteC_c& /*note*/, bool /*down*/) {}
+    virtual void showEditorNote(const NoteC_c& note, bool down);
+    // A control edited with the right button passes its change on (data may
+    // be null); the framework edits no further parameter.
+    virtual void groupEdit(int /*index*/, PSUData_i* /*data*/) {}
+    // The mouse entered the editor's control of binding `index`.
+    virtual void controlEntered(int /*index*/) {}
 
 protected:
     static void timerCallback(void* userData, unsigned message, std::uintptr_t id, std::uint32_t time);
@@ -858,6 +867,9 @@ protected:
     float tuneOffset = 0.0f;
     int ccModeMemory = 0;
     int infoCountdown = 0;
+
+    // Last: destroyed first, so that the editor lets go of the synth in time.
+    EditorLinkSlot editorLink;
 };
 
 template <class T> int Synth::addModuleArray(T* first, int count, int order, int storageKind)
