@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/Timer.h"
 #include "framework/ParaSet.h"
 #include "plugin/synth/CommandCodes.h"
 
@@ -11,7 +12,6 @@ constexpr const char* kProductName = "Morva Free";
 constexpr const char* kAcceptedIds = "ZUPE,ZUPH,ZqRK";
 constexpr const char* kVersionText = sizeof(void*) == 8 ? "3.3 64 bit" : "3.3 32 bit";
 constexpr const char* kPresetFileType = "FXP";
-constexpr int kChorusNoteVelocity = 100;
 
 // Retired program sections of the LFO class that old programs still carry.
 constexpr std::int32_t kRetiredTag = makeTypeId('M', 'L', '0', '2');
@@ -43,7 +43,9 @@ SynthConfig Morva_c::makeConfig()
     return config;
 }
 
-Morva_c::Morva_c(vst::audioMasterCallback audioMaster) : Synth(audioMaster, makeConfig())
+Morva_c::Morva_c(vst::audioMasterCallback audioMaster) : Morva_c(audioMaster, makeConfig()) {}
+
+Morva_c::Morva_c(vst::audioMasterCallback audioMaster, const SynthConfig& config) : Synth(audioMaster, config)
 {
     opening.store(1);
     setUniqueID(kUniqueId);
@@ -58,6 +60,13 @@ Morva_c::~Morva_c()
 {
     // The engine's modules go before the tables that point at them.
     close();
+}
+
+Morva_c::VstIntPtr Morva_c::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    if (opcode == vst::effEditIdle)
+        pumpTimers();
+    return Synth::dispatcher(opcode, index, value, ptr, opt);
 }
 
 void Morva_c::open()

@@ -83,6 +83,14 @@ public:
 
     MorvaEngine_c& getEngine() { return engine; }
 
+    // The host's editor idle also fires the due timers (POSIX has no timer thread).
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+
+protected:
+    // Another configuration of the same product (tests give it a product
+    // name of their own, so that its settings values stay apart).
+    Morva_c(vst::audioMasterCallback audioMaster, const SynthConfig& config);
+
 private:
     void fillBindings();
     void linkBindings();

@@ -816,6 +816,10 @@ protected:
     enum class SetContext { UserInterface, AudioThread };
     void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw,
                    SetContext context);
+    // The settings that save themselves or read files when set (system
+    // settings, controller assignments, tuning): a MIDI controller's set of
+    // one of them is carried out on the user-interface thread (idle command 29).
+    bool setsOnUserInterfaceOnly(const Part_c* module) const;
     // After a text or string set: row update, reaction, redraw, instrument selection.
     void paraChangeNotice(int hostIndex, const EPAS_c& binding, int instance);
     // Automating a binding of another instrument makes that instrument current.

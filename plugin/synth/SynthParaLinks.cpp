@@ -58,7 +58,8 @@ const std::int16_t* Synth::getParaLinks(int index) const
 
 void Synth::linkPara(int from, int to)
 {
-    if (from < 0 || to < 0 || from >= getBindingCount() || to >= getBindingCount())
+    // -1 links a binding to the whole editor.
+    if (from < 0 || to < kLinkAll || from >= getBindingCount() || to >= getBindingCount())
         return;
     for (std::int16_t& entry : paraLinks[static_cast<std::size_t>(from)]) {
         if (isListEnd(entry)) {

@@ -415,6 +415,16 @@ void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, flo
     if (module == nullptr || !openFlag.load())
         return;
     const bool onAudioThread = context == SetContext::AudioThread;
+    if (onAudioThread && setsOnUserInterfaceOnly(module)) {
+        // Modules that save themselves or load files when set: the value is
+        // stored here, the set itself runs on the user-interface thread.
+        ParaSet_c* set = module->getParaSet();
+        if (set == nullptr || set->getPara(instance, para) == nullptr)
+            return;
+        set->setNormalized(instance, para, unitInterval(value));
+        pushCmd(kCmdSetHostPara, hostIndex, set->getValue(instance, para), nullptr, nullptr, kPushUnique);
+        return;
+    }
     // The audio thread never waits for the lock.
     ProgramSetScope scope(*this, module, instance,
                           onAudioThread ? LockHolder_c::Wait::None : LockHolder_c::Wait::Timed);
@@ -431,6 +441,11 @@ void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, flo
     redrawPara(hostIndex, redraw ? kRedrawFlag : 0, true);
     if (onAudioThread)
         audioSetDepth.fetch_sub(1);
+}
+
+bool Synth::setsOnUserInterfaceOnly(const Part_c* module) const
+{
+    return module == &sysGlo || module == &ecs || module == &tuning;
 }
 
 void Synth::setParaFromString(int index, const std::string& text)

@@ -1,0 +1,133 @@
+#include "MorvaFixture.h"
+
+#include <algorithm>
+#include <list>
+#include <mutex>
+#include <random>
+
+#include "foundation/Registry.h"
+
+namespace morvatest {
+
+namespace {
+
+SynthConfig configNamed(const std::string& productName)
+{
+    // The configuration points at its text, so the text lives as long as the process.
+    static std::mutex mutex;
+    static std::list<std::string> names;
+    std::lock_guard<std::mutex> guard(mutex);
+    names.push_back(productName);
+    SynthConfig config = Morva_c::makeConfig();
+    config.productName = names.back().c_str();
+    return config;
+}
+
+std::string uniqueName()
+{
+    static const std::string token = std::to_string(std::random_device{}() % 100000000u);
+    static int counter = 0;
+    return "MorvaProductTest" + std::to_string(sizeof(void*) * 8) + "_" + token + "_" + std::to_string(++counter);
+}
+
+} // namespace
+
+std::vector<SentEvent> MorvaTest::sent;
+
+TestMorva::TestMorva(vst::audioMasterCallback host, const std::string& productName)
+    : Morva_c(host, configNamed(productName))
+{
+}
+
+vst::VstIntPtr VSTCALLBACK MorvaTest::callback(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index,
+                                               vst::VstIntPtr value, void* ptr, float opt)
+{
+    if (opcode == vst::audioMasterProcessEvents && ptr != nullptr) {
+        const auto* list = static_cast<const vst::VstEvents*>(ptr);
+        for (int i = 0; i < list->numEvents && sent.size() < sent.capacity(); ++i) {
+            const auto* event = reinterpret_cast<const vst::VstMidiEvent*>(list->events[i]);
+            sent.push_back({event->byteSize, event->deltaFrames,
+                            {static_cast<std::uint8_t>(event->midiData[0]),
+                             static_cast<std::uint8_t>(event->midiData[1]),
+                             static_cast<std::uint8_t>(event->midiData[2])}});
+        }
+        return 1;
+    }
+    return synthtest::SynthTestHost::callback(effect, opcode, index, value, ptr, opt);
+}
+
+void MorvaTest::SetUp()
+{
+    sent.clear();
+    sent.reserve(1024);
+    pending.reserve(1024);
+    productName = uniqueName();
+    synth = new TestMorva(&MorvaTest::callback, productName);
+    record = synth->getAeffect();
+    dispatch(vst::effOpen);
+    dispatch(vst::effSetSampleRate, 0, 0, nullptr, kRate);
+    dispatch(vst::effSetBlockSize, 0, kBlock);
+    dispatch(vst::effMainsChanged, 0, 1);
+}
+
+void MorvaTest::TearDown()
+{
+    if (record != nullptr)
+        record->dispatcher(record, vst::effClose, 0, 0, nullptr, 0.0f);
+    record = nullptr;
+    synth = nullptr;
+    for (const char* suffix : {"SysGlo", "_SPP", "ECS2"})
+        deleteRegValue(productName + suffix);
+}
+
+vst::VstIntPtr MorvaTest::dispatch(vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value, void* ptr,
+                                   float opt)
+{
+    return record->dispatcher(record, opcode, index, value, ptr, opt);
+}
+
+void MorvaTest::send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame)
+{
+    vst::VstMidiEvent event{};
+    event.type = vst::kVstMidiType;
+    event.byteSize = sizeof event;
+    event.deltaFrames = frame;
+    event.midiData[0] = static_cast<char>(status);
+    event.midiData[1] = static_cast<char>(data1);
+    event.midiData[2] = static_cast<char>(data2);
+    pending.push_back(event);
+}
+
+void MorvaTest::render(int frames)
+{
+    frames = std::clamp(frames, 1, static_cast<int>(blockLeft.size()));
+    if (!pending.empty()) {
+        std::vector<char> storage(sizeof(vst::VstEvents) + pending.size() * sizeof(vst::VstEvent*));
+        auto* list = reinterpret_cast<vst::VstEvents*>(storage.data());
+        list->numEvents = static_cast<vst::VstInt32>(pending.size());
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            list->events[i] = reinterpret_cast<vst::VstEvent*>(&pending[i]);
+        dispatch(vst::effProcessEvents, 0, 0, list);
+        pending.clear();
+    }
+    float* outputs[2] = {blockLeft.data(), blockRight.data()};
+    record->processReplacing(record, nullptr, outputs, frames);
+    left.insert(left.end(), blockLeft.begin(), blockLeft.begin() + frames);
+    right.insert(right.end(), blockRight.begin(), blockRight.begin() + frames);
+    dispatch(vst::effIdle);
+}
+
+void MorvaTest::renderFrames(int frames)
+{
+    for (int done = 0; done < frames; done += kBlock)
+        render(std::min(kBlock, frames - done));
+}
+
+std::string MorvaTest::text(vst::VstInt32 opcode, vst::VstInt32 index)
+{
+    char buffer[256] = {};
+    dispatch(opcode, index, 0, buffer);
+    return buffer;
+}
+
+} // namespace morvatest

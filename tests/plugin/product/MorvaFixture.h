@@ -1,0 +1,68 @@
+// The product as a host drives it: a Morva_c (under a product name private to
+// the test, so that its settings values stay apart) started through its
+// AEffect record on the in-process test host, with host buffers, MIDI to send
+// and the controller events it sends back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "SynthTestHost.h"
+#include "plugin/product/Morva.h"
+
+namespace morvatest {
+
+class TestMorva : public Morva_c {
+public:
+    TestMorva(vst::audioMasterCallback host, const std::string& productName);
+
+    using Morva_c::currentInstrument;
+};
+
+struct SentEvent {
+    int byteSize;
+    int deltaFrames;
+    std::uint8_t bytes[3];
+};
+
+class MorvaTest : public ::testing::Test {
+protected:
+    static constexpr float kRate = 44100.0f;
+    static constexpr int kBlock = 512;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Effect opcodes through the record, as the host calls them.
+    vst::VstIntPtr dispatch(vst::VstInt32 opcode, vst::VstInt32 index = 0, vst::VstIntPtr value = 0,
+                            void* ptr = nullptr, float opt = 0.0f);
+    // Events for the next block.
+    void send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame = 0);
+    // One block; the output of both channels appended to left and right.
+    void render(int frames = kBlock);
+    // Blocks until `frames` more frames are rendered.
+    void renderFrames(int frames);
+    std::string text(vst::VstInt32 opcode, vst::VstInt32 index);
+    float get(int index) { return record->getParameter(record, index); }
+    void set(int index, float value) { record->setParameter(record, index, value); }
+
+    static std::vector<SentEvent> sent;
+    synthtest::SynthTestHost host;
+    TestMorva* synth = nullptr;
+    vst::AEffect* record = nullptr;
+    std::vector<float> left;
+    std::vector<float> right;
+
+private:
+    static vst::VstIntPtr VSTCALLBACK callback(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index,
+                                               vst::VstIntPtr value, void* ptr, float opt);
+    std::string productName;
+    std::vector<vst::VstMidiEvent> pending;
+    std::vector<float> blockLeft = std::vector<float>(8192);
+    std::vector<float> blockRight = std::vector<float>(8192);
+};
+
+} // namespace morvatest
