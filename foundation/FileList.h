@@ -37,6 +37,8 @@ public:
     const Path_c& getBaseName(int n);
 
     int getCount() const { return static_cast<int>(entries.size()); }
+    // The most entries the list takes (-1 before setFilter).
+    int getMaximum() const { return maximum; }
     const Path_c& getFolder() const { return folder; }
 
 private:
