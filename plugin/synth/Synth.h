@@ -600,8 +600,8 @@ public:
     // ---- Settings services (SynthServices.cpp, SynthSoloMute.cpp) ----
     // The framework's reactions to a changed setting; para -1: all of the instance's.
     virtual void onParaChanged(int instance, Part_c* module, int para);
-    // Runs every binding's on-set callback (the host-parameter table's; nothing here).
-    virtual void runOnSetCallbacks() {}
+    // Runs the on-set callback of every binding that has one.
+    virtual void runOnSetCallbacks();
     virtual void setCurInstrument(int instrument);
     // The info countdown, once per idle drain.
     virtual void tickInfo();

@@ -47,6 +47,18 @@ void Synth::onParaChanged(int instance, Part_c* module, int para)
         reactToInstrumentSetting(instance, para);
 }
 
+void Synth::runOnSetCallbacks()
+{
+    for (int index = 0; index < getBindingCount(); ++index) {
+        const EPAS_c* binding = getBinding(index);
+        Part_c* module = nullptr;
+        int para = -1;
+        int instance = -1;
+        if (binding != nullptr && binding->onSet != nullptr && findPara(index, module, para, instance))
+            binding->onSet(*this, index, module, para);
+    }
+}
+
 void Synth::reactToSystemSetting(int para)
 {
     if (para == SysGlo_c::kGuiResolution) {

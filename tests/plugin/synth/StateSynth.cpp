@@ -121,7 +121,8 @@ void StateSynth::open()
     const int programParas[] = {kPrgLevel, kPrgShape, kPrgNote, kPrgCurve, kPrgLabel, kPrgSwitch};
     for (int i = 0; i < 6; ++i)
         fillPara(i, "Program", -1, &programModule, programParas[i], false);
-    fillPara(6, "Voice Level", -1, &voiceModules[0], kVoiceLevel, false);
+    fillPara(6, "Voice Level", -1, &voiceModules[0], kVoiceLevel, false, 0, 0, -1,
+             [](Synth& synth, int, Part_c*, int) { ++static_cast<StateSynth&>(synth).onSetCalls; });
     fillPara(kPulseBinding, "-", 0, &getSynGlo(), 5, false);
     fillPara(kGlobalBinding, "Global Value", 0, &globalModule, kGloValue, false);
     fillPara(9, "-", -1, &getSynGloIns(), SynGloIns_c::kProgram, false);

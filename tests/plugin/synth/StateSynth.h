@@ -8,7 +8,7 @@
 //   row 5  GlobalModule  'TGL1'  global, order 2
 // Host bindings: 0-5 the program module's numeric, list, text, array,
 // string and switch parameters of the current instrument, 6 the voice
-// module's level, 7 the preset pulse (0-7 seen by the host); 8 the global
+// module's level (with an on-set callback), 7 the preset pulse (0-7 seen by the host); 8 the global
 // module's value (instance 0), 9-12 the per-instrument settings "Program",
 // "Bank", "Preset Load Path", "Preset Save Path".
 #pragma once
@@ -94,6 +94,8 @@ public:
     // Program sections of this tag are skipped without a message.
     std::int32_t toleratedTag = 0;
     int initPrgSoundCalls = 0;
+    // Calls of binding 6's on-set callback.
+    int onSetCalls = 0;
 
     using Synth::currentInstrument;
     using Synth::editorResolutionCountdown;

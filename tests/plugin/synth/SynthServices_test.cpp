@@ -75,6 +75,16 @@ TEST_F(StateServices, GlobalTuneGivesOffsetAndFactor)
     EXPECT_EQ(plugin.synth.getGlobalPitchFactor(), 1.0f);
 }
 
+TEST_F(StateServices, ChangeOfEverySettingRunsTheBindingsCallbacks)
+{
+    Plugin plugin(product());
+    plugin.synth.onSetCalls = 0;
+    plugin.synth.onParaChanged(0, nullptr, -1);
+    EXPECT_EQ(plugin.synth.onSetCalls, 1);
+    plugin.synth.onParaChanged(0, &plugin.synth.getSynGlo(), SynGlo_c::kGloTune);
+    EXPECT_EQ(plugin.synth.onSetCalls, 1) << "only a change of all parameters";
+}
+
 TEST_F(StateServices, ControllerModeTurnedToSendingResendsTheMaps)
 {
     Plugin plugin(product());
