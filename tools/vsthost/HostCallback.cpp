@@ -125,6 +125,22 @@ void HostCallback::logText(const std::string& line)
     std::fflush(log);
 }
 
+void HostCallback::noteEventsOut(const VstEvents& events)
+{
+    midiEventsOut += events.numEvents;
+    for (VstInt32 i = 0; i < events.numEvents; ++i) {
+        const VstEvent* event = events.events[i];
+        if (event == nullptr || event->type != kVstMidiType)
+            continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        std::uint32_t bytes = 0;
+        for (int b = 0; b < 3; ++b)
+            bytes |= static_cast<std::uint32_t>(static_cast<unsigned char>(midi->midiData[b])) << (8 * b);
+        lastMidiOutSize = midi->byteSize;
+        lastMidiOutBytes = bytes;
+    }
+}
+
 VstIntPtr HostCallback::answerCanDo(const char* text) const
 {
     if (text == nullptr)
@@ -152,7 +168,7 @@ VstIntPtr HostCallback::answer(AEffect* /*effect*/, VstInt32 opcode, VstInt32 in
         return timeInfoAvailable ? reinterpret_cast<VstIntPtr>(&timeInfo) : 0;
     case audioMasterProcessEvents:
         if (ptr != nullptr)
-            midiEventsOut += static_cast<VstEvents*>(ptr)->numEvents;
+            noteEventsOut(*static_cast<VstEvents*>(ptr));
         return 1;
     case audioMasterGetSampleRate:
         return static_cast<VstIntPtr>(timeInfo.sampleRate);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -34,6 +35,10 @@ public:
     double sampleRate() const { return timeInfo.sampleRate; }
 
     std::atomic<int> midiEventsOut{0};
+    // The last MIDI event the plug-in sent: its byte size and its three bytes
+    // (first byte lowest).
+    std::atomic<int> lastMidiOutSize{0};
+    std::atomic<std::uint32_t> lastMidiOutBytes{0};
     std::atomic<int> automateCalls{0};
     std::atomic<int> editCalls{0};
 
@@ -41,6 +46,7 @@ private:
     vst::VstIntPtr answer(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value,
                           void* ptr, float opt);
     vst::VstIntPtr answerCanDo(const char* text) const;
+    void noteEventsOut(const vst::VstEvents& events);
     void logCall(vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value, float opt);
 
     std::FILE* log = nullptr;

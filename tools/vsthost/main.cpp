@@ -9,6 +9,9 @@
 //   vsthost chunk  <plugin> [--program] [--load file] [--randomize seed] [--save file]
 //                  [--sections] [--roundtrip]
 //   vsthost fxp    <plugin> [--load file.fxp] [--randomize seed] [--save file.fxp] [--roundtrip]
+//   vsthost params <plugin> [--indices a,b,...]
+//   vsthost events <plugin> [--onset-frame n] [--silence-within seconds] [--cc a,b,...]
+//                  [--midi-out-param n]
 //
 // Host options: --host-vendor text, --host-product text, --host-version n.
 #include <cstdio>
@@ -30,6 +33,9 @@ void usage()
                  "       vsthost chunk <plugin> [--program] [--load file] [--randomize seed] [--save file]\n"
                  "               [--sections] [--roundtrip]\n"
                  "       vsthost fxp <plugin> [--load file.fxp] [--randomize seed] [--save file.fxp] [--roundtrip]\n"
+                 "       vsthost params <plugin> [--indices a,b,...]\n"
+                 "       vsthost events <plugin> [--onset-frame n] [--silence-within seconds] [--cc a,b,...]\n"
+                 "               [--midi-out-param n]\n"
                  "options: --log file|-  --host-vendor text  --host-product text  --host-version n\n");
 }
 
@@ -62,6 +68,10 @@ int main(int argc, char** argv)
         return runInfo(args);
     if (command == "render")
         return runRender(args);
+    if (command == "params")
+        return runParams(args);
+    if (command == "events")
+        return runEvents(args);
     if (command == "editor")
         return runEditor(args);
     if (command == "chunk")
