@@ -15,6 +15,13 @@ int main(int argc, char** argv)
     const float rate = 44100.0f;
     std::vector<float> set(waveset::kSetFloats);
     waveset::buildWaveSet(set.data(), rate);
+    // The sawtooth's zone tables as a wave source mixes them (with the copy
+    // of sample 0 at the end).
+    std::vector<float> tables(waveset::kZoneCount * waveset::kReadTableSize);
+    for (int z = 0; z < waveset::kZoneCount; ++z) {
+        const float* saw = set.data() + z * waveset::kFloatsPerZone + 2 * waveset::kTableSize;
+        waveset::mixZone(tables.data() + z * waveset::kReadTableSize, saw, 1.0f, saw, 0.0f, 1);
+    }
     osc::ZoneFinder zones;
     zones.setSampleRate(rate);
 
@@ -28,7 +35,7 @@ int main(int argc, char** argv)
     for (int done = 0; done < frames; done += 64) {
         for (int f = 0; f < 64; f += osc::kTickFrames) {
             tick.inc = osc::tickIncrement(0.1f, 10.2f, 1.0f);
-            tick.table = set.data() + zones.zoneFor(tick.inc) * waveset::kFloatsPerZone + 2 * waveset::kTableSize;
+            tick.table = tables.data() + zones.zoneFor(tick.inc) * waveset::kReadTableSize;
             osc::setWarp(tick, 0.8f, 0.05f);
             osc::renderSpan(phase, tick, out + f, osc::kTickFrames);
         }

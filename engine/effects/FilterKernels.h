@@ -97,6 +97,9 @@ using FilterKernel = void (*)(FilterState& state, const FilterStreams& streams, 
 
 // The kernel of a type and layout; null for a type outside 1..9.
 FilterKernel filterKernel(int type, FilterLayout layout);
+// The same type and layout one frame and one stage at a time, as every type
+// ran before the two-stage types took two lanes; for comparison in tests.
+FilterKernel filterOneLaneKernel(int type, FilterLayout layout);
 
 // k = 0.2 / fs x 44100 clamped to 0.02..0.2 (0.2 for fs not above 0).
 float filterRateFactor(float sampleRate);

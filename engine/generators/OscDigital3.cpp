@@ -11,6 +11,12 @@
 
 namespace {
 
+bool sameTick(const osc::Tick& a, const osc::Tick& b)
+{
+    return a.table == b.table && a.amp == b.amp && a.inc == b.inc && a.breakpoint == b.breakpoint &&
+           a.slopeLow == b.slopeLow && a.slopeHigh == b.slopeHigh;
+}
+
 const ParaRow kRows[] = {
     numericRow("Version", "", 0.0f, 200, 9900, 2, 200),
     onOffRow("S0 On/Off", 1),
@@ -158,7 +164,8 @@ bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
         double p = phase[subVoice];
         const float base = baseIncrement * detune;
         TickCache& cache = tickCache[subVoice];
-        osc::Tick tick;
+        osc::Tick tick, run;
+        int runFrom = 0;
         for (int f = 0, t = 0; f < n; f += kTickFrames, ++t) {
             const int span = std::min(kTickFrames, n - f);
             tick.amp = ampStream[t];
@@ -183,7 +190,12 @@ bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
             tick.slopeLow = warp.slopeLow;
             tick.slopeHigh = warp.slopeHigh;
             if (variant == Variant::wave) {
-                osc::renderSpan(p, tick, out + f, span);
+                // Ticks in a row that share every value render as one span.
+                if (f > 0 && !sameTick(tick, run)) {
+                    osc::renderSpan(p, run, out + runFrom, f - runFrom);
+                    runFrom = f;
+                }
+                run = tick;
             } else if (variant == Variant::timesInput) {
                 osc::renderSpanTimesInput(p, tick, in + f, out + f, span);
             } else {
@@ -192,6 +204,8 @@ bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
                 osc::renderSpanFm(p, tick, fmInc, in + f, out + f, span);
             }
         }
+        if (variant == Variant::wave && n > runFrom)
+            osc::renderSpan(p, run, out + runFrom, n - runFrom);
         phase[subVoice] = variant == Variant::timesInput ? std::fmod(p, static_cast<double>(kTableSize)) : p;
     }
     if (!readHeld)

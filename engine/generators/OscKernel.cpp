@@ -10,6 +10,8 @@
 
 namespace osc {
 
+static_assert(kReadTableSize == waveset::kReadTableSize, "the oscillator reads the wave sources' mixed tables");
+
 namespace {
 
 constexpr float kMinWarp = 0.05f;
@@ -17,13 +19,14 @@ constexpr float kMaxWarp = 1.95f;
 constexpr float kTableWrap = static_cast<float>(kTableSize);
 
 // Linear interpolation at table position t (0..1024; 1024 reads as 0). The
-// phase is never negative, so truncation is the floor.
+// phase is never negative, so truncation is the floor; table[1024] is
+// table[0].
 inline float readTable(const float* table, double t)
 {
     const int whole = static_cast<int>(t);
     const float r = static_cast<float>(t - whole);
     const int i = whole & (kTableSize - 1);
-    return (1.0f - r) * table[i] + r * table[(i + 1) & (kTableSize - 1)];
+    return (1.0f - r) * table[i] + r * table[i + 1];
 }
 
 } // namespace
@@ -125,9 +128,15 @@ template <bool OneWrap, bool Warped> struct Quad {
                                        _mm_cvtpd_ps(_mm_sub_pd(t23, _mm_cvtepi32_pd(i23))));
         alignas(16) std::int32_t i[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_and_si128(_mm_unpacklo_epi64(i01, i23), mask));
-        const __m128 a = _mm_setr_ps(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
-        const __m128 b = _mm_setr_ps(table[(i[0] + 1) & (kTableSize - 1)], table[(i[1] + 1) & (kTableSize - 1)],
-                                     table[(i[2] + 1) & (kTableSize - 1)], table[(i[3] + 1) & (kTableSize - 1)]);
+        // One load fetches both samples of a read: table[i] and table[i + 1].
+        const auto pair = [this](__m128 v, int at, bool high) {
+            const __m64* p = reinterpret_cast<const __m64*>(table + at);
+            return high ? _mm_loadh_pi(v, p) : _mm_loadl_pi(v, p);
+        };
+        const __m128 ab01 = pair(pair(_mm_setzero_ps(), i[0], false), i[1], true);
+        const __m128 ab23 = pair(pair(_mm_setzero_ps(), i[2], false), i[3], true);
+        const __m128 a = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 b = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(3, 1, 3, 1));
         const __m128 sample = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, r), a), _mm_mul_ps(r, b));
         _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(sample, amp)));
     }
@@ -161,22 +170,28 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const Warp& w
 void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
 {
     const Warp w(t);
-    const double p0 = wrap(phase);
-    const int n4 = n & ~3;
-    const double reach = p0 + (n4 - 1) * w.inc;
-    // Spans that wrap more than once (increments above a sixth of the
-    // table) take the straight loop.
-    if (n4 == 0 || !(w.inc >= 0.0) || !(reach <= 2.0 * kTableWrap)) {
-        renderSpanPlain(phase, w, out, n);
-        return;
-    }
+    // Pieces of whole quads that wrap at most once: from a wrapped start
+    // (at most 1024) while (length - 1) x inc stays within 1024. Increments
+    // above a third of the table take the straight loop.
+    const int piece = w.inc > 0.0 && w.inc <= kTableWrap / 3.0
+                          ? std::min(n, static_cast<int>(kTableWrap / w.inc) + 1) & ~3
+                          : (w.inc == 0.0 ? n & ~3 : 0);
     const bool warped = !(w.slopeLow == 1.0 && w.slopeHigh == 1.0 && w.offsetHigh == 0.0);
-    double p;
-    if (reach <= kTableWrap)
-        p = warped ? renderQuads<false, true>(p0, w, out, n4) : renderQuads<false, false>(p0, w, out, n4);
-    else
-        p = warped ? renderQuads<true, true>(p0, w, out, n4) : renderQuads<true, false>(p0, w, out, n4);
-    renderSpanPlain(p, w, out + n4, n - n4);
+    double p = phase;
+    int f = 0;
+    while (piece > 0 && n - f >= 4) {
+        const int len = std::min(piece, (n - f) & ~3);
+        const double p0 = wrap(p);
+        const double reach = p0 + (len - 1) * w.inc;
+        if (reach <= kTableWrap)
+            p = warped ? renderQuads<false, true>(p0, w, out + f, len) : renderQuads<false, false>(p0, w, out + f, len);
+        else if (reach <= 2.0 * kTableWrap)
+            p = warped ? renderQuads<true, true>(p0, w, out + f, len) : renderQuads<true, false>(p0, w, out + f, len);
+        else
+            break;
+        f += len;
+    }
+    renderSpanPlain(p, w, out + f, n - f);
     phase = p;
 }
 

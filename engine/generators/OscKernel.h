@@ -13,13 +13,14 @@
 namespace osc {
 
 constexpr int kTableSize = 1024;
+constexpr int kReadTableSize = kTableSize + 1; // a table's samples: a cycle and a copy of sample 0
 constexpr int kTickFrames = 8;
 
 // The pitch polynomial: v(m)^4 approximates 2^(4m).
 double pitchFactor(float m);
 
 struct Tick {
-    const float* table = nullptr; // kTableSize samples
+    const float* table = nullptr; // kReadTableSize samples, the last equal to the first
     float amp = 0.0f;
     float inc = 0.0f; // table samples per frame
     double breakpoint = 512.0;
@@ -32,7 +33,8 @@ float tickIncrement(float m, float baseInc, float rangeFactor);
 // Sets the warp of a tick from the symmetry value and the pulse offset.
 void setWarp(Tick& t, float symmetry, float pulseOffset);
 
-// Adds n frames (at most one tick) of the warped, interpolated table into out.
+// Adds n frames of the warped, interpolated table into out: one tick, or
+// several ticks in a row that share every value.
 void renderSpan(double& phase, const Tick& t, float* out, int n);
 // The same, each sample times in[f].
 void renderSpanTimesInput(double& phase, const Tick& t, const float* in, float* out, int n);

@@ -33,7 +33,7 @@ private:
 
 const float* WaveROM3_c::Mix::zoneTable(int zone) const
 {
-    return tables + std::clamp(zone, 0, kZoneCount - 1) * kTableSize;
+    return tables + std::clamp(zone, 0, kZoneCount - 1) * kReadTableSize;
 }
 
 WaveROM3_c::WaveROM3_c()
@@ -151,7 +151,7 @@ void WaveROM3_c::mixWaves(int source, int wave1, int range1, float weight1, int 
         const int base = waveset::zoneNote(z);
         const float* lower = shared->table(waveset::zoneOfNote(base), lowerWave);
         const float* upper = shared->table(waveset::zoneOfNote(base + 12 * d), upperWave);
-        waveset::mixZone(out->tables + z * kTableSize, lower, lowerWeight, upper, upperWeight, m);
+        waveset::mixZone(out->tables + z * kReadTableSize, lower, lowerWeight, upper, upperWeight, m);
     }
     out->minRange = std::min(range1, range2);
     out->factor = std::exp2(static_cast<float>(out->minRange));

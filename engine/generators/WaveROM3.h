@@ -22,14 +22,16 @@ public:
     static constexpr int kHighestZoneNote = waveset::kHighestZoneNote;
     static constexpr int kZoneCount = waveset::kZoneCount;
     static constexpr int kTableSize = waveset::kTableSize;
+    static constexpr int kReadTableSize = waveset::kReadTableSize; // spacing of a mix's zone tables
     static constexpr int kWaveCount = waveset::kWaveCount;
     static constexpr int kSourceCount = 1;
     static constexpr int kNoteCount = 128;
     static constexpr int kReferenceNote = 83;
 
-    // One source's published mix: 25 zone tables and the range factor.
+    // One source's published mix: 25 zone tables (kReadTableSize floats
+    // apart, each ending in a copy of its first sample) and the range factor.
     struct Mix {
-        float tables[kZoneCount * kTableSize];
+        float tables[kZoneCount * kReadTableSize];
         int minRange = 0;
         float factor = 1.0f; // 2^minRange
         const float* zoneTable(int zone) const;

@@ -382,6 +382,7 @@ void mixZone(float* out, const float* lower, float lowerWeight, const float* upp
 {
     for (int i = 0; i < kTableSize; ++i)
         out[i] = upperWeight * upper[(m * i) & (kTableSize - 1)] + lowerWeight * lower[i];
+    out[kTableSize] = out[0];
 }
 
 } // namespace waveset

@@ -12,6 +12,10 @@
 namespace waveset {
 
 constexpr int kTableSize = 1024;
+// A source's mixed zone table, which the oscillator reads, holds one sample
+// more: a copy of sample 0, so that the two samples of an interpolation
+// always lie side by side.
+constexpr int kReadTableSize = kTableSize + 1;
 constexpr int kWaveCount = 30;
 constexpr int kZoneCount = 25;
 constexpr int kLowestZoneNote = 41;
@@ -60,9 +64,9 @@ void addRecipe(int wave, HarmonicSpectrum& spectrum);
 // scratch tables cannot be allocated.
 bool buildWaveSet(float* out, double sampleRate);
 
-// One zone of a source's mix: out[i] = upperWeight x upper[(m i) mod 1024] +
-// lowerWeight x lower[i]; the upper wave is read m times per cycle (m a power
-// of two, 1..16).
+// One zone of a source's mix (kReadTableSize floats): out[i] = upperWeight x
+// upper[(m i) mod 1024] + lowerWeight x lower[i]; the upper wave is read m
+// times per cycle (m a power of two, 1..16); out[1024] = out[0].
 void mixZone(float* out, const float* lower, float lowerWeight, const float* upper, float upperWeight, int m);
 
 } // namespace waveset

@@ -636,6 +636,58 @@ TEST(FilterKernels, PiecesOfAnyLengthFollowTheStraightForm)
     }
 }
 
+TEST(FilterKernels, LanesGiveTheOneLaneKernelsBitForBit)
+{
+    // The two-stage types run their stages side by side, one pass apart,
+    // starting and ending each piece with one stage alone. Against the
+    // one-frame-one-stage kernels: pieces of every length, controls moving
+    // every step, loud input at up to full resonance so that the low clamps
+    // act (where rounding differences would show first).
+    const int pieces[] = {1, 64, 13, 8, 3, 40, 2, 21, 64, 7, 130, 16, 9, 200, 1, 64};
+    int total = 0;
+    for (const int n : pieces)
+        total += n;
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> uniform(-0.9f, 0.9f);
+    std::vector<float> x(total), other(total);
+    for (int i = 0; i < total; ++i) {
+        x[i] = uniform(random);
+        other[i] = uniform(random);
+    }
+    for (int type = kFilterLp12; type < kFilterTypeEnd; ++type) {
+        for (const FilterLayout layout : {FilterLayout::mono, FilterLayout::stereo, FilterLayout::fm}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " layout " << static_cast<int>(layout));
+            const FilterKernel lanes = filterKernel(type, layout), oneLane = filterOneLaneKernel(type, layout);
+            ASSERT_NE(oneLane, nullptr);
+            FilterState a, b;
+            filterStartCoefficient(a, 0.6f);
+            b = a;
+            std::vector<float> aL(total), aR(total), bL(total), bR(total);
+            int at = 0, step = 0;
+            for (const int n : pieces) {
+                const int steps = (n + 7) / 8;
+                std::vector<float> cutoff(steps), resonance(steps), level(steps), pan(steps);
+                for (int k = 0; k < steps; ++k, ++step) {
+                    cutoff[k] = 0.15f + 0.85f * static_cast<float>((step * 5) % 32) / 31.0f;
+                    resonance[k] = 1.1f * static_cast<float>((step * 3) % 11) / 10.0f;
+                    level[k] = 0.4f + 0.5f * static_cast<float>(step % 6) / 6.0f;
+                    pan[k] = -0.9f + 1.8f * static_cast<float>(step % 7) / 7.0f;
+                }
+                const FilterStreams streams{cutoff.data(), resonance.data(), level.data(), pan.data()};
+                lanes(a, streams, {&x[at], &other[at], &aL[at], &aR[at]}, n);
+                oneLane(b, streams, {&x[at], &other[at], &bL[at], &bR[at]}, n);
+                at += n;
+            }
+            for (int i = 0; i < total; ++i) {
+                ASSERT_EQ(aL[i], bL[i]) << i;
+                ASSERT_EQ(aR[i], bR[i]) << i;
+            }
+            EXPECT_EQ(a.channel[0].s2.low, b.channel[0].s2.low);
+            EXPECT_EQ(a.channel[1].s1.band, b.channel[1].s1.band);
+        }
+    }
+}
+
 TEST(FilterKernels, FullResonanceStaysBoundedUnderLongNoise)
 {
     // 60 s of full-scale white noise at resonance 1 while the cutoff sweeps

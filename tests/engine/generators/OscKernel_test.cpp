@@ -10,12 +10,24 @@
 
 namespace {
 
+// A cycle and, as every table the oscillator reads, a copy of sample 0.
 std::vector<float> rampTable()
 {
-    std::vector<float> t(osc::kTableSize);
+    std::vector<float> t(osc::kReadTableSize);
     for (int i = 0; i < osc::kTableSize; ++i)
         t[static_cast<std::size_t>(i)] = static_cast<float>(i);
+    t[osc::kTableSize] = t[0];
     return t;
+}
+
+// A table with a sharp edge, so that a misplaced read shows.
+std::vector<float> edgeTable()
+{
+    std::vector<float> table(osc::kReadTableSize);
+    for (int i = 0; i < osc::kTableSize; ++i)
+        table[static_cast<std::size_t>(i)] = std::sin(0.37f * static_cast<float>(i)) + (i < 300 ? 0.5f : -0.5f);
+    table[osc::kTableSize] = table[0];
+    return table;
 }
 
 TEST(OscKernel, WarpBreakpointsFromSymmetryAndPulseWidth)
@@ -54,9 +66,7 @@ TEST(OscKernel, SpansFollowTheStraightLoop)
     // from standstill through one wrap per span to several, warps on both
     // sides of unwarped, start phases on and past the table end, whole and
     // partial spans, each continued from the phase the last one left.
-    std::vector<float> table(osc::kTableSize);
-    for (int i = 0; i < osc::kTableSize; ++i)
-        table[static_cast<std::size_t>(i)] = std::sin(0.37f * static_cast<float>(i)) + (i < 300 ? 0.5f : -0.5f);
+    const std::vector<float> table = edgeTable();
     const float incs[] = {0.0f, 0.001f, 13.3f, 97.25f, 150.0f, 700.0f, 1024.0f};
     const float symmetries[] = {1.0f, 0.0f, 0.6f, 1.5f, 5.0f};
     const double starts[] = {0.0, 511.5, 1000.3, 1024.0, 1030.25, 2047.0};
@@ -77,6 +87,37 @@ TEST(OscKernel, SpansFollowTheStraightLoop)
                     for (int f = 0; f < n; ++f)
                         ASSERT_NEAR(gotOut[f], wantOut[f], 1e-6f) << f;
                     ASSERT_NEAR(got, want, 1e-9);
+                }
+            }
+        }
+    }
+}
+
+TEST(OscKernel, LongSpansGiveTheStraightLoopExactly)
+{
+    // Ticks in a row that share every value render as one span of up to 64
+    // frames, in pieces that wrap at most once: the same positions, reads
+    // and sums as the straight loop, so the same bits.
+    const std::vector<float> table = edgeTable();
+    const float incs[] = {0.0f, 0.37f, 10.2f, 16.0f, 33.3f, 97.25f, 255.0f, 341.0f, 342.0f, 700.0f};
+    const double starts[] = {0.0, 0.3699999, 511.5, 1023.99, 1024.0, 1030.25};
+    for (const float inc : incs) {
+        for (const float sym : {1.0f, 0.3f, 1.7f}) {
+            for (const double start : starts) {
+                SCOPED_TRACE(testing::Message() << "inc " << inc << " symmetry " << sym << " start " << start);
+                osc::Tick t;
+                t.table = table.data();
+                t.amp = 0.6f;
+                t.inc = inc;
+                osc::setWarp(t, sym, 0.05f);
+                double got = start, want = start;
+                for (const int n : {64, 61, 16, 24, 3, 64, 40}) {
+                    float gotOut[64] = {}, wantOut[64] = {};
+                    osc::renderSpan(got, t, gotOut, n);
+                    want = osctest::plainSpan(want, t, wantOut, n);
+                    for (int f = 0; f < n; ++f)
+                        ASSERT_EQ(gotOut[f], wantOut[f]) << f;
+                    ASSERT_EQ(got, want);
                 }
             }
         }

@@ -115,6 +115,28 @@ TEST(WaveROM3C, MixReadsTheUpperWaveFromItsOwnZone)
     }
 }
 
+TEST(WaveROM3C, EveryZoneTableEndsWithACopyOfItsFirstSample)
+{
+    // The oscillator reads sample i and i + 1 in one load, so every mixed
+    // table carries sample 0 once more after its cycle, and the next zone's
+    // table starts after it.
+    Source s(44100.0f);
+    for (const int wave : {2, 9, 26}) {
+        s.rom.setValue(0, WaveROM3C_c::kWave1, wave);
+        s.rom.setValue(0, WaveROM3C_c::kBalance, 40);
+        for (int zone = 0; zone < WaveROM3_c::kZoneCount; ++zone) {
+            SCOPED_TRACE(testing::Message() << "wave " << wave << " zone " << zone);
+            const float* t = s.rom.getInstanceTable(0, waveset::zoneNote(zone));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t[WaveROM3_c::kTableSize], t[0]);
+            EXPECT_NE(t[0], t[1]);
+            if (zone > 0) {
+                EXPECT_EQ(t, s.rom.getInstanceTable(0, waveset::zoneNote(zone - 1)) + WaveROM3_c::kReadTableSize);
+            }
+        }
+    }
+}
+
 TEST(WaveROM3C, OneSharedSetPerRateBuiltOnce)
 {
     const int builds = SharedWaveSet::buildCount();
@@ -177,7 +199,7 @@ TEST(WaveROM3C, RenderersNeverSeeAMixBeingWritten)
     for (int wave : {0, 2}) {
         s.rom.setValue(0, WaveROM3C_c::kWave1, wave);
         const float* t = s.rom.getMix(0)->tables;
-        complete.emplace_back(t, t + WaveROM3_c::kZoneCount * 1024);
+        complete.emplace_back(t, t + WaveROM3_c::kZoneCount * WaveROM3_c::kReadTableSize);
     }
     std::atomic<bool> done{false};
     std::thread writer([&] {

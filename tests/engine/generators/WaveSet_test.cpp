@@ -150,16 +150,18 @@ TEST(WaveSet, NoBuildAtOrBelowTenKilohertz)
 
 TEST(WaveSet, MixReadsTheUpperWaveMTimesPerCycle)
 {
-    std::vector<float> lower(kTableSize), upper(kTableSize), out(kTableSize);
+    std::vector<float> lower(kTableSize), upper(kTableSize), out(kReadTableSize);
     for (int i = 0; i < kTableSize; ++i) {
         lower[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2 * kPi * i / kTableSize));
         upper[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2 * kPi * 3 * i / kTableSize));
     }
     mixZone(out.data(), lower.data(), 0.25f, upper.data(), 0.75f, 8);
-    const std::vector<double> h = measure::harmonicAmplitudes(out);
+    const std::vector<double> h =
+        measure::harmonicAmplitudes(std::vector<float>(out.begin(), out.begin() + kTableSize));
     EXPECT_NEAR(h[1], 0.25, 1e-6);
     EXPECT_NEAR(h[24], 0.75, 1e-6);
     EXPECT_LT(h[3], 1e-6);
+    EXPECT_EQ(out[kTableSize], out[0]); // the copy of sample 0 the oscillator reads
 }
 
 } // namespace
