@@ -171,6 +171,14 @@ void CControlVk::setEntryEditValueNotify(int i, float v)
     reportChange();
 }
 
+void CControlVk::editValue(long buttons, float v)
+{
+    entries[0].editValue = v;
+    noDelta = true;
+    groupEdit = (buttons & kRButton) != 0;
+    reportChange();
+}
+
 // ---- CControl values ----
 
 void CControlVk::setValue(float v)
