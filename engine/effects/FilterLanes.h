@@ -2,17 +2,20 @@
 // lane 0 holds stage 1, lane 1 stage 2. Each lane performs exactly the
 // scalar stage step (svfStep in FilterKernels.cpp) and the scalar
 // coefficient set-up (makeCoefs), so a lane's results are the scalar ones
-// bit for bit. Used by the filter kernels only.
+// bit for bit. Used by the filter kernels only (FilterLaneKernels.cpp).
 #pragma once
 
 #include "engine/effects/FilterKernels.h"
+#include "engine/effects/FilterTypes.h"
 
 #include <emmintrin.h>
 
 namespace filterlanes {
 
-// The value a stage hands on: its low, band, high or low + high.
-enum class Tap { low, band, high, lowPlusHigh };
+using filtertypes::Tap;
+
+// The two-lane kernel of a two-stage type; null for the other types.
+FilterKernel laneKernel(int type, FilterLayout layout);
 
 // One stage's linear map (SvfCoefs) in both lanes: [0] stage 1, [1] stage 2.
 struct PairCoefs {
