@@ -97,8 +97,11 @@ private:
     // Module behind a binding-table row's module code; null for none.
     Part_c* bindingModule(int code);
     void stepWave(int hostIndex, int step);
-    void reactToLfos(int instance, const Part_c* module, int para);
-    void reactToPages(int instance, const Part_c* module, int para);
+    // The reactions in onParaChanged's order; reactToPages answers true when
+    // nothing further reacts.
+    void convertOldProgram(int set, int para);
+    void reactToLfos(int set, const Part_c* module, int para);
+    bool reactToPages(int set, const Part_c* module, int para);
     void beginOutputBlock(VstInt32 frames);
 
     MorvaEngine_c engine;

@@ -109,37 +109,15 @@ void Morva_c::onParaChanged(int instance, Part_c* module, int para)
     Synth::onParaChanged(instance, module, para);
     const bool all = para < 0;
     const int set = std::clamp(instance, 0, std::max(getInstrumentCount() - 1, 0));
-    MorvaGlo_c& globals = engine.globals;
-    const bool ofGlobals = module == &globals;
-    if (ofGlobals || all) {
-        if ((all || para == MorvaGlo_c::kFilInv) && globals.isOn(set, MorvaGlo_c::kFilInv)) {
-            const float old = globals.getFloat(set, MorvaGlo_c::kEnvDepth);
-            globals.setNormalized(set, MorvaGlo_c::kEnvDepth, 0.5f - std::max(old, kEnvDepthFloor) * 0.5f);
-            globals.setBool(set, MorvaGlo_c::kFilInv, false);
-        }
-        if ((all || para == MorvaGlo_c::kDmVel) && !globals.isOn(set, MorvaGlo_c::kDmVel)) {
-            globals.setNormalized(set, MorvaGlo_c::kVelToVol, 0.0f);
-            globals.setBool(set, MorvaGlo_c::kDmVel, true);
-        }
-    }
+    const bool ofGlobals = module == &engine.globals;
+    if (ofGlobals || all)
+        convertOldProgram(set, para);
     reactToLfos(set, module, para);
     if (all || (ofGlobals && para == MorvaGlo_c::kFilType))
         engine.applyProgramPara(set, MorvaGlo_c::kFilType);
-    if (module == &engine.tmp && para >= kFirstPageButton && para <= kLastPageButton) {
-        selectPage(para);
-        if (para != kFirstPageButton && engine.tmp.isOn(set, para))
-            rememberBankPreset(set);
-    }
-    if (module == &synGloIns && para == SynGloIns_c::kBank) {
-        if (engine.tmp.isOn(set, MorvaTmp_c::kBankSelectorVisible)) {
-            engine.tmp.setBool(set, MorvaTmp_c::kSoundSelectorVisible, true);
-            selectPage(MorvaTmp_c::kSoundSelectorVisible);
-        }
+    if (reactToPages(set, module, para))
         return;
-    }
-    if (all) {
-        syncPageButtons();
-    } else if (module == &sysGlo && para == SysGlo_c::kDefaultPresetPath) {
+    if (!all && module == &sysGlo && para == SysGlo_c::kDefaultPresetPath) {
         std::string path;
         sysGlo.valueToStore(0, SysGlo_c::kDefaultPresetPath, path);
         importPatch(set, path);
@@ -149,6 +127,42 @@ void Morva_c::onParaChanged(int instance, Part_c* module, int para)
         engine.applyProgramPara(set, MorvaGlo_c::kOscPwOffset);
     if (all || (ofGlobals && para == MorvaGlo_c::kVoices))
         engine.applyProgramPara(set, MorvaGlo_c::kVoices);
+}
+
+void Morva_c::convertOldProgram(int set, int para)
+{
+    const bool all = para < 0;
+    MorvaGlo_c& globals = engine.globals;
+    if ((all || para == MorvaGlo_c::kFilInv) && globals.isOn(set, MorvaGlo_c::kFilInv)) {
+        const float old = globals.getFloat(set, MorvaGlo_c::kEnvDepth);
+        globals.setNormalized(set, MorvaGlo_c::kEnvDepth, 0.5f - std::max(old, kEnvDepthFloor) * 0.5f);
+        globals.setBool(set, MorvaGlo_c::kFilInv, false);
+    }
+    if ((all || para == MorvaGlo_c::kDmVel) && !globals.isOn(set, MorvaGlo_c::kDmVel)) {
+        globals.setNormalized(set, MorvaGlo_c::kVelToVol, 0.0f);
+        globals.setBool(set, MorvaGlo_c::kDmVel, true);
+    }
+}
+
+bool Morva_c::reactToPages(int set, const Part_c* module, int para)
+{
+    MorvaTmp_c& tmp = engine.tmp;
+    if (module == &tmp && para >= kFirstPageButton && para <= kLastPageButton) {
+        selectPage(para);
+        if (para != kFirstPageButton && tmp.isOn(set, para))
+            rememberBankPreset(set);
+    }
+    // A bank chosen while the bank browser shows moves on to its sounds.
+    if (module == &synGloIns && para == SynGloIns_c::kBank) {
+        if (tmp.isOn(set, MorvaTmp_c::kBankSelectorVisible)) {
+            tmp.setBool(set, MorvaTmp_c::kSoundSelectorVisible, true);
+            selectPage(MorvaTmp_c::kSoundSelectorVisible);
+        }
+        return true;
+    }
+    if (para < 0)
+        syncPageButtons();
+    return false;
 }
 
 void Morva_c::reactToLfos(int set, const Part_c* module, int para)

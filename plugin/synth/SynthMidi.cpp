@@ -46,6 +46,24 @@ std::uint8_t dataByte(int value)
     return static_cast<std::uint8_t>(std::clamp(value, 0, kDataMask));
 }
 
+// Data increment and decrement: the normalised value one step on, at least
+// one value of the parameter, more the faster the controller turns
+// (acceleration 0..1).
+float steppedValue(Part_c& module, int instance, int para, int direction, float acceleration)
+{
+    const Parameter_c* p = module.getPara(instance, para);
+    const int range = p != nullptr ? p->getMax() - p->getMin() : 1;
+    const float n = static_cast<float>(std::clamp(range, 1, kMaxStepRange));
+    const float a = acceleration;
+    float step = 1.00001f / n;
+    const float accelerated = (1.0f / n) * (1.0f - a) * 1.00001f + a * 0.05f;
+    if (accelerated >= step)
+        step = std::min(accelerated, 1.0f);
+    step = std::max(step, std::fabs(module.getStep(instance, para, direction)));
+    const float moved = module.getNormalized(instance, para) + static_cast<float>(direction) * step;
+    return std::clamp(moved, 0.0f, 1.0f);
+}
+
 } // namespace
 
 // ---- Intake ----
@@ -215,20 +233,8 @@ void Synth::applyController(int channel, int controller, int value)
         if (match.type == ECS2_c::kTypeControl) {
             target = ecs.ccToNorm(position, match.inverted ? kDataMask - value : value);
         } else {
-            // Data increment and decrement: at least one step of the
-            // parameter, more the faster the controller turns.
-            const Parameter_c* p = module->getPara(instance, para);
-            const int range = p != nullptr ? p->getMax() - p->getMin() : 1;
-            const float n = static_cast<float>(std::clamp(range, 1, kMaxStepRange));
-            const float a = match.acceleration;
-            float step = 1.00001f / n;
-            const float accelerated = (1.0f / n) * (1.0f - a) * 1.00001f + a * 0.05f;
-            if (accelerated >= step)
-                step = std::min(accelerated, 1.0f);
             const int direction = match.type == ECS2_c::kTypeIncrement ? 1 : -1;
-            step = std::max(step, std::fabs(module->getStep(instance, para, direction)));
-            const float moved = module->getNormalized(instance, para) + static_cast<float>(direction) * step;
-            target = ecs.paraFromNorm(position, std::clamp(moved, 0.0f, 1.0f));
+            target = ecs.paraFromNorm(position, steppedValue(*module, instance, para, direction, match.acceleration));
         }
         moduleSet(match.parameter, module, instance, para, target, true, SetContext::AudioThread);
         if (const EPAS_c* entry = getBinding(match.parameter); entry != nullptr && entry->onSet != nullptr)
