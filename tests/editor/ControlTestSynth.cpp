@@ -1,0 +1,149 @@
+#include "ControlTestSynth.h"
+
+#include <list>
+#include <mutex>
+#include <random>
+
+#include "foundation/Registry.h"
+#include "framework/ParaSet.h"
+#include "framework/ParaSpec.h"
+
+namespace edctest {
+
+namespace {
+
+constexpr char kWaveNames[] = "Saw$1   Saw$2   Sine    Pulse$A Pulse$B ";
+constexpr char kModeNames[] = "OffHldOn ";
+constexpr char kSingleNames[] = "One ";
+
+// 40 groups of two: "g00$1 g00$2 g01$1 ..."
+const char* groupNames()
+{
+    static const std::string names = [] {
+        std::string text;
+        for (int g = 0; g < 40; ++g)
+            for (int item = 1; item <= 2; ++item) {
+                char field[8];
+                std::snprintf(field, sizeof field, "g%02d$%d", g, item);
+                text += field;
+                text += ' ';
+            }
+        return text;
+    }();
+    return names.c_str();
+}
+
+const ParaSpec* specs()
+{
+    static const ParaSpec table[] = {
+        versionSpec(),
+        listSpec("Wave", "", 0, 4, 8, 0, kWaveNames),
+        numericSpec("Cutoff", "", -200, 800, 1, 0),
+        dbSpec("Gain", -60, 6, 0),
+        listSpec("Mode", "", 0, 2, 3, 0, kModeNames),
+        onOffSpec("Switch", 0),
+        textSpec("Path", false, false, "C:\\Banks\\Pads\\Warm Pad.fxp"),
+        listSpec("Single", "", 3, 3, 4, 3, kSingleNames),
+        onOffSpec("Sync", 0),
+        numericSpec("Rate", "Hz", 0, 100, 0, 50),
+        numericSpec("Depth", "", 0, 1000, 0, 500),
+        numericSpec("Program", "", 0, 207, 0, 0),
+        listSpec("Groups", "", 0, 79, 6, 0, groupNames()),
+    };
+    static_assert(sizeof(table) / sizeof(table[0]) == kParaCount, "one row per parameter");
+    return table;
+}
+
+std::string uniqueProduct()
+{
+    static const std::string token = std::to_string(std::random_device{}() % 100000000u);
+    static int counter = 0;
+    return "MorvaControlTest" + std::to_string(sizeof(void*) * 8) + "_" + token + "_" + std::to_string(++counter);
+}
+
+SynthConfig makeConfig(const std::string& name)
+{
+    // The configuration points at its text, so the text lives as long as the process.
+    static std::mutex mutex;
+    static std::list<std::string> names;
+    std::lock_guard<std::mutex> guard(mutex);
+    names.push_back(name);
+    SynthConfig config;
+    config.storedPrograms = 1;
+    config.numPrograms = 1;
+    config.bindings = kBindingCount;
+    config.visibleParameters = kBindingCount;
+    config.instruments = 1;
+    config.voices = 1;
+    config.productName = names.back().c_str();
+    config.acceptedIds = "ZEdc";
+    config.versionText = "1.0 test";
+    return config;
+}
+
+vst::VstIntPtr VSTCALLBACK hostCallback(vst::AEffect*, vst::VstInt32 opcode, vst::VstInt32, vst::VstIntPtr, void*,
+                                        float)
+{
+    return opcode == vst::audioMasterVersion ? vst::kVstVersion : 0;
+}
+
+} // namespace
+
+void ControlModule::defineParas(ParaSet_c*& classSet, int sets)
+{
+    createParas(classSet, sets, kParaCount);
+    ParaSet_c* set = getParaSet();
+    if (set == nullptr || set->isCopied())
+        return;
+    defineParaSpecs(*set, specs(), kParaCount);
+    set->copyFirstSet();
+}
+
+ControlTestSynth::ControlTestSynth()
+    : Synth(&hostCallback, makeConfig(uniqueProduct())), productName(getConfig().productName)
+{
+}
+
+ControlTestSynth::~ControlTestSynth()
+{
+    close();
+    for (const char* suffix : {"SysGlo", "_SPP", "ECS2"})
+        deleteRegValue(productName + suffix);
+}
+
+void ControlTestSynth::open()
+{
+    if (isOpenFlag())
+        return;
+    Synth::open();
+    // Queued commands stay in the idle queue until a test takes them.
+    timer.stop();
+    if (!hasParaTables())
+        return;
+    addModule(&module, 0, 1, kStorePerProgram);
+    const char* names[kBindingCount] = {"Wave",   "Cutoff", "Gain", "Mode",  "Switch",  "Path",
+                                        "Single", "Sync",   "Rate", "Depth", "Program", "Groups"};
+    for (int i = 0; i < kBindingCount; ++i)
+        fillPara(i, names[i], -1, &module, i + 1, false);
+    instrument.setup(this, 0, getVoiceCount());
+    setInstrument(0, &instrument);
+    openFlag.store(isOpen());
+}
+
+bool ControlTestSynth::execCommand(int code, int a, int b, void* /*text*/)
+{
+    executed.push_back({code, a, b});
+    return true;
+}
+
+std::vector<ExecRecord> ControlTestSynth::takeIdle()
+{
+    std::vector<ExecRecord> records;
+    CmdRecord record;
+    while (getIdleQueue().pop(record))
+        if (record.code != 0)
+            records.push_back({record.code, record.a, record.b});
+    return records;
+}
+
+} // namespace edctest
