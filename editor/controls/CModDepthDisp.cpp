@@ -1,5 +1,6 @@
 #include "editor/controls/CModDepthDisp.h"
 
+#include "editor/SynthEditor.h"
 #include "editor/controls/ControlDrawing.h"
 #include "editor/controls/ControlRules.h"
 
@@ -60,9 +61,10 @@ void CModDepthDisp::rightClickAction()
     setEntryEditValue(0, controlrules::depthFromAnswer(answer, current));
 }
 
-float CModDepthDisp::askValue(float value, bool /*semitones*/)
+float CModDepthDisp::askValue(float value, bool semitones)
 {
-    return value;
+    auto* editor = dynamic_cast<SynthEditor_c*>(getListenerVk());
+    return editor ? editor->showValueDialog(value, semitones) : value;
 }
 
 void CModDepthDisp::setValue(float v)

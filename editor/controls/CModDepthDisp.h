@@ -36,7 +36,7 @@ public:
     CView* newCopy() const override { return new CModDepthDisp(*this); }
 
 protected:
-    // Asks the editor's value dialog; the value itself without an editor.
+    // The editor's value dialog (its listener's); the value itself without an editor.
     virtual float askValue(float value, bool semitones);
 
 private:
