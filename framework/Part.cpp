@@ -234,8 +234,10 @@ void Part_c::enable()
 
 void Part_c::disable()
 {
+    // enabled is cleared before either flag is looked at, and a renderer
+    // raises its flag before it looks at enabled: one sees the other.
     enabled = false;
-    while (rendering)
+    while (rendering || (parent != nullptr && parent->isChildRendering()))
         std::this_thread::sleep_for(kDisablePoll);
 }
 

@@ -15,8 +15,11 @@
 // the class. Rows travel as chunk sections (ParaSet_c, ChunkSection.h).
 //
 // Audio thread: a caller that runs a module brackets it with beginRender() /
-// endRender(); the group broadcasts do so for their children. disable() waits
-// until the module is out of the audio thread.
+// endRender(); the group broadcasts do so for their children. A group that
+// runs many children per block (the voice) may instead raise its own guard
+// once (beginChildRender / endChildRender) and run each child that
+// isEnabled(). disable() waits until the module is out of the audio thread:
+// its own flag and its group's guard both down.
 #pragma once
 
 #include <atomic>
@@ -58,6 +61,12 @@ public:
     // Per-block work of every enabled child.
     virtual void update();
 
+    // Audio thread: one guard for all children (see the top of this file);
+    // a child's disable() waits while it is raised.
+    void beginChildRender() { childRendering = true; }
+    void endChildRender() { childRendering = false; }
+    bool isChildRendering() const { return childRendering; }
+
     // index clamped to 0..127; sets the child's parent to this group.
     void setChild(int index, Part_c* part);
     Part_c* getChild(int index) const;
@@ -71,6 +80,9 @@ protected:
     float sampleRateRecip = -1.0f;
     Part_c* children[kMaxChildren] = {};
     int childCount = 0;
+    // Raised (sequentially consistent, as the children's enabled flags) before
+    // the children's enabled flags are read, lowered when they are done.
+    std::atomic<bool> childRendering{false};
 };
 
 // A parameter link: a change of one parameter moves the other.

@@ -39,23 +39,26 @@ template <bool InPlace> void shapeFrames(const float* in, float* out, float k, i
 
 template <bool InPlace> void distort(const float* in, float* out, const float* drive, int frames)
 {
-    float lastDrive = 0.0f, k = 0.0f;
-    for (int begin = 0, step = 0; begin < frames; begin += kControlFrames, ++step) {
-        const int end = std::min(frames, begin + kControlFrames);
-        // The drive stream mostly holds one value for a whole block.
-        if (step == 0 || !(drive[step] == lastDrive)) {
-            lastDrive = drive[step];
-            k = distortionAmount(lastDrive);
-        }
+    for (int begin = 0, step = 0; begin < frames;) {
+        // The drive stream mostly holds one value for a whole block: the
+        // steps after this one with the same value shape with the same k.
+        int next = step + 1;
+        while (next * kControlFrames < frames && drive[next] == drive[step])
+            ++next;
+        const int end = std::min(frames, next * kControlFrames);
+        const float k = distortionAmount(drive[step]);
+        const int from = begin;
+        begin = end;
+        step = next;
         if (k == 0.0f) {
             // (0 / (|x| + 1.001) + 1) x is x: nothing to compute.
             if constexpr (!InPlace) {
-                for (int i = begin; i < end; ++i)
+                for (int i = from; i < end; ++i)
                     out[i] += in[i];
             }
             continue;
         }
-        shapeFrames<InPlace>(in, out, k, begin, end);
+        shapeFrames<InPlace>(in, out, k, from, end);
     }
 }
 

@@ -15,13 +15,15 @@ namespace {
 using namespace filtertypes;
 
 // Stage 2 reads nothing of stage 1 but its output, so the two stages can
-// share the two lanes of one SSE2 register when stage 2 runs one pass
-// behind: each lane step runs stage 1 of pass j in lane 0 and stage 2 of
-// pass j - 1 in lane 1, fed by lane 0's value of the step before. A chunk
-// starts with stage 1 alone and ends with stage 2 alone. Every lane
-// performs the one-lane kernel's operations in its order (the coefficient
-// set-up, svfStep, clampLow, the rounding to single precision between the
-// stages), so the outputs are the same; only the stages' chains overlap.
+// share the two lanes of one SSE2 register when stage 2 runs one control
+// step behind: lane 0 runs stage 1 over step k while lane 1 runs stage 2
+// over step k - 1, reading the values that stage 1 handed on then (through
+// memory, so that the rounding between the stages stays off the chain from
+// one frame to the next). A chunk starts with stage 1 alone and ends with
+// stage 2 alone. Every lane performs the one-lane kernel's operations in
+// its order (the coefficient set-up, svfStep, clampLow, the rounding to
+// single precision between the stages), so the outputs are the same; only
+// the stages' chains overlap.
 
 // The sine of both lanes (foldedSine); the fold by quadrant only when an
 // argument lies beyond pi/2, which F and g (at most 1) never reach.
@@ -81,102 +83,127 @@ public:
                     double* __restrict y, int frames)
     {
         // Locals, which the output cannot alias, stay in registers.
-        Regs r{{_mm_setr_pd(c.s1.low, c.s2.low), _mm_setr_pd(c.s1.band, c.s2.band)}};
+        Lanes s{_mm_setr_pd(c.s1.low, c.s2.low), _mm_setr_pd(c.s1.band, c.s2.band)};
         float fmState = fm;
-        for (int k = 0, begin = 0; begin < frames; ++k, begin += kControlFrames) {
-            const int end = std::min(frames, begin + kControlFrames);
-            if constexpr (Fm) {
-                for (int n = begin; n < end; ++n)
-                    fmFrame(r, fmState, steps.F[k], steps.damping[k], x[n], fmIn[n], y, n);
-            } else {
-                // The first pass of a step meets stage 2 of the step before.
-                const PairCoefs cur = steps.coefs[k];
-                plainFrame(r, k > 0 ? joinPair(cur, steps.coefs[k - 1]) : cur, cur, x[begin], y, begin);
-                for (int n = begin + 1; n < end; ++n)
-                    plainFrame(r, cur, cur, x[n], y, n);
+        Handover hand[2]; // by step parity
+        const int count = (frames + kControlFrames - 1) / kControlFrames;
+        for (int k = 0; k <= count; ++k) {
+            const int len0 = k < count ? std::min(kControlFrames, frames - k * kControlFrames) : 0;
+            const int len1 = k > 0 ? std::min(kControlFrames, frames - (k - 1) * kControlFrames) : 0;
+            const int k0 = std::min(k, count - 1), k1 = std::max(k - 1, 0);
+            Iteration it{x + k * kControlFrames,
+                         Fm ? fmIn + k * kControlFrames : nullptr,
+                         y + (k - 1) * kControlFrames,
+                         hand[(k + 1) & 1],
+                         hand[k & 1],
+                         Fm ? PairCoefs{} : joinPair(steps.coefs[k0], steps.coefs[k1]),
+                         steps.F[k0],
+                         steps.damping[k0]};
+            const int both = std::min(len0, len1);
+            if (both == kControlFrames) {
+                framesOf<Active::both, kControlFrames>(s, fmState, it, 0, both); // the common case, unrolled
+                continue;
             }
+            framesOf<Active::both>(s, fmState, it, 0, both);
+            framesOf<Active::stage1>(s, fmState, it, both, len0);
+            framesOf<Active::stage2>(s, fmState, it, both, len1);
         }
-        // Stage 2 alone finishes the last pass.
-        const PairCoefs last = Fm ? pairCoefs<T, true>(_mm_set1_pd(r.lastG), _mm_set1_pd(1.0))
-                                  : steps.coefs[(frames - 1) / kControlFrames];
-        finish(r, stepLanes<Active::stage2>(r, _mm_setzero_pd(), last), y, frames, 0);
         fm = fmState;
-        c.s1.low = _mm_cvtsd_f64(r.s.low);
-        c.s1.band = _mm_cvtsd_f64(r.s.band);
-        c.s2.low = _mm_cvtsd_f64(_mm_unpackhi_pd(r.s.low, r.s.low));
-        c.s2.band = _mm_cvtsd_f64(_mm_unpackhi_pd(r.s.band, r.s.band));
+        c.s1.low = _mm_cvtsd_f64(s.low);
+        c.s1.band = _mm_cvtsd_f64(s.band);
+        c.s2.low = _mm_cvtsd_f64(_mm_unpackhi_pd(s.low, s.low));
+        c.s2.band = _mm_cvtsd_f64(_mm_unpackhi_pd(s.band, s.band));
     }
 
 private:
+    static constexpr int kSlots = kControlFrames * kPasses;
     static constexpr double kOutScale = Fm ? T::kFmScale : T::kScale;
 
-    struct Regs {
-        Lanes s;
-        __m128d fed = _mm_setzero_pd(); // lane 0: what stage 1 handed on in the last step
-        __m128d sum = _mm_setzero_pd(); // lane 1: the frame's stage-2 outputs so far
-        double lastG = 0.0;             // FM: the last pass's g
+    // What stage 1 hands stage 2 over one step: its values (rounded to
+    // single precision) and, in FM frames, each pass's g.
+    struct Handover {
+        double value[kSlots];
+        double g[Fm ? kSlots : 1];
     };
 
-    // One lane step: stage 1 on input x (scaled into the stage) in lane 0,
-    // stage 2 on the value stage 1 handed on in lane 1. Returns stage 2's
-    // output in lane 1.
-    template <Active A> static __m128d stepLanes(Regs& r, __m128d x, const PairCoefs& k)
-    {
-        const Lanes kept = r.s;
-        const __m128d u = _mm_unpacklo_pd(x, r.fed);
-        const __m128d high = laneStep(r.s, u, k);
-        clampLanes(r.s, _mm_setr_pd(T::kLimit1, T::kLimit2));
-        r.fed = toSingleLanes(tap<T::kFeed>(r.s, high));
-        if constexpr (A == Active::stage1) {
-            r.s.low = _mm_move_sd(kept.low, r.s.low);
-            r.s.band = _mm_move_sd(kept.band, r.s.band);
-        } else if constexpr (A == Active::stage2) {
-            r.s.low = _mm_move_sd(r.s.low, kept.low);
-            r.s.band = _mm_move_sd(r.s.band, kept.band);
-        }
-        return tap<T::kOut>(r.s, high);
-    }
+    // One iteration: stage 1 over step k (x, fmIn, into `out`), stage 2
+    // over step k - 1 (from `in`, into y).
+    struct Iteration {
+        const float* x;
+        const float* fmIn;
+        double* y;
+        const Handover& in;
+        Handover& out;
+        PairCoefs coefs; // plain frames: stage 1 of step k, stage 2 of step k - 1
+        float F;         // FM frames: step k's F and stage-1 damping
+        __m128d damping;
+    };
 
-    // Adds stage 2's output of the pass before pass p of frame n; pass 0
-    // completes the frame before (its passes summed from 0 up).
-    static void finish(Regs& r, __m128d out, double* y, int n, int p)
+    // Frames from..to-1 of an iteration (Count: a fixed count from 0,
+    // written out in full).
+    template <Active A, int Count = 0> static void framesOf(Lanes& s, float& fm, Iteration& it, int from, int to)
     {
-        r.sum = _mm_add_pd(r.sum, out);
-        if (p == 0) {
-            _mm_storeh_pd(&y[n - 1], _mm_mul_pd(r.sum, _mm_set1_pd(kOutScale)));
-            r.sum = _mm_setzero_pd();
+        if constexpr (Count > 0) {
+#pragma GCC unroll 8
+            for (int i = 0; i < Count; ++i)
+                frame<A>(s, fm, it, i);
+        } else {
+            for (int i = from; i < to; ++i)
+                frame<A>(s, fm, it, i);
         }
     }
 
-    // Pass 0 with `first`, the other passes with `rest`.
-    static void plainFrame(Regs& r, const PairCoefs& first, const PairCoefs& rest, float x, double* y, int n)
+    // Frame i: the type's passes; stage 2's output is their sum (scaled).
+    template <Active A> static void frame(Lanes& s, float& fm, Iteration& it, int i)
     {
-        const __m128d in = _mm_set_sd(T::kInput * static_cast<double>(x));
-        if (n == 0)
-            stepLanes<Active::stage1>(r, in, first);
-        else
-            finish(r, stepLanes<Active::both>(r, in, first), y, n, 0);
-        for (int p = 1; p < kPasses; ++p)
-            finish(r, stepLanes<Active::both>(r, in, rest), y, n, p);
-    }
-
-    // fmFrame's passes: fm = feed x sample + (1 - feed) fm; g = (0.819 fm + 1)^3 F
-    // within 0.0001..1; lane 1 takes the g of the pass before.
-    static void fmFrame(Regs& r, float& fm, float F, __m128d damping, float x, float fmSample, double* y, int n)
-    {
-        const __m128d in = _mm_set_sd(T::kInput * static_cast<double>(x));
+        const __m128d in =
+            A != Active::stage2 ? _mm_set_sd(T::kInput * static_cast<double>(it.x[i])) : _mm_setzero_pd();
+        __m128d sum = _mm_setzero_pd();
         for (int p = 0; p < kPasses; ++p) {
-            fm = T::kFmFeed * fmSample + (1.0f - T::kFmFeed) * fm;
-            const float lift = 0.819f * fm + 1.0f;
-            const double g = clampSafe(lift * lift * lift * F, 0.0001f, 1.0f);
-            const bool start = n == 0 && p == 0;
-            const PairCoefs k = pairCoefs<T, true>(_mm_setr_pd(g, start ? g : r.lastG), damping);
-            r.lastG = g;
-            if (start)
-                stepLanes<Active::stage1>(r, in, k);
-            else
-                finish(r, stepLanes<Active::both>(r, in, k), y, n, p);
+            const int j = i * kPasses + p;
+            const __m128d u = A != Active::stage1 ? _mm_loadh_pd(in, &it.in.value[j]) : in;
+            const __m128d out = stepLanes<A>(s, u, Fm ? fmCoefs<A>(fm, it, i, j) : it.coefs, it.out.value[j]);
+            // 0 + the first pass is the first pass (but for the sign of a zero).
+            sum = p == 0 ? out : _mm_add_pd(sum, out);
         }
+        if constexpr (A != Active::stage1)
+            _mm_storeh_pd(&it.y[i], _mm_mul_pd(sum, _mm_set1_pd(kOutScale)));
+    }
+
+    // One lane step: stage 1 in lane 0, stage 2 in lane 1; stage 1's value
+    // for stage 2 goes to `handed`. Returns stage 2's output in lane 1.
+    template <Active A> static __m128d stepLanes(Lanes& s, __m128d u, const PairCoefs& k, double& handed)
+    {
+        const Lanes kept = s;
+        const __m128d high = laneStep(s, u, k);
+        clampLanes(s, _mm_setr_pd(T::kLimit1, T::kLimit2));
+        if constexpr (A != Active::stage2)
+            _mm_store_sd(&handed, toSingleLanes(tap<T::kFeed>(s, high)));
+        if constexpr (A == Active::stage1) {
+            s.low = _mm_move_sd(kept.low, s.low);
+            s.band = _mm_move_sd(kept.band, s.band);
+        } else if constexpr (A == Active::stage2) {
+            s.low = _mm_move_sd(s.low, kept.low);
+            s.band = _mm_move_sd(s.band, kept.band);
+        }
+        return tap<T::kOut>(s, high);
+    }
+
+    // fmFrame's pass j of frame i: fm = feed x sample + (1 - feed) fm;
+    // g = (0.819 fm + 1)^3 F within 0.0001..1 for stage 1; stage 2 takes
+    // the g of its own pass, one step before.
+    template <Active A> static PairCoefs fmCoefs(float& fm, Iteration& it, int i, int j)
+    {
+        double g0 = 1.0, g1 = 1.0; // an idle lane's
+        if constexpr (A != Active::stage1)
+            g0 = g1 = it.in.g[j];
+        if constexpr (A != Active::stage2) {
+            fm = T::kFmFeed * it.fmIn[i] + (1.0f - T::kFmFeed) * fm;
+            const float lift = 0.819f * fm + 1.0f;
+            g0 = clampSafe(lift * lift * lift * it.F, 0.0001f, 1.0f);
+            it.out.g[j] = g0;
+        }
+        return pairCoefs<T, true>(_mm_setr_pd(g0, g1), it.damping);
     }
 };
 
@@ -255,12 +282,10 @@ void runLanes(FilterState& state, const FilterStreams& st, const FilterIo& io, i
             const float r = clampSafe(st.resonance[first + k] * 0.9f, 0.0f, 0.9f);
             s.q = 1.0f - (2.0f - r) * r;
             s.F = static_cast<float>(cutoffTarget(st.cutoff[first + k]) * s.rate + s.F * 0.8);
-            if constexpr (kFm) {
-                steps.F[k] = s.F;
-                steps.damping[k] = dampingPair<T>(s.q);
-            } else {
-                steps.coefs[k] = pairCoefs<T, false>(_mm_set1_pd(s.F), dampingPair<T>(s.q));
-            }
+            steps.F[k] = s.F;
+            steps.damping[k] = dampingPair<T>(s.q);
+            if constexpr (!kFm)
+                steps.coefs[k] = pairCoefs<T, false>(_mm_set1_pd(s.F), steps.damping[k]);
         }
         LanePipe<T, kFm>::run(s.channel[0], s.fm, steps, io.in0 + chunk, kFm ? io.in1 + chunk : nullptr, y[0], n);
         if constexpr (kStereo)

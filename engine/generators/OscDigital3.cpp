@@ -11,12 +11,6 @@
 
 namespace {
 
-bool sameTick(const osc::Tick& a, const osc::Tick& b)
-{
-    return a.table == b.table && a.amp == b.amp && a.inc == b.inc && a.breakpoint == b.breakpoint &&
-           a.slopeLow == b.slopeLow && a.slopeHigh == b.slopeHigh;
-}
-
 const ParaRow kRows[] = {
     numericRow("Version", "", 0.0f, 200, 9900, 2, 200),
     onOffRow("S0 On/Off", 1),
@@ -145,6 +139,31 @@ int OscDigital3_c::boundFrames(int frames, const InBuffer2_c* in) const
     return std::max(n, 0);
 }
 
+osc::Tick OscDigital3_c::setUpTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t)
+{
+    // Increment, zone and warp follow their inputs, which mostly stay put
+    // from one tick to the next.
+    TickCache& cache = tickCache[subVoice];
+    if (!(pitchStream[t] == cache.pitch && base == cache.base && mix.factor == cache.factor)) {
+        cache.pitch = pitchStream[t];
+        cache.base = base;
+        cache.factor = mix.factor;
+        cache.inc = osc::tickIncrement(pitchStream[t], base, mix.factor);
+        cache.zone = zones.zoneFor(cache.inc, cache.zone);
+    }
+    zone[subVoice] = cache.zone;
+    if (!(symStream[t] == warpSymmetry && pulseOffset == warpPulseOffset)) {
+        warpSymmetry = symStream[t];
+        warpPulseOffset = pulseOffset;
+        osc::setWarp(warp, warpSymmetry, warpPulseOffset);
+    }
+    osc::Tick tick = warp;
+    tick.amp = ampStream[t];
+    tick.inc = cache.inc;
+    tick.table = mix.zoneTable(cache.zone);
+    return tick;
+}
+
 bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
 {
     float* out = nullptr;
@@ -163,49 +182,32 @@ bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
     if (mix != nullptr) {
         double p = phase[subVoice];
         const float base = baseIncrement * detune;
-        TickCache& cache = tickCache[subVoice];
-        osc::Tick tick, run;
-        int runFrom = 0;
-        for (int f = 0, t = 0; f < n; f += kTickFrames, ++t) {
-            const int span = std::min(kTickFrames, n - f);
-            tick.amp = ampStream[t];
-            // Increment, zone and warp follow their inputs, which mostly
-            // stay put from one tick to the next.
-            if (!(pitchStream[t] == cache.pitch && base == cache.base && mix->factor == cache.factor)) {
-                cache.pitch = pitchStream[t];
-                cache.base = base;
-                cache.factor = mix->factor;
-                cache.inc = osc::tickIncrement(pitchStream[t], base, mix->factor);
-                cache.zone = zones.zoneFor(cache.inc, cache.zone);
-            }
-            tick.inc = cache.inc;
-            zone[subVoice] = cache.zone;
-            tick.table = mix->zoneTable(cache.zone);
-            if (!(symStream[t] == warpSymmetry && pulseOffset == warpPulseOffset)) {
-                warpSymmetry = symStream[t];
-                warpPulseOffset = pulseOffset;
-                osc::setWarp(warp, warpSymmetry, warpPulseOffset);
-            }
-            tick.breakpoint = warp.breakpoint;
-            tick.slopeLow = warp.slopeLow;
-            tick.slopeHigh = warp.slopeHigh;
+        for (int f = 0, t = 0; f < n;) {
+            const osc::Tick tick = setUpTick(*mix, base, subVoice, t);
             if (variant == Variant::wave) {
-                // Ticks in a row that share every value render as one span.
-                if (f > 0 && !sameTick(tick, run)) {
-                    osc::renderSpan(p, run, out + runFrom, f - runFrom);
-                    runFrom = f;
-                }
-                run = tick;
-            } else if (variant == Variant::timesInput) {
+                // The ticks after it with the same stream values have the
+                // same increment, zone and warp: one span for all of them.
+                int next = t + 1;
+                while (next * kTickFrames < n && ampStream[next] == ampStream[t] &&
+                       pitchStream[next] == pitchStream[t] && symStream[next] == symStream[t])
+                    ++next;
+                const int end = std::min(n, next * kTickFrames);
+                osc::renderSpan(p, tick, out + f, end - f);
+                f = end;
+                t = next;
+                continue;
+            }
+            const int span = std::min(kTickFrames, n - f);
+            if (variant == Variant::timesInput) {
                 osc::renderSpanTimesInput(p, tick, in + f, out + f, span);
             } else {
                 const float m = std::clamp(pitchStream[t], -1.0f, 1.0f);
                 const float fmInc = static_cast<float>(osc::pitchFactor(m) * base * mix->factor);
                 osc::renderSpanFm(p, tick, fmInc, in + f, out + f, span);
             }
+            f += kTickFrames;
+            ++t;
         }
-        if (variant == Variant::wave && n > runFrom)
-            osc::renderSpan(p, run, out + runFrom, n - runFrom);
         phase[subVoice] = variant == Variant::timesInput ? std::fmod(p, static_cast<double>(kTableSize)) : p;
     }
     if (!readHeld)

@@ -10,6 +10,7 @@
 
 #include "engine/generators/Generator.h"
 #include "engine/generators/OscKernel.h"
+#include "engine/generators/WaveROM3.h"
 #include "framework/ChunkSection.h"
 
 class OscDigital3_c : public Generator_c {
@@ -52,6 +53,8 @@ private:
         int zone = 0;
     };
     bool renderVariant(Variant variant, int frames, int subVoice);
+    // Tick t's table, amplitude, increment and warp for a sub-voice.
+    osc::Tick setUpTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t);
     // Frames that the output (and input), the streams and the block allow.
     int boundFrames(int frames, const InBuffer2_c* in) const;
 

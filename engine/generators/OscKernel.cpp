@@ -94,9 +94,9 @@ void renderSpanPlain(double& phase, const Warp& w, float* __restrict out, int n)
 }
 
 // Four frames at a time in two pairs of doubles. Frame k of the span reads
-// at p0 + k inc (p0 wrapped once, as the straight loop does): the phase only
-// ever adds floats to values below 2048, so the sums are the same as the
-// straight loop's running sum. OneWrap: the span crosses 1024 at most once,
+// at p0 + k inc (p0 wrapped once, as the straight loop does), each pair 4 inc
+// on from the last: the phase only ever adds floats to values below 2048,
+// every such sum is exact, so they are the straight loop's running sum. OneWrap: the span crosses 1024 at most once,
 // and frames past it read 1024 lower. The positions, indices, fractions and
 // the interpolation are the straight loop's operations lane by lane.
 template <bool OneWrap, bool Warped> struct Quad {
@@ -126,10 +126,10 @@ template <bool OneWrap, bool Warped> struct Quad {
         const __m128i i01 = _mm_cvttpd_epi32(t01), i23 = _mm_cvttpd_epi32(t23);
         const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(t01, _mm_cvtepi32_pd(i01))),
                                        _mm_cvtpd_ps(_mm_sub_pd(t23, _mm_cvtepi32_pd(i23))));
-        alignas(16) std::int32_t i[4];
+        alignas(16) std::uint32_t i[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_and_si128(_mm_unpacklo_epi64(i01, i23), mask));
         // One load fetches both samples of a read: table[i] and table[i + 1].
-        const auto pair = [this](__m128 v, int at, bool high) {
+        const auto pair = [this](__m128 v, std::uint32_t at, bool high) {
             const __m64* p = reinterpret_cast<const __m64*>(table + at);
             return high ? _mm_loadh_pi(v, p) : _mm_loadl_pi(v, p);
         };
@@ -154,12 +154,13 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const Warp& w
     const Quad<OneWrap, Warped> quad(w);
     const __m128d start = _mm_set1_pd(p0);
     const __m128d inc = _mm_set1_pd(w.inc);
-    __m128d k01 = _mm_setr_pd(0.0, 1.0), k23 = _mm_setr_pd(2.0, 3.0);
-    const __m128d four = _mm_set1_pd(4.0);
+    const __m128d inc4 = _mm_set1_pd(4.0 * w.inc);
+    __m128d p01 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(0.0, 1.0), inc));
+    __m128d p23 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(2.0, 3.0), inc));
     for (int f = 0; f < n4; f += 4) {
-        quad.render(_mm_add_pd(start, _mm_mul_pd(k01, inc)), _mm_add_pd(start, _mm_mul_pd(k23, inc)), out + f);
-        k01 = _mm_add_pd(k01, four);
-        k23 = _mm_add_pd(k23, four);
+        quad.render(p01, p23, out + f);
+        p01 = _mm_add_pd(p01, inc4);
+        p23 = _mm_add_pd(p23, inc4);
     }
     const double last = p0 + (n4 - 1) * w.inc;
     return (OneWrap && last > kTableWrap ? last - kTableWrap : last) + w.inc;

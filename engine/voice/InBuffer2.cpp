@@ -177,6 +177,7 @@ void InBuffer2_c::clearAll()
             if (ownsSlot(s) && slots[s] != nullptr)
                 zero(slots[s], frames + kSlotPadding);
         }
+        mixTouched[0] = mixTouched[1] = false;
     }
     content = Content::none;
     mixInUse = mix2InUse = false;
@@ -189,10 +190,14 @@ void InBuffer2_c::clearMixSlots()
 {
     if (!valid)
         return;
+    // Only a slot handed out since it was last cleared can hold anything.
     const int end = blockExtent();
-    for (int s : {kMixSlot, kMixSlot2}) {
-        if (ownsSlot(s))
+    for (int m = 0; m < 2; ++m) {
+        const int s = m == 0 ? kMixSlot : kMixSlot2;
+        if (mixTouched[m] && ownsSlot(s)) {
             zero(slots[s], end);
+            mixTouched[m] = false;
+        }
     }
     mixInUse = mix2InUse = false;
 }
@@ -314,6 +319,7 @@ bool InBuffer2_c::getMonoWrite(float*& out, bool forceChannel0)
         if (!mixInUse)
             zero(slots[kMixSlot] + position, blockExtent() - std::min(position, blockExtent()));
         mixInUse = true;
+        mixTouched[0] = true;
         out = slots[kMixSlot] + position;
     }
     lastAccess = kAccessMono;
@@ -331,6 +337,7 @@ bool InBuffer2_c::getStereoWrite(float*& left, float*& right)
         if (!mix2InUse)
             zero(slots[kMixSlot2] + from, blockExtent() - from);
         mixInUse = mix2InUse = true;
+        mixTouched[0] = mixTouched[1] = true;
         left = slots[kMixSlot] + position;
         right = slots[kMixSlot2] + position;
     } else {
@@ -443,6 +450,7 @@ bool InBuffer2_c::getMonoRead(float*& out, bool mixAllowed)
     const float* a = channel(0);
     const float* b = channel(1);
     float* mix = slots[kMixSlot];
+    mixTouched[0] = true;
     for (int i = from; i < blockExtent(); ++i)
         mix[i] = (a[i] + b[i]) * 0.5f;
     out = mix + position;

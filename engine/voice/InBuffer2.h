@@ -146,6 +146,7 @@ private:
     Content content = Content::none;
     bool mixInUse = false;
     bool mix2InUse = false;
+    bool mixTouched[2] = {true, true}; // slots 1 and 3 may hold samples (cleared to zero when not)
     int lastAccess = kAccessNone;
     bool valid = false;
     bool inputFlag = false;

@@ -165,12 +165,11 @@ void MorvaTone_c::clearScratch(int frames)
 
 namespace {
 
-template <typename Fn> void runModule(Part_c& module, Fn&& fn)
+// Under the voice's guard for its children (render), an enabled module runs.
+template <typename Fn> void runModule(const Part_c& module, Fn&& fn)
 {
-    if (module.beginRender()) {
+    if (module.isEnabled())
         fn();
-        module.endRender();
-    }
 }
 
 } // namespace
@@ -211,6 +210,8 @@ bool MorvaTone_c::render(int frames)
     frames = std::clamp(frames, 0, kMaxFrames);
     if (instrument == nullptr || frames == 0)
         return ampEnv.isFinished();
+    // One guard for every module of the voice for the whole piece.
+    beginChildRender();
     if (rampRestart)
         startNoteValueRamps();
     sumModulations();
@@ -227,5 +228,6 @@ bool MorvaTone_c::render(int frames)
         controlStep(t);
     lastSteps = steps;
     renderAudio(frames);
+    endChildRender();
     return ampEnv.isFinished();
 }

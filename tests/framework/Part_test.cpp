@@ -376,6 +376,28 @@ TEST(Part, DisableWaitsWhileTheModuleRenders)
     EXPECT_EQ(m.updates.back().code, Part_c::kUpdateEnabled);
 }
 
+TEST(Part, DisableWaitsWhileItsGroupRunsItsChildren)
+{
+    // A group (the voice) raises one guard for all its children instead of
+    // each child's own flag; a child's disable() waits for it all the same.
+    PartGroup_c group;
+    TestModule m;
+    group.setChild(0, &m);
+    group.beginChildRender();
+    ASSERT_TRUE(m.isEnabled());
+    std::atomic<bool> returned{false};
+    std::thread ui([&] {
+        m.disable();
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_FALSE(returned);
+    group.endChildRender();
+    ui.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(m.isEnabled());
+}
+
 TEST(Part, ResetSetsRestoresDefaultsAndRefreshes)
 {
     Bound b;
