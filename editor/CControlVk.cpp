@@ -20,8 +20,7 @@ float unit(float v)
 
 } // namespace
 
-CControlVk::CControlVk(const CRect& size, CControlListenerVk* listener, long tag)
-    : CControlVk(size, listener, tag, 1)
+CControlVk::CControlVk(const CRect& size, CControlListenerVk* listener, long tag) : CControlVk(size, listener, tag, 1)
 {
 }
 

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-CModulFrameVk::CModulFrameVk(int x, int y, int width, int height, CFrame* frame, CBitmap* background,
-                             const char* name)
+CModulFrameVk::CModulFrameVk(int x, int y, int width, int height, CFrame* frame, CBitmap* background, const char* name)
     : CViewContainer(CRect(x, y, x + width, y + height), frame, background), name(name ? name : "")
 {
 }
@@ -12,7 +11,8 @@ bool CModulFrameVk::isAttachedTo(const CView* view) const
 {
     const CView* child = this;
     for (CView* parent = child->getParentView(); parent; parent = parent->getParentView()) {
-        if (!parent->isTypeOf("CViewContainer") || !static_cast<CViewContainer*>(parent)->isChild(const_cast<CView*>(child)))
+        if (!parent->isTypeOf("CViewContainer") ||
+            !static_cast<CViewContainer*>(parent)->isChild(const_cast<CView*>(child)))
             return false;
         if (parent == view)
             return true;

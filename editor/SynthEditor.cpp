@@ -311,9 +311,8 @@ bool SynthEditor_c::buildFrame(void* parent, bool createFrame)
     if (!frame)
         return false;
     if (!mainEditFrame) {
-        mainEditFrame =
-            new CModulFrameVk(0, 0, mainBackground->getWidth(), mainBackground->getHeight(), frame, mainBackground,
-                              kMainEditFrameName);
+        mainEditFrame = new CModulFrameVk(0, 0, mainBackground->getWidth(), mainBackground->getHeight(), frame,
+                                          mainBackground, kMainEditFrameName);
     }
     if (secondBackground && !mainBackFrame) {
         mainBackFrame = new CModulFrameVk(0, 0, secondBackground->getWidth(), secondBackground->getHeight(), frame,

@@ -79,8 +79,7 @@ public:
 
     // slots: parameter slots in use (1..8192); subFrames: sub-frame ids in use
     // (1..768); secondBackgroundId -1: none.
-    SynthEditor_c(Synth* synth, int slots, int subFrames, int backgroundId, int secondBackgroundId,
-                  bool zoomEnabled);
+    SynthEditor_c(Synth* synth, int slots, int subFrames, int backgroundId, int secondBackgroundId, bool zoomEnabled);
     ~SynthEditor_c() override;
 
     // ---- AEffEditor ----
@@ -187,21 +186,18 @@ public:
                                 CHoriTxtAlign align = kCenterText, bool strip = true);
     CMenuECS* addMenuECS(CModulFrameVk* subFrame, int slot, int x, int y, CBitmap* bitmap);
     // width < 0: the bitmap's width x half its height.
-    CMenuFreq* addMenuFreq(CModulFrameVk* subFrame, int slot, int x, int y, int width, int height,
-                           CHoriTxtAlign align, CBitmap* bitmap, int textSlot, int textOffset);
+    CMenuFreq* addMenuFreq(CModulFrameVk* subFrame, int slot, int x, int y, int width, int height, CHoriTxtAlign align,
+                           CBitmap* bitmap, int textSlot, int textOffset);
     COnOffButtonVk* addOnOffButton(CModulFrameVk* subFrame, int slot, int x, int y, CBitmap* bitmap);
-    COnOffButtonFile* addOnOffButtonFile(CModulFrameVk* subFrame, int slot, int x, int y, int fontSize,
-                                         CBitmap* bitmap, int pathSlot, bool showName, bool endZones,
-                                         CHoriTxtAlign align = kLeftText);
+    COnOffButtonFile* addOnOffButtonFile(CModulFrameVk* subFrame, int slot, int x, int y, int fontSize, CBitmap* bitmap,
+                                         int pathSlot, bool showName, bool endZones, CHoriTxtAlign align = kLeftText);
     COnLightVk* addOnLight(CModulFrameVk* subFrame, int slot, int x, int y, CBitmap* bitmap);
     CRadioButtonVk* addRadioButton(CModulFrameVk* subFrame, int slot, int x, int y, int columns, int rows,
                                    CBitmap* bitmap);
-    CVarDisplay* addVarDisplay(CModulFrameVk* subFrame, int slot, int x, int y, int width, int height,
-                               CColor colour);
+    CVarDisplay* addVarDisplay(CModulFrameVk* subFrame, int slot, int x, int y, int width, int height, CColor colour);
     // Rectangles as given (already at the zoom).
-    CPlusMinusDisplay* addPlusMinusDisplay(CModulFrameVk* subFrame, int slot, const CRect& rect,
-                                           const CRect& textRect, const CRect& plusRect, const CRect& minusRect,
-                                           CColor colour);
+    CPlusMinusDisplay* addPlusMinusDisplay(CModulFrameVk* subFrame, int slot, const CRect& rect, const CRect& textRect,
+                                           const CRect& plusRect, const CRect& minusRect, CColor colour);
     CLabelVk* addLabel(CModulFrameVk* subFrame, int slot, int x, int y, int width, int height, CColor colour,
                        CHoriTxtAlign align);
     CLabelVk* addParaLabel(CModulFrameVk* subFrame, int slot, int x, int y, int width, int height, CColor colour);
@@ -209,8 +205,8 @@ public:
     CTouchAreaVk* addTouchArea(CModulFrameVk* subFrame, int slot, int code, int first, int second, int x, int y,
                                int width, int height, CBitmap* bitmap);
     CFileDialog4Vk* addFileButton(CModulFrameVk* subFrame, int slot, const char* title, const char* filterText,
-                                  const StringList_c& fileTypes, const char* startFolder, int dialogMode, int x,
-                                  int y, CBitmap* bitmap);
+                                  const StringList_c& fileTypes, const char* startFolder, int dialogMode, int x, int y,
+                                  CBitmap* bitmap);
 
     // ---- Sub-frames and page groups (SynthEditorPages.cpp) ----
     // A sub-frame at scaled (x, y) with the bitmap's size; null for an id

@@ -100,15 +100,16 @@ CControlVk* SynthEditor_c::addSharedControl(CControlVk* control, int firstSlot, 
 
 // ---- Menus ----
 
-CMenuWithSub* SynthEditor_c::addMenu(CModulFrameVk* subFrame, int slot, int x, int y, int w, int h,
-                                     CHoriTxtAlign align, bool strip)
+CMenuWithSub* SynthEditor_c::addMenu(CModulFrameVk* subFrame, int slot, int x, int y, int w, int h, CHoriTxtAlign align,
+                                     bool strip)
 {
     if (!subFrame || !synth || w <= 0 || h <= 0)
         return nullptr;
     slot = clampSlot(slot);
     const CRect size(scale(x), scale(y), scale(x) + w, scale(y) + h);
-    return placeMenu(new CMenuWithSub(size, this, slot, synth, getFont(static_cast<float>(h)), textColour, align, strip),
-                     slot, subFrame);
+    return placeMenu(
+        new CMenuWithSub(size, this, slot, synth, getFont(static_cast<float>(h)), textColour, align, strip), slot,
+        subFrame);
 }
 
 CMenuWithSub* SynthEditor_c::addMenuScaled(CModulFrameVk* subFrame, int slot, int x, int y, int w, int h,
@@ -196,8 +197,7 @@ CRadioButtonVk* SynthEditor_c::addRadioButton(CModulFrameVk* subFrame, int slot,
 
 // ---- Displays and labels ----
 
-CVarDisplay* SynthEditor_c::addVarDisplay(CModulFrameVk* subFrame, int slot, int x, int y, int w, int h,
-                                          CColor colour)
+CVarDisplay* SynthEditor_c::addVarDisplay(CModulFrameVk* subFrame, int slot, int x, int y, int w, int h, CColor colour)
 {
     const CRect size(scale(x), scale(y), scale(x) + scale(w), scale(y) + scale(h));
     if (!subFrame || !synth || size.width() <= 0 || size.height() <= 0)

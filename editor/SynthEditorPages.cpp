@@ -121,8 +121,8 @@ void SynthEditor_c::updatePages(int key)
     if (!openFlag || !synth)
         return;
     const auto groupsEnd = pageGroups.begin() + pageGroupCount;
-    const bool relevant =
-        key == -1 || std::any_of(pageGroups.begin(), groupsEnd, [key](const PageGroup_c& g) { return g.getSelector() == key; });
+    const bool relevant = key == -1 || std::any_of(pageGroups.begin(), groupsEnd,
+                                                   [key](const PageGroup_c& g) { return g.getSelector() == key; });
     if (!relevant)
         return;
     // Each pass settles at least one group when the groups agree; groups

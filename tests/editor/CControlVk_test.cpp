@@ -63,7 +63,7 @@ TEST_F(EditorTest, DraggingAnInvertedControlUpwardLowersTheParameter)
     editor.cutoff->onMouseDown(start, kLButton);
     editor.cutoff->onMouseMoved(up, kLButton);
     editor.cutoff->onMouseUp(up, 0);
-    EXPECT_EQ(paraValue(synth, kSlotCutoff), 60); // 0.5 - 20 px x 0.01 of 0..200
+    EXPECT_EQ(paraValue(synth, kSlotCutoff), 60);           // 0.5 - 20 px x 0.01 of 0..200
     EXPECT_FLOAT_EQ(editor.cutoff->getEntryValue(0), 0.7f); // drawn as 1 - v
 }
 

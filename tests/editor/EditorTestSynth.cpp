@@ -67,10 +67,7 @@ std::string uniqueEditorProduct()
     return "MorvaEditorTest" + std::to_string(sizeof(void*) * 8) + "_" + token + "_" + std::to_string(++counter);
 }
 
-EditorTestSynth::EditorTestSynth(vst::audioMasterCallback host)
-    : EditorTestSynth(host, uniqueEditorProduct())
-{
-}
+EditorTestSynth::EditorTestSynth(vst::audioMasterCallback host) : EditorTestSynth(host, uniqueEditorProduct()) {}
 
 EditorTestSynth::EditorTestSynth(vst::audioMasterCallback host, const std::string& name)
     : Synth(host, editorConfig(name)), productName(name)
@@ -107,7 +104,9 @@ float DragControl::valueFromDrag(const CPoint& where, bool fine)
     return start + static_cast<float>(getLastPoint().v - where.v) * (fine ? 0.001f : 0.01f);
 }
 
-TestEditor::TestEditor(Synth* synth, bool zoomEnabled, int slots) : SynthEditor_c(synth, slots, 7, 1, -1, zoomEnabled) {}
+TestEditor::TestEditor(Synth* synth, bool zoomEnabled, int slots) : SynthEditor_c(synth, slots, 7, 1, -1, zoomEnabled)
+{
+}
 
 bool TestEditor::buildFrame(void* parent, bool createFrame)
 {

@@ -18,9 +18,9 @@ TEST(ValueDialogText, ShowsPlainValuesAndSemitonesWithCents)
         bool semitones;
         const char* text;
     } cases[] = {
-        {0.25f, false, "0.2500"},  {-1.0f, false, "-1.0000"},  {0.5f, true, "24:00"},
+        {0.25f, false, "0.2500"},    {-1.0f, false, "-1.0000"},     {0.5f, true, "24:00"},
         {0.2604167f, true, "12:50"}, {-0.2604167f, true, "-12:50"}, {0.0f, true, "0:00"},
-        {1.0f, true, "48:00"},     {-0.005f, true, "-0:24"},   {NAN, true, "0:00"},
+        {1.0f, true, "48:00"},       {-0.005f, true, "-0:24"},      {NAN, true, "0:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -35,10 +35,9 @@ TEST(ValueDialogText, ReadsTypedValues)
         bool semitones;
         float value;
     } cases[] = {
-        {"0.2500", false, 0.25f},       {"abc", false, 0.0f},
-        {"12:50", true, 12.5f / 48.0f}, {"-12:50", true, -12.5f / 48.0f},
-        {"7", true, 0.0f},              {"24:00", true, 0.5f},
-        {"-0:24", true, -0.24f / 48.0f}, {"1e39", false, 0.0f},
+        {"0.2500", false, 0.25f},         {"abc", false, 0.0f},  {"12:50", true, 12.5f / 48.0f},
+        {"-12:50", true, -12.5f / 48.0f}, {"7", true, 0.0f},     {"24:00", true, 0.5f},
+        {"-0:24", true, -0.24f / 48.0f},  {"1e39", false, 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -118,7 +117,7 @@ TEST_F(EditorTest, TheDialogShowsTheValueAndReturnsWhatIsTyped)
     const Case cases[] = {
         {0.25f, false, L"0.75", L"0.2500", 0.75f},
         {0.5f, true, L"-12:50", L"24:00", -12.5f / 48.0f},
-        {0.5f, true, nullptr, L"24:00", 0.5f}, // closed: the value stays
+        {0.5f, true, nullptr, L"24:00", 0.5f},                                           // closed: the value stays
         {-0.3f, false, L"123456789012345678901234", L"-0.3000", 1234567890123456789.0f}, // 19 characters read
     };
     for (const Case& c : cases) {

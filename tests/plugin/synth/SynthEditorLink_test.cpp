@@ -19,7 +19,10 @@ namespace {
 
 class RecordingLink : public SynthEditorLink_i {
 public:
-    void requestRedraw(int slot, bool now) override { calls.push_back("redraw " + std::to_string(slot) + (now ? " now" : "")); }
+    void requestRedraw(int slot, bool now) override
+    {
+        calls.push_back("redraw " + std::to_string(slot) + (now ? " now" : ""));
+    }
     void requestRedrawAll() override { calls.push_back("all"); }
     void requestZoom(int zoom) override { calls.push_back("zoom " + std::to_string(zoom)); }
     int currentZoom() const override { return 2; }
