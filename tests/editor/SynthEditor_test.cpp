@@ -3,6 +3,7 @@
 // editors, zoom ids and factors, fonts, and opening and closing.
 #include "EditorFixture.h"
 
+#include "editor/Edit.h"
 #include "editor/controls/COnOffButtonVk.h"
 #include "editor/menus/CMenuWithSub.h"
 #include "vstgui/CBitmap.h"
@@ -272,4 +273,26 @@ TEST_F(EditorTest, AZoomChangeWaitsWhileAControlIsPressed)
     editor.level->onMouseUp(where, 0);
     editor.idle();
     EXPECT_EQ(editor.getZoom(), 1);
+}
+
+TEST_F(EditorTest, AnEditLinkSetsItsParameterAndShowsItOnItsDisplay)
+{
+    TestEditor& editor = openEditor();
+    EditorTestSynth& synth = *synths.back();
+    DragControl control(CRect(0, 0, 10, 40), nullptr, 0);
+    DragControl display(CRect(0, 0, 10, 10), nullptr, 0);
+    Edit& edit = editor.getEdit(kSlotCutoff);
+    EXPECT_FALSE(edit.isBound());
+    edit.bind(&synth, kSlotCutoff, &control, &display);
+    edit.refresh();
+    EXPECT_FLOAT_EQ(display.getEntryValue(0), 0.5f);
+    CPoint start(5, 20);
+    CPoint up(5, 0);
+    control.onMouseDown(start, kLButton);
+    control.onMouseMoved(up, kLButton);
+    control.onMouseUp(up, 0);
+    EXPECT_EQ(paraValue(synth, kSlotCutoff), 140); // 0.5 + 20 px x 0.01 of 0..200
+    EXPECT_FLOAT_EQ(display.getEntryValue(0), 0.7f);
+    edit.forgetControls();
+    EXPECT_EQ(edit.getControl(), nullptr);
 }
