@@ -48,7 +48,9 @@ struct SvfChannel {
 //   band' = bb band + bl low + bu u;   low' = ll low + lb band + lu u
 // which is high = g (u - low - d band); band' = band + b high; low' = low + b band'
 // (g = 1 except the high-pass types' first stage). Per sample the chain from
-// one low to the next is then one multiply and one add.
+// one low to the next is then one multiply and one add. Plain frames use
+// it (their coefficients hold for a control step); FM frames, whose
+// coefficients change every pass, run the stage as written.
 struct SvfCoefs {
     double d = 1.0, g = 1.0;
     double bb = 1.0, bl = 0.0, bu = 0.0;

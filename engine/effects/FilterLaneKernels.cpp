@@ -25,11 +25,12 @@ using namespace filtertypes;
 // single precision between the stages), so the outputs are the same; only
 // the stages' chains overlap.
 
-// The sine of both lanes (foldedSine); the fold by quadrant only when an
-// argument lies beyond pi/2, which F and g (at most 1) never reach.
-inline __m128d sinePair(__m128d x)
+// The sine of both lanes (foldedSine). MayFold: the fold by quadrant when
+// an argument lies beyond pi/2, which F never reaches in practice and g (at
+// most 1, so both arguments at most pi/2) never can.
+template <bool MayFold> inline __m128d sinePair(__m128d x)
 {
-    if (_mm_movemask_pd(_mm_cmpgt_pd(x, _mm_set1_pd(kHalfPi))) != 0) {
+    if (MayFold && _mm_movemask_pd(_mm_cmpgt_pd(x, _mm_set1_pd(kHalfPi))) != 0) {
         alignas(16) double v[2];
         _mm_store_pd(v, x);
         return _mm_setr_pd(foldedSine(v[0]), foldedSine(v[1]));
@@ -40,23 +41,26 @@ inline __m128d sinePair(__m128d x)
 
 // passCoefs in lanes: lane 0 stage 1's coefficients for the frequency
 // coefficient f[0], lane 1 stage 2's for f[1]; d: stage 1's damping and 1.
-template <class T, bool Fm> inline PairCoefs pairCoefs(__m128d f, __m128d d)
+// Plain frames: the linear maps; FM frames: the straight form.
+template <class T, bool Fm> inline auto pairCoefs(__m128d f, __m128d d)
 {
     const __m128d one = _mm_set1_pd(1.0);
+    PairStraight k{_mm_setzero_pd(), d, one};
     if constexpr (T::kPlus) {
         // Lane 0: (1 - (1 - f) 2/3) f pi/2; lane 1: (1 - (1 - f) 0) f pi/6 = f pi/6.
         const __m128d lift = _mm_sub_pd(one, _mm_mul_pd(_mm_sub_pd(one, f), _mm_setr_pd(0.6666666, 0.0)));
-        const __m128d arg = _mm_mul_pd(_mm_mul_pd(lift, f), _mm_setr_pd(kHalfPi, kSixthPi));
-        return makePair<false>(sinePair(arg), d, one);
+        k.b = sinePair<!Fm>(_mm_mul_pd(_mm_mul_pd(lift, f), _mm_setr_pd(kHalfPi, kSixthPi)));
     } else {
-        __m128d b = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(2.0), f), f);
+        k.b = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(2.0), f), f);
         if constexpr (Fm)
-            b = _mm_mul_pd(b, _mm_set1_pd(0.5));
+            k.b = _mm_mul_pd(k.b, _mm_set1_pd(0.5));
         if constexpr (T::kHighPass)
-            return makePair<true>(b, d, _mm_move_sd(one, _mm_sub_pd(one, _mm_mul_pd(b, _mm_set1_pd(0.5)))));
-        else
-            return makePair<false>(b, d, one);
+            k.g = _mm_move_sd(one, _mm_sub_pd(one, _mm_mul_pd(k.b, _mm_set1_pd(0.5))));
     }
+    if constexpr (Fm)
+        return k;
+    else
+        return makePair<T::kHighPass>(k.b, k.d, k.g);
 }
 
 // Stage 1's damping (q, or 1 - 1.03 (1 - q) for LP2+) and stage 2's (1).
@@ -159,10 +163,15 @@ private:
         const __m128d in =
             A != Active::stage2 ? _mm_set_sd(T::kInput * static_cast<double>(it.x[i])) : _mm_setzero_pd();
         __m128d sum = _mm_setzero_pd();
+#pragma GCC unroll 3
         for (int p = 0; p < kPasses; ++p) {
             const int j = i * kPasses + p;
             const __m128d u = A != Active::stage1 ? _mm_loadh_pd(in, &it.in.value[j]) : in;
-            const __m128d out = stepLanes<A>(s, u, Fm ? fmCoefs<A>(fm, it, i, j) : it.coefs, it.out.value[j]);
+            __m128d out;
+            if constexpr (Fm)
+                out = stepLanes<A>(s, u, fmCoefs<A>(fm, it, i, j), it.out.value[j]);
+            else
+                out = stepLanes<A>(s, u, it.coefs, it.out.value[j]);
             // 0 + the first pass is the first pass (but for the sign of a zero).
             sum = p == 0 ? out : _mm_add_pd(sum, out);
         }
@@ -172,10 +181,14 @@ private:
 
     // One lane step: stage 1 in lane 0, stage 2 in lane 1; stage 1's value
     // for stage 2 goes to `handed`. Returns stage 2's output in lane 1.
-    template <Active A> static __m128d stepLanes(Lanes& s, __m128d u, const PairCoefs& k, double& handed)
+    template <Active A, class K> static __m128d stepLanes(Lanes& s, __m128d u, const K& k, double& handed)
     {
         const Lanes kept = s;
-        const __m128d high = laneStep(s, u, k);
+        __m128d high;
+        if constexpr (Fm)
+            high = laneStep<T::kHighPass>(s, u, k);
+        else
+            high = laneStep(s, u, k);
         clampLanes(s, _mm_setr_pd(T::kLimit1, T::kLimit2));
         if constexpr (A != Active::stage2)
             _mm_store_sd(&handed, toSingleLanes(tap<T::kFeed>(s, high)));
@@ -192,7 +205,7 @@ private:
     // fmFrame's pass j of frame i: fm = feed x sample + (1 - feed) fm;
     // g = (0.819 fm + 1)^3 F within 0.0001..1 for stage 1; stage 2 takes
     // the g of its own pass, one step before.
-    template <Active A> static PairCoefs fmCoefs(float& fm, Iteration& it, int i, int j)
+    template <Active A> static PairStraight fmCoefs(float& fm, Iteration& it, int i, int j)
     {
         double g0 = 1.0, g1 = 1.0; // an idle lane's
         if constexpr (A != Active::stage1)
@@ -200,7 +213,9 @@ private:
         if constexpr (A != Active::stage2) {
             fm = T::kFmFeed * it.fmIn[i] + (1.0f - T::kFmFeed) * fm;
             const float lift = 0.819f * fm + 1.0f;
-            g0 = clampSafe(lift * lift * lift * it.F, 0.0001f, 1.0f);
+            // clampSafe without branches: maxss gives its second operand for a NaN.
+            const __m128 raw = _mm_set_ss(lift * lift * lift * it.F);
+            g0 = _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(raw, _mm_set_ss(0.0001f)), _mm_set_ss(1.0f)));
             it.out.g[j] = g0;
         }
         return pairCoefs<T, true>(_mm_setr_pd(g0, g1), it.damping);

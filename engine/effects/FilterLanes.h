@@ -40,6 +40,11 @@ template <bool WithG> inline PairCoefs makePair(__m128d b, __m128d d, __m128d g)
     return k;
 }
 
+// One stage's straight form (SvfStraight) in both lanes.
+struct PairStraight {
+    __m128d b, d, g;
+};
+
 // Lane 0 of `first`, lane 1 of `second`, field by field.
 inline PairCoefs joinPair(const PairCoefs& first, const PairCoefs& second)
 {
@@ -63,6 +68,18 @@ inline __m128d laneStep(Lanes& s, __m128d u, const PairCoefs& k)
     const __m128d band = _mm_add_pd(_mm_mul_pd(k.bb, s.band), _mm_add_pd(_mm_mul_pd(k.bl, s.low), _mm_mul_pd(k.bu, u)));
     s.low = _mm_add_pd(_mm_mul_pd(k.ll, s.low), _mm_add_pd(_mm_mul_pd(k.lb, s.band), _mm_mul_pd(k.lu, u)));
     s.band = band;
+    return high;
+}
+
+// svfStep's straight form in both lanes; returns high. WithG: g may differ
+// from 1 (else g (...) is (...)).
+template <bool WithG> inline __m128d laneStep(Lanes& s, __m128d u, const PairStraight& k)
+{
+    __m128d high = _mm_sub_pd(_mm_sub_pd(u, s.low), _mm_mul_pd(k.d, s.band));
+    if constexpr (WithG)
+        high = _mm_mul_pd(k.g, high);
+    s.band = _mm_add_pd(s.band, _mm_mul_pd(k.b, high));
+    s.low = _mm_add_pd(s.low, _mm_mul_pd(k.b, s.band));
     return high;
 }
 

@@ -40,6 +40,25 @@ inline void svfStep(SvfStage& s, double u, const SvfCoefs& k)
     s.band = band;
 }
 
+// One stage in its straight form, for the FM passes, whose coefficients
+// change every pass (building the linear map would cost more than it saves).
+struct SvfStraight {
+    double b = 0.0, d = 1.0, g = 1.0;
+};
+
+struct SvfPassStraight {
+    SvfStraight one;
+    SvfStraight two;
+};
+
+// high = g (u - low - d band); band += b high; low += b band.
+inline void svfStep(SvfStage& s, double u, const SvfStraight& k)
+{
+    s.high = k.g * (u - s.low - k.d * s.band);
+    s.band = s.band + k.b * s.high;
+    s.low = s.low + k.b * s.band;
+}
+
 // s(x) = 0.964693 x - 0.133 x^3 folded by quadrant.
 inline double foldedSine(double x)
 {
@@ -114,7 +133,7 @@ struct TypeTraits {
 struct Lp12 : TypeTraits {
     static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.0, kFmScale = 0.5;
-    static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
+    template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, x, k.one);
         clampLow(c.s1, 1.0);
@@ -126,7 +145,7 @@ struct Lp24 : TypeTraits {
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static constexpr double kLimit2 = 1.0;
     static constexpr Tap kFeed = Tap::low, kOut = Tap::low;
-    static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
+    template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
@@ -141,7 +160,7 @@ struct Hp12 : TypeTraits {
     static constexpr bool kHighPass = true;
     static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
-    static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
+    template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
@@ -153,7 +172,7 @@ struct Hp24 : TypeTraits {
     static constexpr bool kHighPass = true;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static constexpr Tap kFeed = Tap::high, kOut = Tap::high;
-    static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
+    template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
@@ -165,7 +184,7 @@ struct Hp24 : TypeTraits {
 struct Bp12 : TypeTraits {
     static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
-    static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
+    template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
@@ -176,7 +195,7 @@ struct Bp12 : TypeTraits {
 struct Bp24 : TypeTraits {
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static constexpr Tap kFeed = Tap::band, kOut = Tap::band;
-    static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
+    template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
@@ -188,7 +207,7 @@ struct Bp24 : TypeTraits {
 struct Br12 : TypeTraits {
     static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.0, kFmScale = 0.5;
-    static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
+    template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, x, k.one);
         clampLow(c.s1, 1.0);
@@ -200,7 +219,7 @@ struct Br24 : TypeTraits {
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static constexpr double kLimit2 = 1.0;
     static constexpr Tap kFeed = Tap::lowPlusHigh, kOut = Tap::lowPlusHigh;
-    static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
+    template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
         clampLow(c.s1, 0.75);
@@ -221,7 +240,7 @@ struct Lp2Plus : TypeTraits {
     static constexpr double kInput = 1.0;
     static constexpr double kLimit1 = 1.0;
     static constexpr Tap kFeed = Tap::low, kOut = Tap::low;
-    static double pass(SvfChannel& c, double x, const SvfPassCoefs& k)
+    template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, x, k.one);
         clampLow(c.s1, 1.0);
@@ -235,19 +254,24 @@ struct Lp2Plus : TypeTraits {
 // passes per frame); stage 1 damps by q (high-pass: high scaled by
 // g' = 1 - b/2), stage 2 by 1. LP2+: stage 1 damps by 1 - 1.03 (1 - q) with
 // b1 = S((1 - (1 - f) 2/3) f pi/2), stage 2 by 1 with b2 = S(f pi/6).
-template <class T, bool Fm> inline SvfPassCoefs passCoefs(double f, double q)
+// Plain frames take the linear maps (SvfPassCoefs), FM frames the straight
+// form (SvfPassStraight).
+template <class T, bool Fm> inline auto passCoefs(double f, double q)
 {
-    SvfPassCoefs k;
+    SvfPassStraight k;
     if constexpr (T::kPlus) {
-        k.one = makeCoefs(foldedSine((1.0 - (1.0 - f) * 0.6666666) * f * kHalfPi), 1.0 - (1.0 - q) * 1.03, 1.0);
-        k.two = makeCoefs(foldedSine(f * kSixthPi), 1.0, 1.0);
+        k.one = {foldedSine((1.0 - (1.0 - f) * 0.6666666) * f * kHalfPi), 1.0 - (1.0 - q) * 1.03, 1.0};
+        k.two = {foldedSine(f * kSixthPi), 1.0, 1.0};
     } else {
         const double b = (2.0 - f) * f * (Fm ? 0.5 : 1.0);
-        k.one = makeCoefs(b, q, T::kHighPass ? 1.0 - b * 0.5 : 1.0);
-        if constexpr (T::kTwoStages)
-            k.two = makeCoefs(b, 1.0, 1.0);
+        k.one = {b, q, T::kHighPass ? 1.0 - b * 0.5 : 1.0};
+        k.two = {b, 1.0, 1.0};
     }
-    return k;
+    if constexpr (Fm)
+        return k;
+    else
+        return SvfPassCoefs{makeCoefs(k.one.b, k.one.d, k.one.g),
+                            T::kTwoStages ? makeCoefs(k.two.b, k.two.d, k.two.g) : SvfCoefs{}};
 }
 
 // Coefficients of one control step: F = Pc^4/32 k + 0.8 F; q = 1 - (2 - r) r

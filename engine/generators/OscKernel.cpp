@@ -31,22 +31,6 @@ inline float readTable(const float* table, double t)
 
 } // namespace
 
-double pitchFactor(float m)
-{
-    const double v = ((0.05362607007876781 * m + 0.2480732860777168) * m + 0.695218770961068) * m + 1.0;
-    const double v2 = v * v;
-    return v2 * v2;
-}
-
-float tickIncrement(float m, float baseInc, float rangeFactor)
-{
-    m = std::clamp(m, -1.0f, 1.0f);
-    float e = static_cast<float>(pitchFactor(m) * baseInc * rangeFactor);
-    while (e > kTableWrap)
-        e *= 0.5f;
-    return e;
-}
-
 void setWarp(Tick& t, float symmetry, float pulseOffset)
 {
     const float w = std::clamp(symmetry * 0.95f + pulseOffset, kMinWarp, kMaxWarp);
@@ -174,9 +158,10 @@ void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
     // Pieces of whole quads that wrap at most once: from a wrapped start
     // (at most 1024) while (length - 1) x inc stays within 1024. Increments
     // above a third of the table take the straight loop.
-    const int piece = w.inc > 0.0 && w.inc <= kTableWrap / 3.0
-                          ? std::min(n, static_cast<int>(kTableWrap / w.inc) + 1) & ~3
-                          : (w.inc == 0.0 ? n & ~3 : 0);
+    int piece = n & ~3; // a tick's span mostly: no division then
+    if (!(w.inc >= 0.0 && w.inc * (n - 1) <= kTableWrap))
+        piece =
+            w.inc > 0.0 && w.inc <= kTableWrap / 3.0 ? std::min(n, static_cast<int>(kTableWrap / w.inc) + 1) & ~3 : 0;
     const bool warped = !(w.slopeLow == 1.0 && w.slopeHigh == 1.0 && w.offsetHigh == 0.0);
     double p = phase;
     int f = 0;
@@ -192,7 +177,8 @@ void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
             break;
         f += len;
     }
-    renderSpanPlain(p, w, out + f, n - f);
+    if (f < n)
+        renderSpanPlain(p, w, out + f, n - f);
     phase = p;
 }
 
@@ -241,18 +227,6 @@ int ZoneFinder::zoneFor(float inc) const
     // limits rise with z; the first limit at or above the increment.
     const float* at = std::lower_bound(limits, limits + kZones, inc);
     return at == limits + kZones ? kZones - 1 : static_cast<int>(at - limits);
-}
-
-int ZoneFinder::zoneFor(float inc, int near) const
-{
-    // limits rise with z: walk down while the zone below still covers the
-    // increment, up while this one does not.
-    int z = std::clamp(near, 0, kZones - 1);
-    while (z > 0 && !(limits[z - 1] < inc))
-        --z;
-    while (z < kZones - 1 && limits[z] < inc)
-        ++z;
-    return z;
 }
 
 } // namespace osc

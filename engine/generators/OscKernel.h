@@ -10,6 +10,8 @@
 // (phase - P) / (2 - w) + 512; read the table linearly at t; add sample x a.
 #pragma once
 
+#include <algorithm>
+
 namespace osc {
 
 constexpr int kTableSize = 1024;
@@ -17,7 +19,12 @@ constexpr int kReadTableSize = kTableSize + 1; // a table's samples: a cycle and
 constexpr int kTickFrames = 8;
 
 // The pitch polynomial: v(m)^4 approximates 2^(4m).
-double pitchFactor(float m);
+inline double pitchFactor(float m)
+{
+    const double v = ((0.05362607007876781 * m + 0.2480732860777168) * m + 0.695218770961068) * m + 1.0;
+    const double v2 = v * v;
+    return v2 * v2;
+}
 
 struct Tick {
     const float* table = nullptr; // kReadTableSize samples, the last equal to the first
@@ -28,8 +35,16 @@ struct Tick {
     double slopeHigh = 1.0; // 1 / (2 - w)
 };
 
-// Increment for pitch m on base increment B (detune included) and range factor k.
-float tickIncrement(float m, float baseInc, float rangeFactor);
+// Increment for pitch m on base increment B (detune included) and range
+// factor k: halved while above the table size (one cycle per frame at most).
+inline float tickIncrement(float m, float baseInc, float rangeFactor)
+{
+    m = std::clamp(m, -1.0f, 1.0f);
+    float e = static_cast<float>(pitchFactor(m) * baseInc * rangeFactor);
+    while (e > static_cast<float>(kTableSize))
+        e *= 0.5f;
+    return e;
+}
 // Sets the warp of a tick from the symmetry value and the pulse offset.
 void setWarp(Tick& t, float symmetry, float pulseOffset);
 
@@ -49,8 +64,18 @@ public:
     void setSampleRate(float fs);
     // The lowest zone whose note is at or above the increment's frequency; 24 above all.
     int zoneFor(float inc) const;
-    // The same, searched from a nearby zone (the last one found).
-    int zoneFor(float inc, int near) const;
+    // The same, searched from a nearby zone (the last one found): limits
+    // rise with z, so walk down while the zone below still covers the
+    // increment, up while this one does not.
+    int zoneFor(float inc, int near) const
+    {
+        int z = std::clamp(near, 0, kZones - 1);
+        while (z > 0 && !(limits[z - 1] < inc))
+            --z;
+        while (z < kZones - 1 && limits[z] < inc)
+            ++z;
+        return z;
+    }
 
 private:
     static constexpr int kZones = 25;

@@ -31,11 +31,6 @@ private:
 
 } // namespace
 
-const float* WaveROM3_c::Mix::zoneTable(int zone) const
-{
-    return tables + std::clamp(zone, 0, kZoneCount - 1) * kReadTableSize;
-}
-
 WaveROM3_c::WaveROM3_c()
 {
     for (auto& pair : mixes) {

@@ -34,7 +34,10 @@ public:
         float tables[kZoneCount * kReadTableSize];
         int minRange = 0;
         float factor = 1.0f; // 2^minRange
-        const float* zoneTable(int zone) const;
+        const float* zoneTable(int zone) const
+        {
+            return tables + (zone < 0 ? 0 : zone < kZoneCount ? zone : kZoneCount - 1) * kReadTableSize;
+        }
     };
 
     WaveROM3_c();
