@@ -77,10 +77,78 @@ void renderSpanPlain(double& phase, const Warp& w, float* __restrict out, int n)
     phase = p;
 }
 
-// Four frames at a time in two pairs of doubles. Frame k of the span reads
-// at p0 + k inc (p0 wrapped once, as the straight loop does), each pair 4 inc
-// on from the last: the phase only ever adds floats to values below 2048,
-// every such sum is exact, so they are the straight loop's running sum. OneWrap: the span crosses 1024 at most once,
+// Four frames at a time in two pairs of doubles, all on one line of the
+// warp: t = p slope (+ offset). Frame k of a segment reads at p0 + k inc,
+// each pair 4 inc on from the last: the phase only ever adds floats to
+// values below 2048, every such sum is exact, so they are the straight
+// loop's running sum. The positions, indices, fractions and the
+// interpolation are the straight loop's operations lane by lane.
+template <bool Offset>
+void renderLine(double p0, double inc, double slope, double offset, const Warp& w, float* __restrict out, int n4)
+{
+    const __m128d slopes = _mm_set1_pd(slope), offsets = _mm_set1_pd(offset), inc4 = _mm_set1_pd(4.0 * inc);
+    const __m128i mask = _mm_set1_epi32(kTableSize - 1);
+    const __m128 one = _mm_set1_ps(1.0f), amp = _mm_set1_ps(w.amp);
+    const float* table = w.table;
+    const __m128d start = _mm_set1_pd(p0), incs = _mm_set1_pd(inc);
+    __m128d p01 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(0.0, 1.0), incs));
+    __m128d p23 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(2.0, 3.0), incs));
+    for (int f = 0; f < n4; f += 4) {
+        __m128d t01 = _mm_mul_pd(p01, slopes), t23 = _mm_mul_pd(p23, slopes);
+        if constexpr (Offset) {
+            t01 = _mm_add_pd(t01, offsets);
+            t23 = _mm_add_pd(t23, offsets);
+        }
+        const __m128i i01 = _mm_cvttpd_epi32(t01), i23 = _mm_cvttpd_epi32(t23);
+        const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(t01, _mm_cvtepi32_pd(i01))),
+                                       _mm_cvtpd_ps(_mm_sub_pd(t23, _mm_cvtepi32_pd(i23))));
+        alignas(16) std::uint32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_and_si128(_mm_unpacklo_epi64(i01, i23), mask));
+        // One load fetches both samples of a read: table[i] and table[i + 1].
+        const auto pair = [table](__m128 v, std::uint32_t at, bool high) {
+            const __m64* p = reinterpret_cast<const __m64*>(table + at);
+            return high ? _mm_loadh_pi(v, p) : _mm_loadl_pi(v, p);
+        };
+        const __m128 ab01 = pair(pair(_mm_setzero_ps(), i[0], false), i[1], true);
+        const __m128 ab23 = pair(pair(_mm_setzero_ps(), i[2], false), i[3], true);
+        const __m128 a = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 b = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 sample = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, r), a), _mm_mul_ps(r, b));
+        _mm_storeu_ps(out + f, _mm_add_ps(_mm_loadu_ps(out + f), _mm_mul_ps(sample, amp)));
+        p01 = _mm_add_pd(p01, inc4);
+        p23 = _mm_add_pd(p23, inc4);
+    }
+}
+
+// The first k in from..to at which p0 + k inc (exact, rising with k) makes
+// `past` true; to when none does. inc > 0.
+template <class Past> int firstPast(double p0, double inc, double edge, int from, int to, Past past)
+{
+    const double guess = (edge - p0) / inc; // within one of the answer
+    int k = !(guess > from) ? from : !(guess < to) ? to : static_cast<int>(guess);
+    while (k > from && past(p0 + (k - 1) * inc))
+        --k;
+    while (k < to && !past(p0 + k * inc))
+        ++k;
+    return k;
+}
+
+// Frames from..to-1 of a stretch without a wrap, reading at p0 + k inc on
+// one line of the warp: whole quads, then the rest one by one.
+template <bool Offset>
+void renderSegment(double p0, double slope, double offset, const Warp& w, float* __restrict out, int from, int to)
+{
+    const int n4 = (to - from) & ~3;
+    if (n4 > 0)
+        renderLine<Offset>(p0 + from * w.inc, w.inc, slope, offset, w, out + from, n4);
+    for (int k = from + n4; k < to; ++k)
+        out[k] += readTable(w.table, w.position(p0 + k * w.inc)) * w.amp;
+}
+
+// A short span (a tick) four frames at a time, each frame choosing its line
+// of the warp and its wrap: frame k reads at p0 + k inc (p0 wrapped once, as
+// the straight loop does), each pair 4 inc on from the last (exact sums, see
+// renderLine). OneWrap: the span crosses 1024 at most once,
 // and frames past it read 1024 lower. The positions, indices, fractions and
 // the interpolation are the straight loop's operations lane by lane.
 template <bool OneWrap, bool Warped> struct Quad {
@@ -152,33 +220,60 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const Warp& w
 
 } // namespace
 
+namespace {
+
+// A tick: whole quads that wrap at most once, each frame choosing its line.
+void renderShortSpan(double& phase, const Warp& w, float* __restrict out, int n)
+{
+    const double p0 = wrap(phase);
+    const int n4 = n & ~3;
+    const double reach = p0 + (n4 - 1) * w.inc;
+    if (n4 == 0 || !(w.inc >= 0.0) || !(reach <= 2.0 * kTableWrap)) {
+        renderSpanPlain(phase, w, out, n);
+        return;
+    }
+    const bool warped = !(w.slopeLow == 1.0 && w.slopeHigh == 1.0 && w.offsetHigh == 0.0);
+    double p;
+    if (reach <= kTableWrap)
+        p = warped ? renderQuads<false, true>(p0, w, out, n4) : renderQuads<false, false>(p0, w, out, n4);
+    else
+        p = warped ? renderQuads<true, true>(p0, w, out, n4) : renderQuads<true, false>(p0, w, out, n4);
+    if (n4 < n)
+        renderSpanPlain(p, w, out + n4, n - n4);
+    phase = p;
+}
+
+} // namespace
+
 void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
 {
     const Warp w(t);
-    // Pieces of whole quads that wrap at most once: from a wrapped start
-    // (at most 1024) while (length - 1) x inc stays within 1024. Increments
-    // above a third of the table take the straight loop.
-    int piece = n & ~3; // a tick's span mostly: no division then
-    if (!(w.inc >= 0.0 && w.inc * (n - 1) <= kTableWrap))
-        piece =
-            w.inc > 0.0 && w.inc <= kTableWrap / 3.0 ? std::min(n, static_cast<int>(kTableWrap / w.inc) + 1) & ~3 : 0;
-    const bool warped = !(w.slopeLow == 1.0 && w.slopeHigh == 1.0 && w.offsetHigh == 0.0);
+    if (n <= kTickFrames) {
+        renderShortSpan(phase, w, out, n);
+        return;
+    }
+    if (!(w.inc > 0.0 && w.inc <= kTableWrap)) {
+        renderSpanPlain(phase, w, out, n);
+        return;
+    }
+    // Between two wraps the positions rise, so such a stretch is a run below
+    // the breakpoint (t = p / w) and a run at or above it (the other line).
     double p = phase;
     int f = 0;
-    while (piece > 0 && n - f >= 4) {
-        const int len = std::min(piece, (n - f) & ~3);
+    while (f < n) {
         const double p0 = wrap(p);
-        const double reach = p0 + (len - 1) * w.inc;
-        if (reach <= kTableWrap)
-            p = warped ? renderQuads<false, true>(p0, w, out + f, len) : renderQuads<false, false>(p0, w, out + f, len);
-        else if (reach <= 2.0 * kTableWrap)
-            p = warped ? renderQuads<true, true>(p0, w, out + f, len) : renderQuads<true, false>(p0, w, out + f, len);
-        else
-            break;
-        f += len;
+        if (!(p0 <= kTableWrap)) { // a phase beyond two cycles: the straight loop's one wrap per frame
+            renderSpanPlain(p, w, out + f, 1);
+            ++f;
+            continue;
+        }
+        const int m = firstPast(p0, w.inc, kTableWrap, 1, n - f, [](double q) { return q > kTableWrap; });
+        const int b = firstPast(p0, w.inc, w.breakpoint, 0, m, [&w](double q) { return !(q < w.breakpoint); });
+        renderSegment<false>(p0, w.slopeLow, 0.0, w, out + f, 0, b);
+        renderSegment<true>(p0, w.slopeHigh, w.offsetHigh, w, out + f, b, m);
+        p = p0 + m * w.inc;
+        f += m;
     }
-    if (f < n)
-        renderSpanPlain(p, w, out + f, n - f);
     phase = p;
 }
 
