@@ -3,6 +3,7 @@
 #include "engine/voice/MorvaTone.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/generators/OscKernel.h"
@@ -52,11 +53,15 @@ float pitchForRatio(double r)
     return 0.5f * (lo + hi);
 }
 
-// The table of random values every voice's noise reads, filled once.
+// The table of random values every voice's noise reads, filled once. An
+// atomic flag rather than a guarded static: in the Windows builds each
+// guarded static costs the process handles at every unload of the library.
+std::atomic<bool> sNoiseTableFilled{false};
+
 void fillSharedNoiseOnce()
 {
-    static const bool filled = (OscNoiseWPB_c::fillNoiseTable(morvaRand), true);
-    (void)filled;
+    if (!sNoiseTableFilled.exchange(true))
+        OscNoiseWPB_c::fillNoiseTable(morvaRand);
 }
 
 } // namespace

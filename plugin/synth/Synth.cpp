@@ -535,17 +535,15 @@ std::uint32_t Synth::getMsSinceOpen() const
 
 FileList_c& Synth::getPresetList(int instrument)
 {
-    static FileList_c none;
     if (presetLists.empty())
-        return none;
+        return noFileList;
     return presetLists[static_cast<std::size_t>(std::clamp(instrument, 0, instrumentCount - 1))];
 }
 
 FileList_c& Synth::getBankList(int instrument)
 {
-    static FileList_c none;
     if (bankLists.empty())
-        return none;
+        return noFileList;
     return bankLists[static_cast<std::size_t>(std::clamp(instrument, 0, instrumentCount - 1))];
 }
 

@@ -759,6 +759,7 @@ protected:
 
     std::vector<FileList_c> presetLists;
     std::vector<FileList_c> bankLists;
+    FileList_c noFileList;  // answered before the lists exist
     std::vector<int> savedMutes;
 
     std::array<float, kTableSize> linearScale{};
