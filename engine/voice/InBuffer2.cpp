@@ -191,11 +191,10 @@ void InBuffer2_c::clearMixSlots()
     if (!valid)
         return;
     // Only a slot handed out since it was last cleared can hold anything.
-    const int end = blockExtent();
     for (int m = 0; m < 2; ++m) {
         const int s = m == 0 ? kMixSlot : kMixSlot2;
         if (mixTouched[m] && ownsSlot(s)) {
-            zero(slots[s], end);
+            zero(slots[s], blockExtent());
             mixTouched[m] = false;
         }
     }
@@ -206,7 +205,7 @@ void InBuffer2_c::clear()
 {
     if (!valid)
         return;
-    if (!external)
+    if (!external && content != Content::none)
         zeroContent(0, blockExtent());
     clearMixSlots();
     content = Content::none;

@@ -160,7 +160,9 @@ private:
     void writeStep(int t);
     void fillBlockStreams(int steps);
     void passLfoSpeed();
-    void endSegments();
+    // Processes the modulators whose countdown fell below 1 (lowest: the
+    // lowest countdown).
+    void endSegments(int lowest);
     void stretchSegments();
     void renderAudio(int frames);
     void clearScratch(int frames);

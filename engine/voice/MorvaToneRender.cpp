@@ -106,11 +106,8 @@ void MorvaTone_c::passLfoSpeed()
     }
 }
 
-void MorvaTone_c::endSegments()
+void MorvaTone_c::endSegments(int lowest)
 {
-    int lowest = cells[0].count;
-    for (int c = 1; c < kCellCount; ++c)
-        lowest = std::min(lowest, cells[c].count);
     if (lowest >= 1 && !plainRender)
         return;
     for (int c = 0; c < kCellCount; ++c) {
@@ -126,9 +123,12 @@ void MorvaTone_c::endSegments()
 
 void MorvaTone_c::controlStep(int t)
 {
+    // The lowest countdown tells whether any segment ends after this step.
+    int lowest = cells[0].count - 1;
+#pragma GCC unroll 6
     for (ModCells& c : cells) {
         c.value += c.step;
-        --c.count;
+        lowest = std::min(lowest, --c.count);
     }
     if (rampGliding)
         for (RampValue& r : ramp)
@@ -136,9 +136,11 @@ void MorvaTone_c::controlStep(int t)
     applyModulations();
     writeStep(t);
     // Only a per-step route moves the LFO 1 speed within a block.
-    if ((hasStepRoutes() || plainRender) && cells[kCellLfo1].count >= 1)
-        passLfoSpeed();
-    endSegments();
+    if ((hasStepRoutes() || plainRender) && cells[kCellLfo1].count >= 1) {
+        passLfoSpeed(); // may move LFO 1's countdown
+        lowest = std::min(lowest, cells[kCellLfo1].count);
+    }
+    endSegments(lowest);
 }
 
 // A partial step counts as a whole one; once the steps have run more than a
