@@ -89,7 +89,9 @@ public:
         // Locals, which the output cannot alias, stay in registers.
         Lanes s{_mm_setr_pd(c.s1.low, c.s2.low), _mm_setr_pd(c.s1.band, c.s2.band)};
         float fmState = fm;
-        Handover hand[2]; // by step parity
+        // What stage 1 hands stage 2 over a step (its values, rounded to
+        // single precision, and in FM frames each pass's g), by step parity.
+        alignas(16) double handed[2][kSlots], handedG[2][Fm ? kSlots : 1];
         const int count = (frames + kControlFrames - 1) / kControlFrames;
         for (int k = 0; k <= count; ++k) {
             const int len0 = k < count ? std::min(kControlFrames, frames - k * kControlFrames) : 0;
@@ -98,8 +100,10 @@ public:
             Iteration it{x + k * kControlFrames,
                          Fm ? fmIn + k * kControlFrames : nullptr,
                          y + (k - 1) * kControlFrames,
-                         hand[(k + 1) & 1],
-                         hand[k & 1],
+                         handed[(k + 1) & 1],
+                         handed[k & 1],
+                         handedG[(k + 1) & 1],
+                         handedG[k & 1],
                          Fm ? PairCoefs{} : joinPair(steps.coefs[k0], steps.coefs[k1]),
                          steps.F[k0],
                          steps.damping[k0]};
@@ -121,23 +125,17 @@ public:
 
 private:
     static constexpr int kSlots = kControlFrames * kPasses;
-    static constexpr double kOutScale = Fm ? T::kFmScale : T::kScale;
 
-    // What stage 1 hands stage 2 over one step: its values (rounded to
-    // single precision) and, in FM frames, each pass's g.
-    struct Handover {
-        double value[kSlots];
-        double g[Fm ? kSlots : 1];
-    };
-
-    // One iteration: stage 1 over step k (x, fmIn, into `out`), stage 2
-    // over step k - 1 (from `in`, into y).
+    // One iteration: stage 1 over step k (x, fmIn, handing on into `out`),
+    // stage 2 over step k - 1 (from `in`, into y, unscaled).
     struct Iteration {
         const float* x;
         const float* fmIn;
         double* y;
-        const Handover& in;
-        Handover& out;
+        const double* in;
+        double* out;
+        const double* inG;
+        double* outG;
         PairCoefs coefs; // plain frames: stage 1 of step k, stage 2 of step k - 1
         float F;         // FM frames: step k's F and stage-1 damping
         __m128d damping;
@@ -157,7 +155,7 @@ private:
         }
     }
 
-    // Frame i: the type's passes; stage 2's output is their sum (scaled).
+    // Frame i: the type's passes; stage 2's output is their sum.
     template <Active A> static void frame(Lanes& s, float& fm, Iteration& it, int i)
     {
         const __m128d in =
@@ -166,17 +164,17 @@ private:
 #pragma GCC unroll 3
         for (int p = 0; p < kPasses; ++p) {
             const int j = i * kPasses + p;
-            const __m128d u = A != Active::stage1 ? _mm_loadh_pd(in, &it.in.value[j]) : in;
+            const __m128d u = A != Active::stage1 ? _mm_loadh_pd(in, &it.in[j]) : in;
             __m128d out;
             if constexpr (Fm)
-                out = stepLanes<A>(s, u, fmCoefs<A>(fm, it, i, j), it.out.value[j]);
+                out = stepLanes<A>(s, u, fmCoefs<A>(fm, it, i, j), it.out[j]);
             else
-                out = stepLanes<A>(s, u, it.coefs, it.out.value[j]);
+                out = stepLanes<A>(s, u, it.coefs, it.out[j]);
             // 0 + the first pass is the first pass (but for the sign of a zero).
             sum = p == 0 ? out : _mm_add_pd(sum, out);
         }
         if constexpr (A != Active::stage1)
-            _mm_storeh_pd(&it.y[i], _mm_mul_pd(sum, _mm_set1_pd(kOutScale)));
+            _mm_storeh_pd(&it.y[i], sum);
     }
 
     // One lane step: stage 1 in lane 0, stage 2 in lane 1; stage 1's value
@@ -209,23 +207,24 @@ private:
     {
         double g0 = 1.0, g1 = 1.0; // an idle lane's
         if constexpr (A != Active::stage1)
-            g0 = g1 = it.in.g[j];
+            g0 = g1 = it.inG[j];
         if constexpr (A != Active::stage2) {
             fm = T::kFmFeed * it.fmIn[i] + (1.0f - T::kFmFeed) * fm;
             const float lift = 0.819f * fm + 1.0f;
             // clampSafe without branches: maxss gives its second operand for a NaN.
             const __m128 raw = _mm_set_ss(lift * lift * lift * it.F);
             g0 = _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(raw, _mm_set_ss(0.0001f)), _mm_set_ss(1.0f)));
-            it.out.g[j] = g0;
+            it.outG[j] = g0;
         }
         return pairCoefs<T, true>(_mm_setr_pd(g0, g1), it.damping);
     }
 };
 
 // left += (2 - pan) level y, right += pan level y over frames 0..len-1 of a
-// control step (Len > 0: a fixed count), four frames at a time.
+// control step (Len > 0: a fixed count), four frames at a time; y is the
+// sum of the passes times the type's scale.
 template <bool Stereo, int Len = 0>
-inline void writeStep(FilterState& s, const double* yl, const double* yr, float* __restrict outL,
+inline void writeStep(FilterState& s, double scale, const double* yl, const double* yr, float* __restrict outL,
                       float* __restrict outR, int len)
 {
     len = Len > 0 ? Len : std::min(len, kControlFrames);
@@ -233,15 +232,17 @@ inline void writeStep(FilterState& s, const double* yl, const double* yr, float*
     alignas(16) float ramp[2 * kControlFrames];
     __m128 at = _mm_setr_ps(s.level, s.pan, 0.0f, 0.0f);
     const __m128 step = _mm_setr_ps(s.levelStep, s.panStep, 0.0f, 0.0f);
+#pragma GCC unroll 8
     for (int i = 0; i < len; ++i) {
         at = _mm_add_ps(at, step);
         _mm_storel_pi(reinterpret_cast<__m64*>(ramp + 2 * i), at);
     }
     s.level = _mm_cvtss_f32(at);
     s.pan = _mm_cvtss_f32(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1)));
-    const auto times = [](__m128 gain, const double* y) {
-        const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(gain), _mm_loadu_pd(y)));
-        const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(gain, gain)), _mm_loadu_pd(y + 2)));
+    const __m128d scales = _mm_set1_pd(scale);
+    const auto times = [](__m128 gain, __m128d y01, __m128d y23) {
+        const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(gain), y01));
+        const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(gain, gain)), y23));
         return _mm_movelh_ps(lo, hi);
     };
     int i = 0;
@@ -250,21 +251,28 @@ inline void writeStep(FilterState& s, const double* yl, const double* yr, float*
         const __m128 l = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
                      p = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
         const __m128 gainL = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(2.0f), p), l), gainR = _mm_mul_ps(p, l);
-        _mm_storeu_ps(outL + i, _mm_add_ps(_mm_loadu_ps(outL + i), times(gainL, yl + i)));
-        _mm_storeu_ps(outR + i, _mm_add_ps(_mm_loadu_ps(outR + i), times(gainR, (Stereo ? yr : yl) + i)));
+        const __m128d l01 = _mm_mul_pd(_mm_loadu_pd(yl + i), scales),
+                      l23 = _mm_mul_pd(_mm_loadu_pd(yl + i + 2), scales);
+        __m128d r01 = l01, r23 = l23;
+        if constexpr (Stereo) {
+            r01 = _mm_mul_pd(_mm_loadu_pd(yr + i), scales);
+            r23 = _mm_mul_pd(_mm_loadu_pd(yr + i + 2), scales);
+        }
+        _mm_storeu_ps(outL + i, _mm_add_ps(_mm_loadu_ps(outL + i), times(gainL, l01, l23)));
+        _mm_storeu_ps(outR + i, _mm_add_ps(_mm_loadu_ps(outR + i), times(gainR, r01, r23)));
     }
     for (; (Len == 0 || Len % 4 != 0) && i < len; ++i) {
         const float level = ramp[2 * i], pan = ramp[2 * i + 1];
-        outL[i] += static_cast<float>((2.0f - pan) * level * yl[i]);
-        outR[i] += static_cast<float>(pan * level * (Stereo ? yr : yl)[i]);
+        outL[i] += static_cast<float>((2.0f - pan) * level * (yl[i] * scale));
+        outR[i] += static_cast<float>(pan * level * ((Stereo ? yr : yl)[i] * scale));
     }
 }
 
 // Frames of one chunk from the type's frame outputs: level and pan ramp
 // per control step as in runFrames.
 template <bool Stereo>
-inline void writeFrames(FilterState& s, const FilterStreams& st, int first, const double* yl, const double* yr,
-                        const FilterIo& io, int chunk, int frames)
+inline void writeFrames(FilterState& s, const FilterStreams& st, int first, double scale, const double* yl,
+                        const double* yr, const FilterIo& io, int chunk, int frames)
 {
     for (int begin = 0, k = 0; begin < frames; begin += kControlFrames, ++k) {
         rampStep(s, st.level[first + k], st.pan[first + k]);
@@ -272,9 +280,9 @@ inline void writeFrames(FilterState& s, const FilterStreams& st, int first, cons
         float* outR = io.outR + chunk + begin;
         const int len = std::min(kControlFrames, frames - begin);
         if (len == kControlFrames)
-            writeStep<Stereo, kControlFrames>(s, yl + begin, yr + begin, outL, outR, len);
+            writeStep<Stereo, kControlFrames>(s, scale, yl + begin, yr + begin, outL, outR, len);
         else
-            writeStep<Stereo>(s, yl + begin, yr + begin, outL, outR, len);
+            writeStep<Stereo>(s, scale, yl + begin, yr + begin, outL, outR, len);
     }
 }
 
@@ -305,7 +313,7 @@ void runLanes(FilterState& state, const FilterStreams& st, const FilterIo& io, i
         LanePipe<T, kFm>::run(s.channel[0], s.fm, steps, io.in0 + chunk, kFm ? io.in1 + chunk : nullptr, y[0], n);
         if constexpr (kStereo)
             LanePipe<T, false>::run(s.channel[1], s.fm, steps, io.in1 + chunk, nullptr, y[1], n);
-        writeFrames<kStereo>(s, st, first, y[0], y[1], io, chunk, n);
+        writeFrames<kStereo>(s, st, first, kFm ? T::kFmScale : T::kScale, y[0], y[1], io, chunk, n);
     }
     state = s;
 }
