@@ -27,9 +27,10 @@ public:
     static constexpr int kVoices = MorvaEngine_c::kVoices;
     // Program data of this version carry it in the globals' "DSP Version".
     static constexpr int kProgramVersion = 3300;
-    // Frames of the host's output buffers the output bus reaches; frames of a
-    // longer block beyond it stay silent.
-    static constexpr int kOutputBusFrames = 8192;
+    // The most frames of one host block the output bus writes (it writes
+    // straight into the host's buffers, so this bounds nothing but the block
+    // length); the same bound as the event offsets the MIDI intake accepts.
+    static constexpr int kOutputBusFrames = 1 << 20;
     // Host parameters the product refers to.
     enum Binding {
         kBindFilterType = 10,

@@ -27,6 +27,7 @@ constexpr double kDefaultBlock = 512.0;
 constexpr double kDefaultTail = 1.0;
 constexpr int kMaxBlock = 1 << 16;
 constexpr int kMaxInstances = 16;
+constexpr float kOnsetLevel = 1e-6f;
 constexpr float kDenormalLimit = std::numeric_limits<float>::min();
 
 struct OutputCheck {
@@ -34,9 +35,12 @@ struct OutputCheck {
     long nans = 0;
     long infinities = 0;
     long denormals = 0;
+    long onset = -1;  // first frame above kOnsetLevel
 
-    void add(float sample)
+    void add(float sample, long frame)
     {
+        if (std::fabs(sample) > kOnsetLevel && (onset < 0 || frame < onset))
+            onset = frame;
         if (std::isnan(sample))
             ++nans;
         else if (std::isinf(sample))
@@ -90,6 +94,7 @@ struct RenderTarget {
     std::vector<float*> inputPointers;
     std::vector<float*> outputPointers;
     OutputCheck check;
+    long renderedFrames = 0;
     std::size_t nextEvent = 0;
 
     void allocate(int block)
@@ -112,8 +117,9 @@ struct RenderTarget {
         plugin->processReplacing(inputPointers.data(), outputPointers.data(), frames);
         for (const auto& channel : outputs) {
             for (int i = 0; i < frames; ++i)
-                check.add(channel[static_cast<std::size_t>(i)]);
+                check.add(channel[static_cast<std::size_t>(i)], renderedFrames + i);
         }
+        renderedFrames += frames;
     }
 };
 
@@ -205,9 +211,12 @@ int runRender(const Arguments& args)
         all.nans += check.nans;
         all.infinities += check.infinities;
         all.denormals += check.denormals;
+        if (check.onset >= 0 && (all.onset < 0 || check.onset < all.onset))
+            all.onset = check.onset;
     }
     std::printf("rendered %ld frames at %.0f Hz in blocks of %d to %s\n", totalFrames, rate, block, outPath.c_str());
     std::printf("peak %.6f (%.1f dBFS) nan %ld inf %ld denormal %ld midi-out %d\n", all.peak, decibels(all.peak),
                 all.nans, all.infinities, all.denormals, host.midiEventsOut.load());
+    std::printf("onset frame %ld\n", all.onset);
     return all.nans == 0 && all.infinities == 0 ? 0 : 3;
 }
