@@ -44,14 +44,18 @@ Coefs coefsFor(float fs)
     return k;
 }
 
-void renderWhite(State& st, const Coefs& k, const float* table, const float* amps, float* out, int n)
+void renderWhite(State& state, const Coefs& k, const float* table, const float* amps, float* out, int n)
 {
-    float a = 1.0f;
-    for (int f = 0; f < n; ++f) {
-        if (f % kTickFrames == 0)
-            a = tickAmp(amps, f);
-        out[f] += highPass(st, k, a * nextValue(st, table));
+    // Locals, which out cannot alias, stay in registers.
+    State st = state;
+    const Coefs coefs = k;
+    for (int tick = 0; tick < n; tick += kTickFrames) {
+        const float a = tickAmp(amps, tick);
+        const int end = std::min(n, tick + kTickFrames);
+        for (int f = tick; f < end; ++f)
+            out[f] += highPass(st, coefs, a * nextValue(st, table));
     }
+    state = st;
 }
 
 void renderPink(State& st, const Coefs& k, const float* table, const float* amps, float* out, int n, RandomFn rnd)

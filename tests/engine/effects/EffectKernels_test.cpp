@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -174,6 +175,56 @@ TEST(RingModulator, RampsMoveOverEightFrames)
     }
     EXPECT_FLOAT_EQ(state.level, 1.0f);
     EXPECT_FLOAT_EQ(state.mix, 1.0f);
+}
+
+TEST(RingModulator, BlocksFollowTheFrameByFrameFormBitForBit)
+{
+    // Level and mix move every step (the mix beyond 0..1 too); pieces of odd
+    // lengths; one and two channels. The kernel ramps and multiplies four
+    // frames at a time: every sample is the frame-by-frame form's.
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (const int channels : {1, 2}) {
+        for (const int frames : {64, 61, 13, 5, 3}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, " << frames << " frames");
+            std::vector<float> a[2], b[2], got[2], want[2];
+            for (int c = 0; c < 2; ++c) {
+                for (auto* v : {&a[c], &b[c]}) {
+                    v->resize(frames);
+                    for (float& x : *v)
+                        x = uniform(random);
+                }
+                got[c].assign(frames, 0.25f);
+                want[c] = got[c];
+            }
+            std::vector<float> level(8), mix(8);
+            for (int k = 0; k < 8; ++k) {
+                level[k] = 0.3f + 0.09f * static_cast<float>(k % 5);
+                mix[k] = -0.2f + 0.27f * static_cast<float>((k * 3) % 6);
+            }
+            RingModState state{0.4f, 0.6f}, straight = state;
+            const float* as[2] = {a[0].data(), a[1].data()};
+            const float* bs[2] = {b[0].data(), b[1].data()};
+            float* outs[2] = {got[0].data(), got[1].data()};
+            ringModBlock(state, channels, as, bs, outs, level.data(), mix.data(), frames);
+            float lv = straight.level, mx = straight.mix, levelStep = 0.0f, mixStep = 0.0f;
+            for (int i = 0; i < frames; ++i) {
+                if (i % 8 == 0) {
+                    levelStep = (level[i / 8] - lv) * 0.125f;
+                    mixStep = (std::clamp(mix[i / 8], 0.0f, 1.0f) - mx) * 0.125f;
+                }
+                mx += mixStep;
+                lv += levelStep;
+                for (int c = 0; c < channels; ++c)
+                    want[c][i] += (1.0f - mx + mx * a[c][i]) * b[c][i] * lv;
+            }
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < frames; ++i)
+                    ASSERT_EQ(got[c][i], want[c][i]) << "channel " << c << " frame " << i;
+            EXPECT_EQ(state.level, lv);
+            EXPECT_EQ(state.mix, mx);
+        }
+    }
 }
 
 TEST(PannedWriter, PanAppliesAtOnceAndLevelRamps)
