@@ -15,12 +15,12 @@ namespace {
 using namespace filtertypes;
 
 // Stage 2 reads nothing of stage 1 but its output, so the two stages can
-// share the two lanes of one SSE2 register when stage 2 runs one control
-// step behind: lane 0 runs stage 1 over step k while lane 1 runs stage 2
-// over step k - 1, reading the values that stage 1 handed on then (through
-// memory, so that the rounding between the stages stays off the chain from
-// one frame to the next). A chunk starts with stage 1 alone and ends with
-// stage 2 alone. Every lane performs the one-lane kernel's operations in
+// share the two lanes of one SSE2 register when stage 2 runs a few frames
+// behind: lane 0 runs stage 1 over frame n while lane 1 runs stage 2 over
+// frame n - kLag, reading the values that stage 1 handed on then (through a
+// small ring in memory, so that the rounding between the stages stays off
+// the chain from one pass to the next). A chunk starts with stage 1 alone
+// and ends with stage 2 alone, for kLag frames each. Every lane performs the one-lane kernel's operations in
 // its order (the coefficient set-up, svfStep, clampLow, the rounding to
 // single precision between the stages), so the outputs are the same; only
 // the stages' chains overlap.
@@ -77,46 +77,50 @@ struct ChunkSteps {
 };
 
 // One channel of a chunk through the lanes: y[0..frames-1] gets the type's
-// frame outputs (scaled). Fm: each pass has its own coefficients from the
+// frame outputs (the sum of the passes, unscaled). Fm: each pass has its own coefficients from the
 // FM input fmIn and the smoothed FM state fm.
 template <class T, bool Fm> class LanePipe {
 public:
     static constexpr int kPasses = Fm ? T::kFmPasses : T::kPasses;
+    // Frames stage 2 runs behind stage 1: enough passes that the rounding
+    // between the stages stays off the chain from one pass to the next.
+    static constexpr int kLag = kPasses == 1 ? 4 : 2;
+    static_assert((kLag & (kLag - 1)) == 0 && kLag <= kControlFrames, "a power of two within a step");
 
     static void run(SvfChannel& c, float& fm, const ChunkSteps& steps, const float* x, const float* fmIn,
                     double* __restrict y, int frames)
     {
         // Locals, which the output cannot alias, stay in registers.
         Lanes s{_mm_setr_pd(c.s1.low, c.s2.low), _mm_setr_pd(c.s1.band, c.s2.band)};
-        float fmState = fm;
-        // What stage 1 hands stage 2 over a step (its values, rounded to
-        // single precision, and in FM frames each pass's g), by step parity.
-        alignas(16) double handed[2][kSlots], handedG[2][Fm ? kSlots : 1];
-        const int count = (frames + kControlFrames - 1) / kControlFrames;
-        for (int k = 0; k <= count; ++k) {
-            const int len0 = k < count ? std::min(kControlFrames, frames - k * kControlFrames) : 0;
-            const int len1 = k > 0 ? std::min(kControlFrames, frames - (k - 1) * kControlFrames) : 0;
-            const int k0 = std::min(k, count - 1), k1 = std::max(k - 1, 0);
-            Iteration it{x + k * kControlFrames,
-                         Fm ? fmIn + k * kControlFrames : nullptr,
-                         y + (k - 1) * kControlFrames,
-                         handed[(k + 1) & 1],
-                         handed[k & 1],
-                         handedG[(k + 1) & 1],
-                         handedG[k & 1],
-                         Fm ? PairCoefs{} : joinPair(steps.coefs[k0], steps.coefs[k1]),
-                         steps.F[k0],
-                         steps.damping[k0]};
-            const int both = std::min(len0, len1);
-            if (both == kControlFrames) {
-                framesOf<Active::both, kControlFrames>(s, fmState, it, 0, both); // the common case, unrolled
+        Context ctx{x, fmIn, y, fm};
+        for (int k = 0, begin = 0; begin < frames; ++k, begin += kControlFrames) {
+            // Lane 0 runs frame n of step k, lane 1 frame n - kLag: of step
+            // k - 1 for the first kLag frames of the step, then of step k.
+            const StepLanes pure{steps.coefs[k], steps.F[k], steps.damping[k]};
+            const StepLanes first{Fm || k == 0 ? pure.coefs : joinPair(steps.coefs[k], steps.coefs[k - 1]), pure.F,
+                                  pure.damping};
+            if (frames - begin >= kControlFrames) { // a whole step, written out
+                if (k == 0)
+                    framesOf<Active::stage1, kLag>(s, ctx, first, begin);
+                else
+                    framesOf<Active::both, kLag>(s, ctx, first, begin);
+                framesOf<Active::both, kControlFrames - kLag>(s, ctx, pure, begin + kLag);
                 continue;
             }
-            framesOf<Active::both>(s, fmState, it, 0, both);
-            framesOf<Active::stage1>(s, fmState, it, both, len0);
-            framesOf<Active::stage2>(s, fmState, it, both, len1);
+            for (int n = begin; n < frames; ++n) {
+                if (n < kLag)
+                    frame<Active::stage1>(s, ctx, first, n);
+                else
+                    frame<Active::both>(s, ctx, n - begin < kLag ? first : pure, n);
+            }
         }
-        fm = fmState;
+        // Stage 2 alone over the last kLag frames (lane 0's frame would be
+        // n, past the chunk).
+        for (int n = std::max(frames, kLag); n < frames + kLag; ++n) {
+            const int k = (n - kLag) / kControlFrames;
+            frame<Active::stage2>(s, ctx, StepLanes{steps.coefs[k], steps.F[k], steps.damping[k]}, n);
+        }
+        fm = ctx.fm;
         c.s1.low = _mm_cvtsd_f64(s.low);
         c.s1.band = _mm_cvtsd_f64(s.band);
         c.s2.low = _mm_cvtsd_f64(_mm_unpackhi_pd(s.low, s.low));
@@ -124,57 +128,58 @@ public:
     }
 
 private:
-    static constexpr int kSlots = kControlFrames * kPasses;
+    static constexpr int kRing = kLag * kPasses;
 
-    // One iteration: stage 1 over step k (x, fmIn, handing on into `out`),
-    // stage 2 over step k - 1 (from `in`, into y, unscaled).
-    struct Iteration {
+    // The inputs and outputs of a chunk and what stage 1 hands stage 2 over
+    // the lag: its values (rounded to single precision) and, in FM frames,
+    // each pass's g, at slot (frame mod kLag) x passes + pass.
+    struct Context {
         const float* x;
         const float* fmIn;
-        double* y;
-        const double* in;
-        double* out;
-        const double* inG;
-        double* outG;
-        PairCoefs coefs; // plain frames: stage 1 of step k, stage 2 of step k - 1
-        float F;         // FM frames: step k's F and stage-1 damping
+        double* y; // stage 2's frame outputs, unscaled
+        float fm;
+        alignas(16) double handed[kRing] = {};
+        double handedG[Fm ? kRing : 1] = {};
+    };
+
+    // A step's coefficients: plain frames both lanes' maps; FM frames stage
+    // 1's F and damping.
+    struct StepLanes {
+        PairCoefs coefs;
+        float F;
         __m128d damping;
     };
 
-    // Frames from..to-1 of an iteration (Count: a fixed count from 0,
-    // written out in full).
-    template <Active A, int Count = 0> static void framesOf(Lanes& s, float& fm, Iteration& it, int from, int to)
+    // Lane 0's frames from..from+Count-1, written out in full.
+    template <Active A, int Count> static void framesOf(Lanes& s, Context& ctx, const StepLanes& k, int from)
     {
-        if constexpr (Count > 0) {
 #pragma GCC unroll 8
-            for (int i = 0; i < Count; ++i)
-                frame<A>(s, fm, it, i);
-        } else {
-            for (int i = from; i < to; ++i)
-                frame<A>(s, fm, it, i);
-        }
+        for (int i = 0; i < Count; ++i)
+            frame<A>(s, ctx, k, from + i);
     }
 
-    // Frame i: the type's passes; stage 2's output is their sum.
-    template <Active A> static void frame(Lanes& s, float& fm, Iteration& it, int i)
+    // Lane 0's frame n (stage 1), lane 1's frame n - kLag (stage 2, whose
+    // output is the sum of its passes).
+    template <Active A> static void frame(Lanes& s, Context& ctx, const StepLanes& k, int n)
     {
         const __m128d in =
-            A != Active::stage2 ? _mm_set_sd(T::kInput * static_cast<double>(it.x[i])) : _mm_setzero_pd();
+            A != Active::stage2 ? _mm_set_sd(T::kInput * static_cast<double>(ctx.x[n])) : _mm_setzero_pd();
+        const int base = (n & (kLag - 1)) * kPasses;
         __m128d sum = _mm_setzero_pd();
 #pragma GCC unroll 3
         for (int p = 0; p < kPasses; ++p) {
-            const int j = i * kPasses + p;
-            const __m128d u = A != Active::stage1 ? _mm_loadh_pd(in, &it.in[j]) : in;
+            double& slot = ctx.handed[base + p];
+            const __m128d u = A != Active::stage1 ? _mm_loadh_pd(in, &slot) : in;
             __m128d out;
             if constexpr (Fm)
-                out = stepLanes<A>(s, u, fmCoefs<A>(fm, it, i, j), it.out[j]);
+                out = stepLanes<A>(s, u, fmCoefs<A>(ctx, k, n, base + p), slot);
             else
-                out = stepLanes<A>(s, u, it.coefs, it.out[j]);
+                out = stepLanes<A>(s, u, k.coefs, slot);
             // 0 + the first pass is the first pass (but for the sign of a zero).
             sum = p == 0 ? out : _mm_add_pd(sum, out);
         }
         if constexpr (A != Active::stage1)
-            _mm_storeh_pd(&it.y[i], sum);
+            _mm_storeh_pd(&ctx.y[n - kLag], sum);
     }
 
     // One lane step: stage 1 in lane 0, stage 2 in lane 1; stage 1's value
@@ -200,23 +205,23 @@ private:
         return tap<T::kOut>(s, high);
     }
 
-    // fmFrame's pass j of frame i: fm = feed x sample + (1 - feed) fm;
+    // fmFrame's pass in frame n: fm = feed x sample + (1 - feed) fm;
     // g = (0.819 fm + 1)^3 F within 0.0001..1 for stage 1; stage 2 takes
-    // the g of its own pass, one step before.
-    template <Active A> static PairStraight fmCoefs(float& fm, Iteration& it, int i, int j)
+    // the g of its own pass, kLag frames before.
+    template <Active A> static PairStraight fmCoefs(Context& ctx, const StepLanes& k, int n, int slot)
     {
         double g0 = 1.0, g1 = 1.0; // an idle lane's
         if constexpr (A != Active::stage1)
-            g0 = g1 = it.inG[j];
+            g0 = g1 = ctx.handedG[slot];
         if constexpr (A != Active::stage2) {
-            fm = T::kFmFeed * it.fmIn[i] + (1.0f - T::kFmFeed) * fm;
-            const float lift = 0.819f * fm + 1.0f;
+            ctx.fm = T::kFmFeed * ctx.fmIn[n] + (1.0f - T::kFmFeed) * ctx.fm;
+            const float lift = 0.819f * ctx.fm + 1.0f;
             // clampSafe without branches: maxss gives its second operand for a NaN.
-            const __m128 raw = _mm_set_ss(lift * lift * lift * it.F);
+            const __m128 raw = _mm_set_ss(lift * lift * lift * k.F);
             g0 = _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(raw, _mm_set_ss(0.0001f)), _mm_set_ss(1.0f)));
-            it.outG[j] = g0;
+            ctx.handedG[slot] = g0;
         }
-        return pairCoefs<T, true>(_mm_setr_pd(g0, g1), it.damping);
+        return pairCoefs<T, true>(_mm_setr_pd(g0, A == Active::stage1 ? g0 : g1), k.damping);
     }
 };
 
