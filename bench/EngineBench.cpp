@@ -8,6 +8,7 @@
 // Prints the real-time factor and ns per voice-sample (idle: per sample) of
 // the best of a few runs.
 // Usage: bench_engine [seconds of audio per run] [typical|all|idle]
+// Instruction counts per voice-sample: bench/callgrind_engine.sh.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

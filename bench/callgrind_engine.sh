@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Instructions per voice-sample of the engine benchmark's cases under
+# callgrind (stable on a shared machine, unlike wall-clock figures).
+# Counts only the timed renders (timeRender), warm-up blocks included.
+# Usage: bench/callgrind_engine.sh <bench_engine executable> [seconds] [cases...]
+set -euo pipefail
+
+bench=${1:?usage: $0 <bench_engine> [seconds] [typical|all|idle ...]}
+seconds=${2:-0.5}
+shift $(($# >= 2 ? 2 : $#))
+cases=("$@")
+[ ${#cases[@]} -eq 0 ] && cases=(typical all idle)
+
+# As in EngineBench.cpp: 3 runs, each 8 warm-up blocks of 512 frames and the
+# timed frames (idle: ten times the seconds), 16 voices (idle: per sample).
+runs=3
+warm=$((8 * 512))
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+for c in "${cases[@]}"; do
+    file="$out/$c.out"
+    valgrind --tool=callgrind --callgrind-out-file="$file" --toggle-collect='*timeRender*' \
+        "$bench" "$seconds" "$c" > /dev/null 2>&1
+    total=$(callgrind_annotate "$file" 2> /dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+    awk -v c="$c" -v total="$total" -v s="$seconds" -v runs="$runs" -v warm="$warm" 'BEGIN {
+        voices = c == "idle" ? 1 : 16
+        frames = int((c == "idle" ? 10 * s : s) * 44100)
+        printf "%-8s %9.1f instructions per %s\n", c, total / (runs * (frames + warm) * voices),
+            c == "idle" ? "sample" : "voice-sample"
+    }'
+done
