@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "engine/generators/WaveROM3C.h"
 #include "engine/modulators/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
@@ -139,6 +141,19 @@ int OscDigital3_c::boundFrames(int frames, const InBuffer2_c* in) const
     return std::max(n, 0);
 }
 
+bool OscDigital3_c::allTicksAlike() const
+{
+    // Eight values of each stream against its first, four at a time (a NaN
+    // is unlike itself, as in the tick-by-tick test).
+    __m128 alike = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (const float* stream : {ampStream, pitchStream, symStream}) {
+        const __m128 first = _mm_set1_ps(stream[0]);
+        alike = _mm_and_ps(alike, _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(stream), first),
+                                             _mm_cmpeq_ps(_mm_loadu_ps(stream + 4), first)));
+    }
+    return _mm_movemask_ps(alike) == 0xF;
+}
+
 osc::Tick OscDigital3_c::setUpTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t)
 {
     // Increment, zone and warp follow their inputs, which mostly stay put
@@ -187,7 +202,9 @@ bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
             if (variant == Variant::wave) {
                 // The ticks after it with the same stream values have the
                 // same increment, zone and warp: one span for all of them.
-                int next = t + 1;
+                int next = t == 0 && n == kWholeTicks * kTickFrames && streamTicks >= kWholeTicks && allTicksAlike()
+                               ? kWholeTicks
+                               : t + 1;
                 while (next * kTickFrames < n && ampStream[next] == ampStream[t] &&
                        pitchStream[next] == pitchStream[t] && symStream[next] == symStream[t])
                     ++next;

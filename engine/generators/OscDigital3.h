@@ -53,6 +53,10 @@ private:
         int zone = 0;
     };
     bool renderVariant(Variant variant, int frames, int subVoice);
+    // Ticks of a whole piece (64 frames).
+    static constexpr int kWholeTicks = 8;
+    // The first kWholeTicks values of each stream all equal their first.
+    bool allTicksAlike() const;
     // Tick t's table, amplitude, increment and warp for a sub-voice.
     osc::Tick setUpTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t);
     // Frames that the output (and input), the streams and the block allow.

@@ -107,10 +107,13 @@ TEST(OscDigital3, MovingStreamsFollowTheStraightTickSetUp)
 {
     // Pitch, symmetry and amplitude hold for a few ticks and then move (the
     // oscillator keeps the last tick's increment, zone and warp while their
-    // inputs stay); every tick set up from scratch as the reference, one
-    // copy and the spread copies.
-    for (const float spread : {0.0f, 0.8f}) {
-        SCOPED_TRACE(spread);
+    // inputs stay, and renders a run of equal ticks as one span); every tick
+    // set up from scratch as the reference, one copy and the spread copies.
+    // hold 1: every tick moves; 8: whole pieces alike; 15: pieces alike, or
+    // changing anywhere, the last tick too.
+    for (const auto& [spread, hold] :
+         {std::pair{0.0f, 1}, std::pair{0.8f, 1}, std::pair{0.0f, 8}, std::pair{0.8f, 15}}) {
+        SCOPED_TRACE(testing::Message() << "spread " << spread << " hold " << hold);
         const float rate = 44100.0f;
         OscRig rig(rate, kSawtooth);
         rig.noteOn();
@@ -126,9 +129,10 @@ TEST(OscDigital3, MovingStreamsFollowTheStraightTickSetUp)
         const std::vector<float> got = renderMono(rig.out, 64 * 60, [&](int n) {
             for (int t = 0; t < ControlStream::kTicks; ++t) {
                 const int g = block * 8 + t;
-                rig.pitch.values[t] = -0.4f + 0.09f * static_cast<float>((g / 3) % 13);
-                rig.sym.values[t] = 0.5f * static_cast<float>((g / 5) % 4); // 1.0 plays unwarped
-                rig.amp.values[t] = 0.5f + 0.1f * static_cast<float>(g % 3);
+                const int h = g / hold;
+                rig.pitch.values[t] = -0.4f + 0.09f * static_cast<float>((h / 3) % 13);
+                rig.sym.values[t] = 0.5f * static_cast<float>((h / 5) % 4); // 1.0 plays unwarped
+                rig.amp.values[t] = 0.5f + 0.1f * static_cast<float>(h % 3);
             }
             if (spread > 0.0f)
                 rig.osc.renderDetuned(n, spread);
