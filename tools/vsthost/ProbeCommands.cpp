@@ -25,6 +25,7 @@
 
 #include "Commands.h"
 #include "HostCallback.h"
+#include "HostEvents.h"
 #include "PluginInstance.h"
 
 using namespace vst;
@@ -86,18 +87,6 @@ struct Probe {
             block({});
     }
 };
-
-VstMidiEvent midi(int status, int data1, int data2, int frame = 0)
-{
-    VstMidiEvent event{};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof event;
-    event.deltaFrames = frame;
-    event.midiData[0] = static_cast<char>(status);
-    event.midiData[1] = static_cast<char>(data1);
-    event.midiData[2] = static_cast<char>(data2);
-    return event;
-}
 
 bool startProbe(const Arguments& args, PluginLibrary& library, Probe& probe)
 {
@@ -185,7 +174,7 @@ void reportOnset(Probe& probe, int frame)
 {
     probe.silence(0.1);
     const std::size_t start = probe.left.size();
-    probe.block({midi(0x90, 60, 100, frame)});
+    probe.block({makeMidiEvent(0x90, 60, 100, frame)});
     bool silentBefore = true;
     for (std::size_t i = start; i < start + static_cast<std::size_t>(frame); ++i)
         silentBefore = silentBefore && probe.left[i] == 0.0f && probe.right[i] == 0.0f;
@@ -201,13 +190,13 @@ void reportOnset(Probe& probe, int frame)
                 r);
     std::printf("onset: both channels within 64 frames: %s\n",
                 yesNo(l >= frame && r >= frame && l < frame + 64 && r < frame + 64));
-    probe.block({midi(0x80, 60, 0)});
+    probe.block({makeMidiEvent(0x80, 60, 0)});
     probe.silence(1.0);
 }
 
 void reportRelease(Probe& probe, const char* what, const VstMidiEvent& off, double limit)
 {
-    probe.block({midi(0x90, 60, 100)});
+    probe.block({makeMidiEvent(0x90, 60, 100)});
     probe.silence(0.5);
     const std::size_t from = probe.left.size();
     probe.block({off});
@@ -224,11 +213,11 @@ void reportRelease(Probe& probe, const char* what, const VstMidiEvent& off, doub
 void reportController(Probe& probe, long controller)
 {
     const auto number = static_cast<int>(std::clamp<long>(controller, 0, 127));
-    probe.block({midi(0xB0, number, 0)});
+    probe.block({makeMidiEvent(0xB0, number, 0)});
     std::vector<float> low;
     for (VstInt32 p = 0; p < probe.plugin->effect->numParams; ++p)
         low.push_back(probe.get(p));
-    probe.block({midi(0xB0, number, 127)});
+    probe.block({makeMidiEvent(0xB0, number, 127)});
     std::string moved;
     for (VstInt32 p = 0; p < probe.plugin->effect->numParams; ++p)
         if (probe.get(p) != low[static_cast<std::size_t>(p)])
@@ -256,7 +245,7 @@ void reportHostileLists(Probe& probe)
 {
     std::vector<VstMidiEvent> events(kMaxListEvents);
     for (std::size_t i = 0; i < events.size(); ++i)
-        events[i] = midi(i % 2 ? 0x80 : 0x90, 36 + static_cast<int>(i % 48), 100);
+        events[i] = makeMidiEvent(i % 2 ? 0x80 : 0x90, 36 + static_cast<int>(i % 48), 100);
     std::vector<char> storage(offsetof(VstEvents, events) + sizeof(VstEvent*) * events.size());
     auto* list = reinterpret_cast<VstEvents*>(storage.data());
     auto** slots = reinterpret_cast<VstEvent**>(storage.data() + offsetof(VstEvents, events));
@@ -278,7 +267,7 @@ void reportHostileLists(Probe& probe)
         probe.plugin->dispatch(effProcessEvents, 0, 0, list);
         probe.block({});
     }
-    probe.block({midi(0xB0, 123, 0)});
+    probe.block({makeMidiEvent(0xB0, 123, 0)});
     probe.silence(0.5);
     std::printf("hostile event lists: %zu sent, output non-finite %ld\n", sizeof cases / sizeof cases[0],
                 probe.nonFinite);
@@ -310,8 +299,8 @@ int runEvents(const Arguments& args)
     const int frame = std::clamp(static_cast<int>(args.number("onset-frame", 256)), 0, kBlock - 1);
     const double limit = args.number("silence-within", 1.0);
     reportOnset(probe, frame);
-    reportRelease(probe, "note-off", midi(0x80, 60, 64), limit);
-    reportRelease(probe, "velocity-0 note-on", midi(0x90, 60, 0), limit);
+    reportRelease(probe, "note-off", makeMidiEvent(0x80, 60, 64), limit);
+    reportRelease(probe, "velocity-0 note-on", makeMidiEvent(0x90, 60, 0), limit);
     for (long controller : numberList(args.option("cc")))
         reportController(probe, controller);
     if (args.flag("midi-out-param"))

@@ -16,6 +16,7 @@
 #include "HostCallback.h"
 #include "MidiSequence.h"
 #include "PluginInstance.h"
+#include "SampleCheck.h"
 #include "WavFile.h"
 
 using namespace vst;
@@ -28,7 +29,6 @@ constexpr double kDefaultTail = 1.0;
 constexpr int kMaxBlock = 1 << 16;
 constexpr int kMaxInstances = 16;
 constexpr float kOnsetLevel = 1e-6f;
-constexpr float kDenormalLimit = std::numeric_limits<float>::min();
 
 struct OutputCheck {
     double peak = 0.0;
@@ -41,14 +41,19 @@ struct OutputCheck {
     {
         if (std::fabs(sample) > kOnsetLevel && (onset < 0 || frame < onset))
             onset = frame;
-        if (std::isnan(sample))
+        switch (classifySample(sample)) {
+        case SampleKind::NotANumber:
             ++nans;
-        else if (std::isinf(sample))
+            break;
+        case SampleKind::Infinite:
             ++infinities;
-        else if (sample != 0.0f && std::fabs(sample) < kDenormalLimit)
+            break;
+        case SampleKind::Denormal:
             ++denormals;
-        else
+            break;
+        default:
             peak = std::max(peak, static_cast<double>(std::fabs(sample)));
+        }
     }
 };
 

@@ -12,6 +12,7 @@
 //   vsthost params <plugin> [--indices a,b,...]
 //   vsthost events <plugin> [--onset-frame n] [--silence-within seconds] [--cc a,b,...]
 //                  [--midi-out-param n]
+//   vsthost validate <plugin> [--quick] [--seed n]
 //
 // Host options: --host-vendor text, --host-product text, --host-version n.
 #include <cstdio>
@@ -36,6 +37,7 @@ void usage()
                  "       vsthost params <plugin> [--indices a,b,...]\n"
                  "       vsthost events <plugin> [--onset-frame n] [--silence-within seconds] [--cc a,b,...]\n"
                  "               [--midi-out-param n]\n"
+                 "       vsthost validate <plugin> [--quick] [--seed n]\n"
                  "options: --log file|-  --host-vendor text  --host-product text  --host-version n\n");
 }
 
@@ -45,7 +47,8 @@ Arguments parse(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         if (std::strncmp(argv[i], "--", 2) == 0) {
             const std::string name = argv[i] + 2;
-            const bool hasValue = i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 && name != "pcm16";
+            const bool hasValue = i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 && name != "pcm16" &&
+                                  name != "quick";
             args.options[name] = hasValue ? argv[++i] : "";
         } else {
             args.positional.push_back(argv[i]);
@@ -78,6 +81,8 @@ int main(int argc, char** argv)
         return runChunk(args);
     if (command == "fxp")
         return runFxp(args);
+    if (command == "validate")
+        return runValidate(args);
     usage();
     return 2;
 }

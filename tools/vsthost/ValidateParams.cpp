@@ -1,0 +1,448 @@
+// vsthost validate, parameters, programs and the dispatcher: values a host
+// should never send but some do, every index around the announced ones, the
+// texts against the caps the product promises (names 32 characters, labels
+// and displays 23, program names 27), program calls over every program and
+// beyond, and every opcode with null pointers.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "StateTools.h"
+#include "Validator.h"
+
+using namespace vst;
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kBlock = 256;
+constexpr std::size_t kNameCap = 32;
+constexpr std::size_t kTextCap = 23;
+constexpr std::size_t kProgramNameCap = 27;
+constexpr std::size_t kEffectNameCap = kVstMaxEffectNameLen;
+constexpr std::size_t kVendorCap = kVstMaxVendorStrLen;
+constexpr std::size_t kTextBuffer = 512;
+constexpr unsigned char kSentinel = 0xA7;
+constexpr float kProbeValue = 0.37f;
+
+// A text opcode through a sentinel-filled buffer: empty when the answer is
+// terminated within cap characters and nothing past cap + 1 bytes changed.
+std::string checkText(PluginInstance& plugin, VstInt32 opcode, VstInt32 index, VstIntPtr value, std::size_t cap,
+                      VstIntPtr* result = nullptr)
+{
+    unsigned char buffer[kTextBuffer];
+    std::memset(buffer, kSentinel, sizeof buffer);
+    const VstIntPtr answer = plugin.dispatch(opcode, index, value, buffer);
+    if (result != nullptr)
+        *result = answer;
+    for (std::size_t i = cap + 1; i < kTextBuffer; ++i) {
+        if (buffer[i] != kSentinel)
+            return formatText("opcode %d index %d wrote byte %zu, past its cap of %zu characters", opcode, index, i,
+                              cap);
+    }
+    if (std::memchr(buffer, 0, cap + 1) != nullptr)
+        return "";
+    const bool untouched = std::all_of(buffer, buffer + cap + 1, [](unsigned char b) { return b == kSentinel; });
+    if (!untouched)
+        return formatText("opcode %d index %d left its text unterminated within %zu characters", opcode, index, cap);
+    return "";
+}
+
+std::string checkParameterTexts(PluginInstance& plugin, VstInt32 index)
+{
+    std::string fault = checkText(plugin, effGetParamName, index, 0, kNameCap);
+    if (fault.empty())
+        fault = checkText(plugin, effGetParamLabel, index, 0, kTextCap);
+    if (fault.empty())
+        fault = checkText(plugin, effGetParamDisplay, index, 0, kTextCap);
+    return fault;
+}
+
+std::string valueFault(float value, VstInt32 index, const char* after)
+{
+    if (!std::isfinite(value) || value < 0.0f || value > 1.0f)
+        return formatText("getParameter(%d) is %g after %s", index, static_cast<double>(value), after);
+    return "";
+}
+
+std::string renderWithNote(ValidatedInstance& instance, int key)
+{
+    OutputStats stats;
+    instance.render(kBlock, {makeMidiEvent(0x90, key, 100, kBlock / 3)}, stats);
+    instance.render(kBlock, {makeMidiEvent(0x80, key, 0, kBlock / 2)}, stats);
+    return stats.fault();
+}
+
+// ---- parameters ----
+
+void addValueChecks(Validator& v)
+{
+    v.run("parameters/random-values", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        const VstInt32 count = instance->effect().numParams;
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        const int rounds = v.options.quick ? 40 : 400;
+        for (int round = 0; round < rounds && count > 0; ++round) {
+            for (int n = 0; n < 8; ++n) {
+                const auto index = static_cast<VstInt32>(v.random() % static_cast<unsigned>(count));
+                instance->set(index, unit(v.random));
+                const std::string fault = valueFault(instance->get(index), index, "a value in 0..1");
+                if (!fault.empty())
+                    return fault;
+            }
+            const std::string fault = renderWithNote(*instance, 36 + round % 48);
+            if (!fault.empty())
+                return formatText("round %d: %s", round, fault.c_str());
+        }
+        return std::string();
+    });
+    v.run("parameters/odd-values", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        struct Odd {
+            float value;
+            const char* name;
+        };
+        const Odd odd[] = {
+            {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+            {-std::numeric_limits<float>::quiet_NaN(), "-NaN"},
+            {kInf, "+inf"},
+            {-kInf, "-inf"},
+            {-1.0f, "-1"},
+            {1.5f, "1.5"},
+            {1.0e30f, "1e30"},
+            {-1.0e30f, "-1e30"},
+            {std::numeric_limits<float>::max(), "FLT_MAX"},
+            {std::numeric_limits<float>::denorm_min(), "a denormal"},
+            {-0.0f, "-0"},
+            {1.0f + std::numeric_limits<float>::epsilon(), "1 + epsilon"},
+        };
+        const VstInt32 count = instance->effect().numParams;
+        for (const Odd& o : odd) {
+            for (VstInt32 i = 0; i < count; ++i) {
+                instance->set(i, o.value);
+                std::string fault = valueFault(instance->get(i), i, o.name);
+                if (fault.empty())
+                    fault = checkParameterTexts(instance->instance(), i);
+                if (!fault.empty())
+                    return fault;
+            }
+            const std::string fault = renderWithNote(*instance, 60);
+            if (!fault.empty())
+                return formatText("after every parameter set to %s: %s", o.name, fault.c_str());
+        }
+        return std::string();
+    });
+}
+
+void addTextChecks(Validator& v)
+{
+    v.run("parameters/texts", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        const VstInt32 count = instance->effect().numParams;
+        const int steps = v.options.quick ? 8 : 64;
+        for (VstInt32 i = 0; i < count; ++i) {
+            for (int s = 0; s <= steps; ++s) {
+                instance->set(i, static_cast<float>(s) / static_cast<float>(steps));
+                const std::string fault = checkParameterTexts(instance->instance(), i);
+                if (!fault.empty())
+                    return formatText("at value %d/%d: %s", s, steps, fault.c_str());
+            }
+        }
+        PluginInstance& plugin = instance->instance();
+        const struct {
+            VstInt32 opcode;
+            std::size_t cap;
+        } identity[] = {{effGetEffectName, kEffectNameCap},
+                        {effGetVendorString, kVendorCap},
+                        {effGetProductString, kVendorCap},
+                        {effGetProgramName, kProgramNameCap}};
+        for (const auto& query : identity) {
+            const std::string fault = checkText(plugin, query.opcode, 0, 0, query.cap);
+            if (!fault.empty())
+                return fault;
+        }
+        return std::string();
+    });
+}
+
+void addIndexCheck(Validator& v)
+{
+    v.run("parameters/indices", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        PluginInstance& plugin = instance->instance();
+        const VstInt32 count = instance->effect().numParams;
+        std::vector<VstInt32> indices;
+        for (VstInt32 i = -1; i <= count + 1; ++i)
+            indices.push_back(i);
+        for (VstInt32 i : {256, 257, 100000, -256, INT_MAX, INT_MIN})
+            indices.push_back(i);
+        for (VstInt32 i : indices) {
+            const bool inside = i >= 0 && i < count;
+            const std::vector<std::uint32_t> before = parameterBits(plugin);
+            instance->set(i, kProbeValue);
+            const float value = instance->get(i);
+            if (!std::isfinite(value))
+                return formatText("getParameter(%d) is %g", i, static_cast<double>(value));
+            if (!inside && parameterBits(plugin) != before)
+                return formatText("setParameter(%d) changed an announced parameter", i);
+            std::string fault = checkParameterTexts(plugin, i);
+            if (!fault.empty())
+                return fault;
+            plugin.dispatch(effCanBeAutomated, i);
+            char text[] = "0.5";
+            plugin.dispatch(effString2Parameter, i, 0, text);
+            unsigned char properties[sizeof(VstParameterProperties) + 64];
+            std::memset(properties, kSentinel, sizeof properties);
+            plugin.dispatch(effGetParameterProperties, i, 0, properties);
+            for (std::size_t b = sizeof(VstParameterProperties); b < sizeof properties; ++b)
+                if (properties[b] != kSentinel)
+                    return formatText("effGetParameterProperties(%d) wrote past the record", i);
+            if (!inside && parameterBits(plugin) != before)
+                return formatText("a query of index %d changed an announced parameter", i);
+        }
+        return renderWithNote(*instance, 60);
+    });
+}
+
+// ---- programs ----
+
+void addProgramNameCheck(Validator& v)
+{
+    v.run("programs/names", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        PluginInstance& plugin = instance->instance();
+        const VstInt32 count = instance->effect().numPrograms;
+        for (VstInt32 p = 0; p < count; ++p) {
+            VstIntPtr answer = 0;
+            const std::string fault = checkText(plugin, effGetProgramNameIndexed, p, -1, kProgramNameCap, &answer);
+            if (!fault.empty())
+                return fault;
+            if (answer != 1)
+                return formatText("effGetProgramNameIndexed(%d) answered %lld", p, static_cast<long long>(answer));
+        }
+        for (VstInt32 p : {-1, count, count + 1, 100000, INT_MIN, INT_MAX}) {
+            VstIntPtr answer = 0;
+            const std::string fault = checkText(plugin, effGetProgramNameIndexed, p, -1, kProgramNameCap, &answer);
+            if (!fault.empty())
+                return fault;
+            if (answer != 0)
+                return formatText("effGetProgramNameIndexed(%d), outside the programs, answered %lld", p,
+                                  static_cast<long long>(answer));
+        }
+        return std::string();
+    });
+}
+
+std::string programInRange(PluginInstance& plugin, VstInt32 count, const char* after)
+{
+    const VstIntPtr program = plugin.dispatch(effGetProgram);
+    if (program < 0 || program >= std::max(count, 1))
+        return formatText("effGetProgram answered %lld after %s", static_cast<long long>(program), after);
+    return checkText(plugin, effGetProgramName, 0, 0, kProgramNameCap);
+}
+
+void addSetProgramCheck(Validator& v)
+{
+    v.run("programs/set-every-program", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        PluginInstance& plugin = instance->instance();
+        const VstInt32 count = instance->effect().numPrograms;
+        for (VstInt32 p = 0; p < count; ++p) {
+            plugin.dispatch(effBeginSetProgram);
+            plugin.dispatch(effSetProgram, 0, p);
+            plugin.dispatch(effEndSetProgram);
+            instance->idle();
+            std::string fault = programInRange(plugin, count, formatText("program %d", p).c_str());
+            if (fault.empty() && p % 16 == 0)
+                fault = renderWithNote(*instance, 48 + p % 24);
+            if (!fault.empty())
+                return fault;
+        }
+        const VstIntPtr settled = plugin.dispatch(effGetProgram);
+        for (VstIntPtr p : {static_cast<VstIntPtr>(count), static_cast<VstIntPtr>(count) + 1, VstIntPtr{-1},
+                            VstIntPtr{100000}, static_cast<VstIntPtr>(INT_MIN)}) {
+            plugin.dispatch(effSetProgram, 0, p);
+            instance->idle();
+            std::string fault = programInRange(plugin, count, "a program outside the list");
+            if (fault.empty() && plugin.dispatch(effGetProgram) != settled)
+                fault =
+                    formatText("effSetProgram(%lld), outside the list, changed the program", static_cast<long long>(p));
+            if (!fault.empty())
+                return fault;
+        }
+        return renderWithNote(*instance, 60);
+    });
+    v.run("programs/set-name", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        PluginInstance& plugin = instance->instance();
+        char name[kVstMaxProgNameLen + 1];
+        std::memset(name, 'n', sizeof name - 1);
+        name[sizeof name - 1] = 0;
+        plugin.dispatch(effSetProgramName, 0, 0, name);
+        std::string longName(400, 'L');
+        plugin.dispatch(effSetProgramName, 0, 0, &longName[0]);
+        char empty[] = "";
+        plugin.dispatch(effSetProgramName, 0, 0, empty);
+        instance->idle();
+        const std::string fault = programInRange(plugin, instance->effect().numPrograms, "effSetProgramName");
+        return fault.empty() ? renderWithNote(*instance, 60) : fault;
+    });
+}
+
+// ---- dispatcher ----
+
+bool hasEditor(const AEffect& effect)
+{
+    return (effect.flags & effFlagsHasEditor) != 0;
+}
+
+void addNullPointerCheck(Validator& v)
+{
+    v.run("dispatcher/null-pointers", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        PluginInstance& plugin = instance->instance();
+        constexpr VstInt32 kLastOpcode = effGetNumMidiOutputChannels;
+        for (VstInt32 opcode = 0; opcode <= kLastOpcode; ++opcode) {
+            // effClose ends the instance; opening an editor needs a window.
+            if (opcode == effClose || opcode == effEditOpen)
+                continue;
+            for (VstInt32 index : {0, 1, -1})
+                plugin.dispatch(opcode, index, 0, nullptr, 0.0f);
+        }
+        instance->reconfigure(kRate, kBlock);
+        const std::string fault = renderWithNote(*instance, 60);
+        return fault.empty() ? programInRange(plugin, instance->effect().numPrograms, "opcodes with null pointers")
+                             : fault;
+    });
+}
+
+void addUnknownOpcodeCheck(Validator& v)
+{
+    v.run("dispatcher/unknown-opcodes", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        PluginInstance& plugin = instance->instance();
+        std::vector<VstInt32> opcodes = {-1, -100, 1000, INT_MAX, INT_MIN};
+        for (VstInt32 opcode = effGetNumMidiOutputChannels + 1; opcode < 140; ++opcode)
+            opcodes.push_back(opcode);
+        unsigned char buffer[1024];
+        for (VstInt32 opcode : opcodes) {
+            std::memset(buffer, kSentinel, sizeof buffer);
+            const VstIntPtr nullAnswer = plugin.dispatch(opcode, 0, 0, nullptr, 0.0f);
+            const VstIntPtr answer = plugin.dispatch(opcode, 1, 1, buffer, 1.0f);
+            if (nullAnswer != 0 || answer != 0)
+                return formatText("unknown opcode %d answered %lld", opcode, static_cast<long long>(answer));
+            for (unsigned char byte : buffer)
+                if (byte != kSentinel)
+                    return formatText("unknown opcode %d wrote to the host's buffer", opcode);
+        }
+        return renderWithNote(*instance, 60);
+    });
+}
+
+void addCanDoCheck(Validator& v)
+{
+    v.run("dispatcher/can-do", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        std::string longText(2000, 'x');
+        const char* texts[] = {"", "receiveVstEvents", "no such thing", "RECEIVEVSTEVENTS", longText.c_str()};
+        for (const char* text : texts) {
+            const VstIntPtr answer = instance->instance().dispatch(effCanDo, 0, 0, const_cast<char*>(text));
+            if (answer < -1 || answer > 1)
+                return formatText("effCanDo(\"%.20s\") answered %lld", text, static_cast<long long>(answer));
+        }
+        return std::string();
+    });
+}
+
+void addEditorCheck(Validator& v)
+{
+    v.run("dispatcher/editor-opcodes-while-closed", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        PluginInstance& plugin = instance->instance();
+        const bool editor = hasEditor(instance->effect());
+        ERect* rect = nullptr;
+        const VstIntPtr rectAnswer = plugin.dispatch(effEditGetRect, 0, 0, &rect);
+        if (editor && (rectAnswer == 0 || rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top))
+            return std::string("effEditGetRect gave no usable rectangle though the plug-in has an editor");
+        if (!editor && rectAnswer != 0)
+            return std::string("effEditGetRect answered without an editor");
+        // Without an open editor none of these may do anything.
+        const VstIntPtr answers[] = {
+            plugin.dispatch(effEditIdle),
+            plugin.dispatch(effEditClose),
+            plugin.dispatch(effEditKeyDown, 'a', 0, nullptr, 0.0f),
+            plugin.dispatch(effEditKeyUp, 'a', 0, nullptr, 0.0f),
+            plugin.dispatch(effSetEditKnobMode, 0, 2),
+            plugin.dispatch(effVendorSpecific, fourCC('s', 't', 'C', 'A'), fourCC('W', 'h', 'e', 'e'), nullptr, 1.0f),
+        };
+        if (!editor) {
+            for (VstIntPtr answer : answers)
+                if (answer != 0)
+                    return formatText("an editor opcode answered %lld without an editor",
+                                      static_cast<long long>(answer));
+            if (plugin.dispatch(effEditOpen, 0, 0, nullptr) != 0)
+                return std::string("effEditOpen answered 1 without an editor");
+            plugin.dispatch(effEditClose);
+        }
+        return renderWithNote(*instance, 60);
+    });
+}
+
+} // namespace
+
+void addParameterChecks(Validator& v)
+{
+    addValueChecks(v);
+    addTextChecks(v);
+    addIndexCheck(v);
+}
+
+void addProgramChecks(Validator& v)
+{
+    addProgramNameCheck(v);
+    addSetProgramCheck(v);
+}
+
+void addDispatcherChecks(Validator& v)
+{
+    addNullPointerCheck(v);
+    addUnknownOpcodeCheck(v);
+    addCanDoCheck(v);
+    addEditorCheck(v);
+}
