@@ -176,6 +176,28 @@ void addRenderOrderChecks(Validator& v)
         }
         return playsNote(*instance);
     });
+    v.run("lifecycle/changes-while-resumed", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        PluginInstance& plugin = instance->instance();
+        OutputStats stats;
+        instance->render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
+        // Hosts that skip the mains cycle: a new block size, then a new rate,
+        // with a note held.
+        HostCallback::instance().setBlockSize(2 * kBlock);
+        plugin.dispatch(effSetBlockSize, 0, 2 * kBlock);
+        instance->render(2 * kBlock, std::vector<VstMidiEvent>{}, stats);
+        plugin.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        plugin.dispatch(effSetBlockSizeAndSampleRate, 0, kBlock, nullptr, 96000.0f);
+        instance->render(kBlock, {makeMidiEvent(0x90, kNoteKey + 7, kVelocity)}, stats);
+        instance->render(kBlock, {makeMidiEvent(0xB0, 123, 0)}, stats);
+        if (!stats.fault().empty())
+            return stats.fault();
+        instance->reconfigure(kRate, kBlock);
+        return playsNote(*instance);
+    });
     v.run("lifecycle/close-while-running", [&v] {
         std::string why;
         auto instance = v.makeInstance(kRate, kBlock, why);

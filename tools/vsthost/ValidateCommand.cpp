@@ -22,6 +22,8 @@
 //               system-exclusive events
 //   dispatcher  every opcode with null pointers, unknown opcodes, editor
 //               opcodes without an editor
+//   threads     user-interface calls (parameters, texts, idle, chunks) while
+//               the audio thread renders
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,5 +50,6 @@ int runValidate(const Arguments& args)
     addInstanceChecks(validator);
     addMidiChecks(validator);
     addDispatcherChecks(validator);
+    addThreadChecks(validator);
     return validator.finish();
 }

@@ -300,6 +300,15 @@ void addListShapeCheck(Validator& v)
         instance->render(kBlock, &holes, stats);
         instance->instance().dispatch(effProcessEvents, 0, 0, nullptr);
         instance->render(kBlock, nullptr, stats);
+        // Several lists before one block, and many lists while no block is
+        // rendered (a host that keeps sending while it does not process).
+        for (int list = 0; list < 60; ++list) {
+            EventList more;
+            for (int i = 0; i < 20; ++i)
+                more.add(makeMidiEvent(i % 2 ? 0x80 : 0x90, 40 + (list + i) % 40, 90, (list * 7 + i) % kBlock));
+            instance->instance().dispatch(effProcessEvents, 0, 0, more.build());
+        }
+        instance->render(kBlock, nullptr, stats);
         fault = allNotesOffFallsSilent(*instance, stats);
         return fault.empty() ? stats.fault() : fault;
     });

@@ -18,47 +18,10 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 256;
-constexpr std::size_t kNameCap = 32;
-constexpr std::size_t kTextCap = 23;
-constexpr std::size_t kProgramNameCap = 27;
 constexpr std::size_t kEffectNameCap = kVstMaxEffectNameLen;
 constexpr std::size_t kVendorCap = kVstMaxVendorStrLen;
-constexpr std::size_t kTextBuffer = 512;
 constexpr unsigned char kSentinel = 0xA7;
 constexpr float kProbeValue = 0.37f;
-
-// A text opcode through a sentinel-filled buffer: empty when the answer is
-// terminated within cap characters and nothing past cap + 1 bytes changed.
-std::string checkText(PluginInstance& plugin, VstInt32 opcode, VstInt32 index, VstIntPtr value, std::size_t cap,
-                      VstIntPtr* result = nullptr)
-{
-    unsigned char buffer[kTextBuffer];
-    std::memset(buffer, kSentinel, sizeof buffer);
-    const VstIntPtr answer = plugin.dispatch(opcode, index, value, buffer);
-    if (result != nullptr)
-        *result = answer;
-    for (std::size_t i = cap + 1; i < kTextBuffer; ++i) {
-        if (buffer[i] != kSentinel)
-            return formatText("opcode %d index %d wrote byte %zu, past its cap of %zu characters", opcode, index, i,
-                              cap);
-    }
-    if (std::memchr(buffer, 0, cap + 1) != nullptr)
-        return "";
-    const bool untouched = std::all_of(buffer, buffer + cap + 1, [](unsigned char b) { return b == kSentinel; });
-    if (!untouched)
-        return formatText("opcode %d index %d left its text unterminated within %zu characters", opcode, index, cap);
-    return "";
-}
-
-std::string checkParameterTexts(PluginInstance& plugin, VstInt32 index)
-{
-    std::string fault = checkText(plugin, effGetParamName, index, 0, kNameCap);
-    if (fault.empty())
-        fault = checkText(plugin, effGetParamLabel, index, 0, kTextCap);
-    if (fault.empty())
-        fault = checkText(plugin, effGetParamDisplay, index, 0, kTextCap);
-    return fault;
-}
 
 std::string valueFault(float value, VstInt32 index, const char* after)
 {
@@ -143,6 +106,75 @@ void addValueChecks(Validator& v)
     });
 }
 
+// Whole random patches played as a musician would: a chord, the modulation
+// wheel and pitch bend moving, the release.
+std::string playPatch(ValidatedInstance& instance, double seconds)
+{
+    OutputStats stats;
+    const int blocks = static_cast<int>(seconds * instance.rate() / kBlock);
+    const int chord[] = {48, 55, 60, 64};
+    std::vector<VstMidiEvent> events;
+    for (int key : chord)
+        events.push_back(makeMidiEvent(0x90, key, 110, key % 16));
+    for (int b = 0; b < blocks && stats.clean(); ++b) {
+        if (b % 8 == 4) {
+            const int bend = (b * 1237) % 0x4000;
+            events.push_back(makeMidiEvent(0xE0, bend & 0x7F, bend >> 7, 17));
+            events.push_back(makeMidiEvent(0xB0, 1, (b * 13) % 128, 40));
+        }
+        if (b == blocks * 2 / 3) {
+            for (int key : chord)
+                events.push_back(makeMidiEvent(0x80, key, 64, 5));
+        }
+        instance.render(kBlock, events, stats);
+        events.clear();
+    }
+    return stats.fault();
+}
+
+void addPatchChecks(Validator& v)
+{
+    v.run("parameters/random-patches", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        const int patches = v.options.quick ? 8 : 80;
+        for (int p = 0; p < patches; ++p) {
+            const auto seed = static_cast<unsigned>(v.random());
+            randomizeParameters(instance->instance(), seed);
+            const std::string fault = playPatch(*instance, v.seconds(1.0, 0.3));
+            if (!fault.empty())
+                return formatText("patch of seed %u (vsthost chunk --randomize %u): %s", seed, seed, fault.c_str());
+            instance->instance().cycleMains();
+        }
+        return std::string();
+    });
+    v.run("parameters/sweeps-while-playing", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, 64, why);
+        if (!instance)
+            return why;
+        OutputStats stats;
+        instance->render(64, {makeMidiEvent(0x90, 48, 100), makeMidiEvent(0x90, 60, 100, 3)}, stats);
+        const int steps = v.options.quick ? 6 : 48;
+        for (VstInt32 p = 0; p < instance->effect().numParams && stats.clean(); ++p) {
+            const float original = instance->get(p);
+            for (int s = 0; s <= 2 * steps; ++s) {
+                // Up from 0 to 1, then down again.
+                const int up = s <= steps ? s : 2 * steps - s;
+                instance->set(p, static_cast<float>(up) / static_cast<float>(steps));
+                instance->render(64, std::vector<VstMidiEvent>{}, stats);
+            }
+            instance->set(p, original);
+            if (!stats.clean())
+                return formatText("sweeping parameter %d: %s", p, stats.fault().c_str());
+        }
+        instance->render(64, {makeMidiEvent(0xB0, 123, 0)}, stats);
+        return stats.fault();
+    });
+}
+
 void addTextChecks(Validator& v)
 {
     v.run("parameters/texts", [&v] {
@@ -169,7 +201,7 @@ void addTextChecks(Validator& v)
                         {effGetProductString, kVendorCap},
                         {effGetProgramName, kProgramNameCap}};
         for (const auto& query : identity) {
-            const std::string fault = checkText(plugin, query.opcode, 0, 0, query.cap);
+            const std::string fault = checkHostText(plugin, query.opcode, 0, 0, query.cap);
             if (!fault.empty())
                 return fault;
         }
@@ -232,7 +264,7 @@ void addProgramNameCheck(Validator& v)
         const VstInt32 count = instance->effect().numPrograms;
         for (VstInt32 p = 0; p < count; ++p) {
             VstIntPtr answer = 0;
-            const std::string fault = checkText(plugin, effGetProgramNameIndexed, p, -1, kProgramNameCap, &answer);
+            const std::string fault = checkHostText(plugin, effGetProgramNameIndexed, p, -1, kProgramNameCap, &answer);
             if (!fault.empty())
                 return fault;
             if (answer != 1)
@@ -240,7 +272,7 @@ void addProgramNameCheck(Validator& v)
         }
         for (VstInt32 p : {-1, count, count + 1, 100000, INT_MIN, INT_MAX}) {
             VstIntPtr answer = 0;
-            const std::string fault = checkText(plugin, effGetProgramNameIndexed, p, -1, kProgramNameCap, &answer);
+            const std::string fault = checkHostText(plugin, effGetProgramNameIndexed, p, -1, kProgramNameCap, &answer);
             if (!fault.empty())
                 return fault;
             if (answer != 0)
@@ -256,7 +288,7 @@ std::string programInRange(PluginInstance& plugin, VstInt32 count, const char* a
     const VstIntPtr program = plugin.dispatch(effGetProgram);
     if (program < 0 || program >= std::max(count, 1))
         return formatText("effGetProgram answered %lld after %s", static_cast<long long>(program), after);
-    return checkText(plugin, effGetProgramName, 0, 0, kProgramNameCap);
+    return checkHostText(plugin, effGetProgramName, 0, 0, kProgramNameCap);
 }
 
 void addSetProgramCheck(Validator& v)
@@ -429,6 +461,7 @@ void addEditorCheck(Validator& v)
 void addParameterChecks(Validator& v)
 {
     addValueChecks(v);
+    addPatchChecks(v);
     addTextChecks(v);
     addIndexCheck(v);
 }

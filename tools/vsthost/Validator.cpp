@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "HostCallback.h"
@@ -162,12 +163,12 @@ void ValidatedInstance::render(int frames, EventList* events, OutputStats& stats
 }
 
 void ValidatedInstance::render(int frames, const std::vector<VstMidiEvent>& events, OutputStats& stats,
-                               BlockOutput* kept)
+                               BlockOutput* kept, bool idleAfter)
 {
     EventList list;
     for (const VstMidiEvent& event : events)
         list.add(event);
-    render(frames, &list, stats, kept);
+    render(frames, &list, stats, kept, idleAfter);
 }
 
 void ValidatedInstance::renderSilence(double seconds, OutputStats& stats, BlockOutput* kept)
@@ -269,6 +270,39 @@ bool silentSpan(const BlockOutput& output, long from, long to)
             return false;
     }
     return true;
+}
+
+std::string checkHostText(PluginInstance& plugin, VstInt32 opcode, VstInt32 index, VstIntPtr value, std::size_t cap,
+                          VstIntPtr* result)
+{
+    constexpr std::size_t kTextBuffer = 512;
+    constexpr unsigned char kSentinel = 0xA7;
+    unsigned char buffer[kTextBuffer];
+    std::memset(buffer, kSentinel, sizeof buffer);
+    const VstIntPtr answer = plugin.dispatch(opcode, index, value, buffer);
+    if (result != nullptr)
+        *result = answer;
+    for (std::size_t i = cap + 1; i < kTextBuffer; ++i) {
+        if (buffer[i] != kSentinel)
+            return formatText("opcode %d index %d wrote byte %zu, past its cap of %zu characters", opcode, index, i,
+                              cap);
+    }
+    if (std::memchr(buffer, 0, cap + 1) != nullptr)
+        return "";
+    const bool untouched = std::all_of(buffer, buffer + cap + 1, [](unsigned char b) { return b == kSentinel; });
+    if (!untouched)
+        return formatText("opcode %d index %d left its text unterminated within %zu characters", opcode, index, cap);
+    return "";
+}
+
+std::string checkParameterTexts(PluginInstance& plugin, VstInt32 index)
+{
+    std::string fault = checkHostText(plugin, effGetParamName, index, 0, kNameCap);
+    if (fault.empty())
+        fault = checkHostText(plugin, effGetParamLabel, index, 0, kTextCap);
+    if (fault.empty())
+        fault = checkHostText(plugin, effGetParamDisplay, index, 0, kTextCap);
+    return fault;
 }
 
 void appendOutput(BlockOutput& a, const BlockOutput& b)

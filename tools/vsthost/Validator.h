@@ -67,7 +67,7 @@ public:
     // output in kept when given. Idles afterwards unless told not to.
     void render(int frames, EventList* events, OutputStats& stats, BlockOutput* kept = nullptr, bool idle = true);
     void render(int frames, const std::vector<vst::VstMidiEvent>& events, OutputStats& stats,
-                BlockOutput* kept = nullptr);
+                BlockOutput* kept = nullptr, bool idle = true);
     // Silent blocks of maxBlock frames for the given time.
     void renderSilence(double seconds, OutputStats& stats, BlockOutput* kept = nullptr);
     // effIdle and effEditIdle, as the host's user-interface thread calls them.
@@ -124,6 +124,7 @@ void addStateChecks(Validator& v);
 void addInstanceChecks(Validator& v);
 void addMidiChecks(Validator& v);
 void addDispatcherChecks(Validator& v);
+void addThreadChecks(Validator& v);
 
 // Helpers the groups share.
 std::string formatText(const char* format, ...);
@@ -132,5 +133,17 @@ std::string formatText(const char* format, ...);
 long firstSound(const BlockOutput& output, long from, float level = 0.0f);
 // True when frames [from, to) of both channels are exactly 0.0.
 bool silentSpan(const BlockOutput& output, long from, long to);
+// The caps on texts the product promises (characters before the terminator).
+constexpr std::size_t kNameCap = 32;
+constexpr std::size_t kTextCap = 23; // labels and displays
+constexpr std::size_t kProgramNameCap = 27;
+// A text opcode through a sentinel-filled buffer: empty when the answer is
+// terminated within cap characters (or nothing was written) and nothing
+// past cap + 1 bytes changed; else what went wrong. The opcode's answer goes
+// to result when given.
+std::string checkHostText(PluginInstance& plugin, vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value,
+                          std::size_t cap, vst::VstIntPtr* result = nullptr);
+// Name, label and display of a parameter index against their caps.
+std::string checkParameterTexts(PluginInstance& plugin, vst::VstInt32 index);
 // Appends b to a.
 void appendOutput(BlockOutput& a, const BlockOutput& b);
