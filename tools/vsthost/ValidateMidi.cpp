@@ -320,7 +320,8 @@ void addMidiChecks(Validator& v)
 {
     addOnsetCheck(v, 64, true);
     addOnsetCheck(v, kBlock, !v.options.quick);
-    addOnsetCheck(v, 1, true);
+    for (int block : {1, 63, 65})
+        addOnsetCheck(v, block, !v.options.quick);
     addAllNotesOffCheck(v);
     addControllerCheck(v);
     addOutsideOffsetCheck(v);

@@ -456,6 +456,94 @@ void addEditorCheck(Validator& v)
     });
 }
 
+// A record the plug-in fills, followed by guard bytes that must stay as they were.
+template <typename Record> struct GuardedRecord {
+    static constexpr std::size_t kGuard = 64;
+    union {
+        Record record;
+        unsigned char bytes[sizeof(Record) + kGuard];
+    };
+    GuardedRecord() { std::memset(bytes, kSentinel, sizeof bytes); }
+    bool guardIntact() const
+    {
+        return std::all_of(bytes + sizeof(Record), bytes + sizeof bytes,
+                           [](unsigned char b) { return b == kSentinel; });
+    }
+};
+
+bool terminated(const char* text, std::size_t size)
+{
+    return std::memchr(text, 0, size) != nullptr;
+}
+
+std::string checkPinRecords(PluginInstance& plugin, const std::vector<VstInt32>& indices)
+{
+    for (VstInt32 opcode :
+         {static_cast<VstInt32>(effGetInputProperties), static_cast<VstInt32>(effGetOutputProperties)}) {
+        for (VstInt32 index : indices) {
+            GuardedRecord<VstPinProperties> pin;
+            const VstIntPtr answer = plugin.dispatch(opcode, index, 0, &pin.record);
+            if (!pin.guardIntact())
+                return formatText("opcode %d index %d wrote past the pin record", opcode, index);
+            if (answer != 0 && !terminated(pin.record.label, sizeof pin.record.label))
+                return formatText("opcode %d index %d left the pin label unterminated", opcode, index);
+        }
+    }
+    return "";
+}
+
+std::string checkMidiProgramRecords(PluginInstance& plugin, const std::vector<VstInt32>& channels)
+{
+    for (VstInt32 channel : channels) {
+        GuardedRecord<VstMidiProgramName> name;
+        name.record.thisProgramIndex = 0;
+        const VstIntPtr count = plugin.dispatch(effGetMidiProgramName, channel, 0, &name.record);
+        GuardedRecord<VstMidiProgramName> current;
+        current.record.thisProgramIndex = 0;
+        plugin.dispatch(effGetCurrentMidiProgram, channel, 0, &current.record);
+        GuardedRecord<VstMidiProgramCategory> category;
+        category.record.thisCategoryIndex = 0;
+        plugin.dispatch(effGetMidiProgramCategory, channel, 0, &category.record);
+        GuardedRecord<VstMidiKeyName> key;
+        key.record.thisProgramIndex = 0;
+        key.record.thisKeyNumber = 60;
+        const VstIntPtr keyAnswer = plugin.dispatch(effGetMidiKeyName, channel, 0, &key.record);
+        plugin.dispatch(effHasMidiProgramsChanged, channel);
+        if (!name.guardIntact() || !current.guardIntact() || !category.guardIntact() || !key.guardIntact())
+            return formatText("a MIDI program query on channel %d wrote past its record", channel);
+        if ((count > 0 && !terminated(name.record.name, sizeof name.record.name)) ||
+            (keyAnswer != 0 && !terminated(key.record.keyName, sizeof key.record.keyName)))
+            return formatText("a MIDI program query on channel %d left a name unterminated", channel);
+    }
+    return "";
+}
+
+void addRecordCheck(Validator& v)
+{
+    v.run("dispatcher/records", [&v] {
+        std::string why;
+        auto instance = v.makeInstance(kRate, kBlock, why);
+        if (!instance)
+            return why;
+        PluginInstance& plugin = instance->instance();
+        std::vector<VstInt32> indices = {-1, 100, INT_MIN, INT_MAX};
+        for (VstInt32 i = 0; i <= std::max(instance->effect().numOutputs, instance->effect().numInputs) + 1; ++i)
+            indices.push_back(i);
+        std::string fault = checkPinRecords(plugin, indices);
+        if (!fault.empty())
+            return fault;
+        std::vector<VstInt32> channels = {-1, 16, 100};
+        for (VstInt32 c = 0; c < 16; ++c)
+            channels.push_back(c);
+        fault = checkMidiProgramRecords(plugin, channels);
+        if (!fault.empty())
+            return fault;
+        VstSpeakerArrangement* arrangements[2] = {nullptr, nullptr};
+        plugin.dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&arrangements[0]), &arrangements[1]);
+        return renderWithNote(*instance, 60);
+    });
+}
+
 } // namespace
 
 void addParameterChecks(Validator& v)
@@ -477,5 +565,6 @@ void addDispatcherChecks(Validator& v)
     addNullPointerCheck(v);
     addUnknownOpcodeCheck(v);
     addCanDoCheck(v);
+    addRecordCheck(v);
     addEditorCheck(v);
 }
