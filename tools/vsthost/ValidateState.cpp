@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstring>
 
-#include "SampleCheck.h"
 #include "StateTools.h"
 #include "Validator.h"
 
@@ -304,11 +303,9 @@ std::string compareWithSolo(Validator& v, const BlockOutput& recorded, int block
     BlockOutput output;
     for (int b = 0; b < blocks; ++b)
         solo->render(kBlock, memberEvents(0, b), stats, &output);
-    for (std::size_t f = 0; f < output.left.size() && f < recorded.left.size(); ++f) {
-        if (sampleBits(output.left[f]) != sampleBits(recorded.left[f]) ||
-            sampleBits(output.right[f]) != sampleBits(recorded.right[f]))
-            return formatText("instance 0 played differently beside the others than alone, from frame %zu", f);
-    }
+    const long frame = firstDifferentFrame(output, recorded);
+    if (frame >= 0)
+        return formatText("instance 0 played differently beside the others than alone, from frame %ld", frame);
     return "";
 }
 
@@ -334,6 +331,44 @@ void addInterleavedCheck(Validator& v)
     });
 }
 
+// More instances than the process has timer slots: each one still plays
+// and idles.
+void addManyInstancesCheck(Validator& v)
+{
+    v.run("instances/sixteen-at-once", [&v] {
+        constexpr int kMany = 16;
+        std::vector<std::unique_ptr<ValidatedInstance>> instances;
+        std::string why;
+        for (int i = 0; i < kMany; ++i) {
+            instances.push_back(v.makeInstance(kRate, kBlock, why));
+            if (!instances.back())
+                return formatText("instance %d: %s", i, why.c_str());
+        }
+        std::vector<OutputStats> stats(kMany);
+        for (int b = 0; b < 6; ++b) {
+            for (int i = 0; i < kMany; ++i) {
+                std::vector<VstMidiEvent> events;
+                if (b == 0)
+                    events.push_back(makeMidiEvent(0x90, 40 + 2 * i, 100, i));
+                if (b == 3)
+                    events.push_back(makeMidiEvent(0x80, 40 + 2 * i, 0));
+                instances[static_cast<std::size_t>(i)]->render(kBlock, events, stats[static_cast<std::size_t>(i)]);
+            }
+        }
+        for (int i = 0; i < kMany; ++i) {
+            const OutputStats& s = stats[static_cast<std::size_t>(i)];
+            if (!s.fault().empty())
+                return formatText("instance %d: %s", i, s.fault().c_str());
+            if (s.peak <= 0.0)
+                return formatText("instance %d played no sound", i);
+        }
+        // Closed in a scrambled order: 5, 10, 15, 4, 9, 14, ...
+        for (int n = 0; n < kMany; ++n)
+            instances[static_cast<std::size_t>((5 * n + 5) % kMany)]->close();
+        return std::string();
+    });
+}
+
 } // namespace
 
 void addStateChecks(Validator& v)
@@ -347,4 +382,5 @@ void addStateChecks(Validator& v)
 void addInstanceChecks(Validator& v)
 {
     addInterleavedCheck(v);
+    addManyInstancesCheck(v);
 }

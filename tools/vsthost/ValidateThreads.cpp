@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "StateTools.h"
 #include "Validator.h"
@@ -23,11 +24,11 @@ constexpr double kRate = 44100.0;
 constexpr int kBlock = 256;
 constexpr auto kStallLimit = std::chrono::seconds(20);
 
-// Ends the process when the counters stop moving for kStallLimit.
+// Ends the process when any of the counters stops moving for kStallLimit.
 class Watchdog {
 public:
-    Watchdog(const char* name, const std::atomic<long>& a, const std::atomic<long>& b)
-        : thread([this, name, &a, &b] { watch(name, a, b); })
+    Watchdog(const char* name, std::vector<const std::atomic<long>*> counters)
+        : counters(std::move(counters)), thread([this, name] { watch(name); })
     {
     }
     ~Watchdog()
@@ -39,24 +40,27 @@ public:
         wake.notify_all();
         thread.join();
     }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
 
 private:
-    void watch(const char* name, const std::atomic<long>& a, const std::atomic<long>& b)
+    void watch(const char* name)
     {
         std::unique_lock<std::mutex> guard(mutex);
-        long lastA = -1;
-        long lastB = -1;
+        std::vector<long> last(counters.size(), -1);
         while (!wake.wait_for(guard, kStallLimit, [this] { return done; })) {
-            if (a.load() == lastA || b.load() == lastB) {
-                std::printf("FAIL %s: no progress for 20 s (a deadlock?)\n", name);
-                std::fflush(stdout);
-                std::_Exit(3);
+            for (std::size_t i = 0; i < counters.size(); ++i) {
+                if (counters[i]->load() == last[i]) {
+                    std::printf("FAIL %s: no progress for 20 s (a deadlock?)\n", name);
+                    std::fflush(stdout);
+                    std::_Exit(3);
+                }
+                last[i] = counters[i]->load();
             }
-            lastA = a.load();
-            lastB = b.load();
         }
     }
 
+    std::vector<const std::atomic<long>*> counters;
     std::mutex mutex;
     std::condition_variable wake;
     bool done = false;
@@ -121,7 +125,7 @@ void addConcurrencyCheck(Validator& v)
         OutputStats stats;
         std::string fault;
         {
-            Watchdog watchdog("threads/host-calls-while-rendering", rendered, steps);
+            Watchdog watchdog("threads/host-calls-while-rendering", {&rendered, &steps});
             std::thread audio([&] {
                 for (long b = 0; !stop.load(); ++b) {
                     std::vector<VstMidiEvent> events;
@@ -152,9 +156,87 @@ void addConcurrencyCheck(Validator& v)
     });
 }
 
+// The notes instance i plays in block b.
+std::vector<VstMidiEvent> parallelEvents(int i, long b)
+{
+    const int key = 50 + 4 * i;
+    if (b % 12 == 0)
+        return {makeMidiEvent(0x90, key, 100, 5 + i)};
+    if (b % 12 == 8)
+        return {makeMidiEvent(0x80, key, 0, 9)};
+    return {};
+}
+
+// Instance 0 keeps its defaults at 44100 Hz and is recorded; instance 1 plays
+// a random patch at 48000 Hz; instance 2 moves through sample rates, each
+// change a mains cycle on its own thread, which makes and drops the process's
+// shared wave sets while the others read theirs.
+struct ParallelRun {
+    static constexpr int kThreads = 3;
+    std::unique_ptr<ValidatedInstance> instances[kThreads];
+    OutputStats stats[kThreads];
+    std::atomic<long> blocks[kThreads] = {};
+    BlockOutput recorded;
+
+    void play(int i, long count)
+    {
+        static constexpr double kRates[] = {48000.0, 96000.0, 22050.0, 44100.0, 192000.0};
+        for (long b = 0; b < count; ++b) {
+            if (i == 2 && b % 25 == 24)
+                instances[i]->reconfigure(kRates[(b / 25) % 5], kBlock);
+            instances[i]->render(kBlock, parallelEvents(i, b), stats[i], i == 0 ? &recorded : nullptr);
+            ++blocks[i];
+        }
+    }
+};
+
+void addParallelInstanceCheck(Validator& v)
+{
+    v.run("threads/instances-on-parallel-threads", [&v] {
+        ParallelRun run;
+        const double rates[ParallelRun::kThreads] = {kRate, 48000.0, kRate};
+        std::string why;
+        for (int i = 0; i < ParallelRun::kThreads; ++i) {
+            run.instances[i] = v.makeInstance(rates[i], kBlock, why);
+            if (!run.instances[i])
+                return why;
+        }
+        randomizeParameters(run.instances[1]->instance(), static_cast<unsigned>(v.random()));
+        const long count = v.options.quick ? 300 : 3000;
+        {
+            Watchdog watchdog("threads/instances-on-parallel-threads",
+                              {&run.blocks[0], &run.blocks[1], &run.blocks[2]});
+            std::thread threads[ParallelRun::kThreads];
+            for (int i = 0; i < ParallelRun::kThreads; ++i)
+                threads[i] = std::thread([&run, i, count] { run.play(i, count); });
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+        for (int i = 0; i < ParallelRun::kThreads; ++i) {
+            if (!run.stats[i].fault().empty())
+                return formatText("instance %d: %s", i, run.stats[i].fault().c_str());
+        }
+        // Instance 0 sounds as it does alone.
+        auto solo = v.makeInstance(kRate, kBlock, why);
+        if (!solo)
+            return why;
+        OutputStats stats;
+        BlockOutput alone;
+        for (long b = 0; b < count; ++b)
+            solo->render(kBlock, parallelEvents(0, b), stats, &alone);
+        const long frame = firstDifferentFrame(alone, run.recorded);
+        if (frame >= 0)
+            return formatText("instance 0 played differently beside instances on other threads than alone, from "
+                              "frame %ld",
+                              frame);
+        return std::string(run.stats[0].peak > 0.0 ? "" : "instance 0 played no sound");
+    });
+}
+
 } // namespace
 
 void addThreadChecks(Validator& v)
 {
     addConcurrencyCheck(v);
+    addParallelInstanceCheck(v);
 }

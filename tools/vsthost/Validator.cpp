@@ -305,6 +305,17 @@ std::string checkParameterTexts(PluginInstance& plugin, VstInt32 index)
     return fault;
 }
 
+long firstDifferentFrame(const BlockOutput& a, const BlockOutput& b)
+{
+    const std::size_t frames = std::min({a.left.size(), a.right.size(), b.left.size(), b.right.size()});
+    for (std::size_t f = 0; f < frames; ++f) {
+        if (sampleBits(a.left[f]) != sampleBits(b.left[f]) || sampleBits(a.right[f]) != sampleBits(b.right[f]))
+            return static_cast<long>(f);
+    }
+    const bool sameLength = a.left.size() == b.left.size() && a.right.size() == b.right.size();
+    return sameLength ? -1 : static_cast<long>(frames);
+}
+
 void appendOutput(BlockOutput& a, const BlockOutput& b)
 {
     a.left.insert(a.left.end(), b.left.begin(), b.left.end());

@@ -145,5 +145,7 @@ std::string checkHostText(PluginInstance& plugin, vst::VstInt32 opcode, vst::Vst
                           std::size_t cap, vst::VstIntPtr* result = nullptr);
 // Name, label and display of a parameter index against their caps.
 std::string checkParameterTexts(PluginInstance& plugin, vst::VstInt32 index);
+// The first frame at which two outputs differ in any bit (or in length), or -1.
+long firstDifferentFrame(const BlockOutput& a, const BlockOutput& b);
 // Appends b to a.
 void appendOutput(BlockOutput& a, const BlockOutput& b);
