@@ -4,6 +4,7 @@
 
 #include "editor/ValueDialog.h"
 #include "editor/menus/CMenuSimple.h"
+#include "foundation/CurrentThread.h"
 #include "foundation/ProcessObjects.h"
 #include "foundation/SystemTime.h"
 #include "plugin/synth/Synth.h"
@@ -82,7 +83,7 @@ SynthEditor_c::SynthEditor_c(Synth* synth, int slots, int subFrames, int backgro
     : AEffGUIEditor(synth), synth(synth), edits(new Edit[kMaxSlots]), slots(new Slot[kMaxSlots]),
       slotParameter(new int[kMaxSlots]), backgroundId(backgroundId), secondBackgroundId(secondBackgroundId),
       slotCount(std::clamp(slots, 1, kMaxSlots)), subFrameCount(std::clamp(subFrames, 1, kMaxSubFrames)),
-      zoomEnabled(zoomEnabled), ownerThread(std::this_thread::get_id())
+      zoomEnabled(zoomEnabled), ownerThread(currentThreadId())
 {
     tuningTypes.setText("*.tun");
     presetTypes.setText("*.fxp");
@@ -269,7 +270,7 @@ void SynthEditor_c::resize(int newWidth, int newHeight)
 
 bool SynthEditor_c::open(void* ptr)
 {
-    ownerThread = std::this_thread::get_id();
+    ownerThread = currentThreadId();
     if (frame)
         closeFrame(true);
     AEffGUIEditor::open(ptr);

@@ -27,10 +27,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <thread>
 
 class CBitmap;
 class CMenuSimple;
@@ -329,7 +329,7 @@ protected:
     StringList_c presetTypes;
 
     // Requests from threads other than the editor's, taken at the next idle.
-    std::thread::id ownerThread;
+    std::uintptr_t ownerThread = 0; // currentThreadId() of the editor's thread
     static constexpr int kRequestWords = kMaxSlots / 32;
     std::array<std::atomic<std::uint32_t>, kRequestWords> pendingSlots{};
     std::atomic<bool> pendingAll{false};

@@ -4,6 +4,7 @@
 #include "editor/SynthEditor.h"
 
 #include "editor/menus/CMenuSimple.h"
+#include "foundation/CurrentThread.h"
 #include "plugin/synth/CommandCodes.h"
 #include "plugin/synth/Synth.h"
 #include "vstgui/CFrame.h"
@@ -199,7 +200,7 @@ void SynthEditor_c::refreshNoteDisplays()
 
 bool SynthEditor_c::onOwnThread() const
 {
-    return std::this_thread::get_id() == ownerThread;
+    return currentThreadId() == ownerThread;
 }
 
 void SynthEditor_c::requestRedraw(int slot, bool now)
