@@ -4,6 +4,7 @@
 
 #include "foundation/Timer.h"
 #include "framework/ParaSet.h"
+#include "plugin/product/MorvaEditorFactory.h"
 #include "plugin/synth/CommandCodes.h"
 
 namespace {
@@ -49,6 +50,7 @@ Morva_c::Morva_c(vst::audioMasterCallback audioMaster, const SynthConfig& config
 {
     opening.store(1);
     setUniqueID(kUniqueId);
+    createMorvaEditor(*this); // the effect owns it
     StringList_c types;
     types.setText(kPresetFileType);
     getPresetList(0).setFilter(types, kPrograms);

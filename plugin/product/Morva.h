@@ -9,6 +9,7 @@
 //   Morva.cpp           construction, open, the audio graph, the output bus, programs
 //   MorvaBindings.cpp   the binding table, links, undo exclusions, controller map (data)
 //   MorvaReactions.cpp  fixed program values, reactions to changes, pages, commands
+//   MorvaEditorFactory.h  the editor the constructor makes (editor/MorvaEditor.h; Windows builds)
 #pragma once
 
 #include <cstdint>

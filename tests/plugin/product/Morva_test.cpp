@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "MorvaFixture.h"
+#include "plugin/product/MorvaEditorFactory.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
 
@@ -79,7 +80,9 @@ TEST_F(MorvaTest, TheRecordAndTheAnswersAreTheProducts)
     EXPECT_EQ(record->numParams, 73);
     EXPECT_EQ(record->numInputs, 0);
     EXPECT_EQ(record->numOutputs, 2);
-    EXPECT_EQ(record->flags, vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth);
+    const vst::VstInt32 editorFlag = kMorvaHasEditor ? vst::effFlagsHasEditor : 0;
+    EXPECT_EQ(record->flags,
+              vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth | editorFlag);
     struct Row {
         vst::VstInt32 opcode;
         vst::VstIntPtr answer;
