@@ -75,26 +75,32 @@ HWND deepestChildAt(HWND top, POINT& point)
     }
 }
 
-void postMouse(HWND top, const MouseAction& action)
+// `held`: the buttons the script holds down; a move carries them, as a real
+// drag does.
+void postMouse(HWND top, const MouseAction& action, WPARAM& held)
 {
     POINT point = {action.x, action.y};
     HWND target = deepestChildAt(top, point);
     const LPARAM position = MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y));
     switch (action.kind) {
     case MouseAction::kLeftDown:
-        PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, position);
+        held |= MK_LBUTTON;
+        PostMessageW(target, WM_LBUTTONDOWN, held, position);
         break;
     case MouseAction::kLeftUp:
-        PostMessageW(target, WM_LBUTTONUP, 0, position);
+        held &= ~static_cast<WPARAM>(MK_LBUTTON);
+        PostMessageW(target, WM_LBUTTONUP, held, position);
         break;
     case MouseAction::kRightDown:
-        PostMessageW(target, WM_RBUTTONDOWN, MK_RBUTTON, position);
+        held |= MK_RBUTTON;
+        PostMessageW(target, WM_RBUTTONDOWN, held, position);
         break;
     case MouseAction::kRightUp:
-        PostMessageW(target, WM_RBUTTONUP, 0, position);
+        held &= ~static_cast<WPARAM>(MK_RBUTTON);
+        PostMessageW(target, WM_RBUTTONUP, held, position);
         break;
     case MouseAction::kMove:
-        PostMessageW(target, WM_MOUSEMOVE, 0, position);
+        PostMessageW(target, WM_MOUSEMOVE, held, position);
         break;
     case MouseAction::kWheel: {
         POINT screen = {action.x, action.y};
@@ -214,8 +220,9 @@ bool runEditorWindow(PluginInstance& plugin, const EditorRunOptions& options)
     std::printf("editor open: %d\n", static_cast<int>(plugin.dispatch(effEditOpen, 0, 0, window)));
     const DWORD totalMs = static_cast<DWORD>(options.seconds > 0 ? options.seconds * 1000.0 : 0.0);
     int idleCalls = pumpWithIdle(plugin, totalMs / 2);
+    WPARAM held = 0;
     for (const MouseAction& action : options.mouse) {
-        postMouse(window, action);
+        postMouse(window, action, held);
         idleCalls += pumpWithIdle(plugin, kAfterMouseMs);
     }
     idleCalls += pumpWithIdle(plugin, totalMs - totalMs / 2);
