@@ -22,6 +22,7 @@
 #include "vstgui/GuiTestSupport.h"
 
 #include <filesystem>
+#include <thread>
 #include <typeinfo>
 
 #include <windows.h>
@@ -299,6 +300,20 @@ TEST_F(MorvaEditorKnobs, EachKnobDragsItsOwnParameterWithTheHostInformed)
         for (const auto& call : automated)
             EXPECT_EQ(call.index, place.slot);
     }
+}
+
+TEST_F(MorvaEditorKnobs, HostAutomationFromAnotherThreadReachesTheKnobAtTheNextIdle)
+{
+    ASSERT_TRUE(openEditor());
+    CControlVk* knob = editor->getSlotControl(52);
+    ASSERT_NE(knob, nullptr);
+    const float shown = knob->getEntryValue(0);
+    std::thread audio([this] { record->setParameter(record, 52, 0.9f); });
+    audio.join();
+    EXPECT_EQ(knob->getEntryValue(0), shown) << "nothing changes off the editor's thread";
+    idle();
+    EXPECT_NEAR(knob->getEntryValue(0), synth->getEditParameter(52), 1e-6f);
+    EXPECT_NEAR(knob->getEntryValue(0), 0.9f, 1.0f / 181.0f);
 }
 
 // ---- Matrix ----
