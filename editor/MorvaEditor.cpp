@@ -85,8 +85,8 @@ bool MorvaEditor_c::buildFrame(void* parent, bool createFrame)
 
 void MorvaEditor_c::buildPanels()
 {
-    for (const PanelSpec& spec : kPanels)
-        addSubFrame(spec.id, spec.x, spec.y, loadBitmap(spec.bitmap), spec.name);
+    for (const PanelSpec& panel : kPanels)
+        addSubFrame(panel.id, panel.x, panel.y, loadBitmap(panel.bitmap), panel.name);
     buildMainPanel(getSubFrame(kPanelMain));
     buildFilePanel(getSubFrame(kPanelBank), kSlotBankTable, product->getBankList(0), false);
     buildFilePanel(getSubFrame(kPanelPreset), kSlotPresetTable, product->getPresetList(0), true);

@@ -6,7 +6,7 @@
 
 #include "foundation/MessageBox.h"
 #include "foundation/SystemTime.h"
-#include "framework/ParaSpec.h"
+#include "framework/ParaRows.h"
 #include "framework/SectionBlob.h"
 
 namespace {
@@ -16,27 +16,27 @@ static_assert(sizeof(kModeList) - 1 == 7 * 9, "7 entries of 9 characters");
 constexpr char kSlotModeList[] = "Unused    Normal    Relative ARelative BRelative C";
 static_assert(sizeof(kSlotModeList) - 1 == 5 * 10, "5 entries of 10 characters");
 
-constexpr ParaSpec kGlobalSpecs[] = {
-    versionSpec(),
-    onOffSpec("On/Off", 0),
-    listSpec("Mode", "", 0, 6, 9, 0, kModeList),
-    numericSpec("Active Group", "", 1, 5, 0, 1),
-    numericSpec("Glo Reserved1", "", 0, 1, 0, 0),
-    onOffSpec("Glo Reserved Sw0", 0),
-    onOffSpec("Glo Reserved Sw1", 0),
+constexpr ParaRow kGlobalRows[] = {
+    versionRow(),
+    onOffRow("On/Off", 0),
+    listRow("Mode", "", 0, 6, 9, 0, kModeList),
+    numericRow("Active Group", "", 0.0f, 1, 5, 0, 1),
+    numericRow("Glo Reserved1", "", 0.0f, 0, 1, 0, 0),
+    onOffRow("Glo Reserved Sw0", 0),
+    onOffRow("Glo Reserved Sw1", 0),
 };
-static_assert(sizeof(kGlobalSpecs) / sizeof(kGlobalSpecs[0]) == ECS2_c::kGlobals, "one row per global");
+static_assert(sizeof(kGlobalRows) / sizeof(kGlobalRows[0]) == ECS2_c::kGlobals, "one row per global");
 
 // Max CC stores 127 - the upper end, so its default 0 means 127.
-constexpr ParaSpec kFieldSpecs[] = {
-    numericSpec("CCIdx", "", 0, 999999999, 0, 0), numericSpec("EditIdx", "", -999999999, 999999999, 0, 0),
-    numericSpec("Min Par", "", 0, 1000, 1, 0),    numericSpec("Max Par", "", 0, 1000, 1, 1000),
-    numericSpec("Ins Idx", "", 0, 1024, 0, 0),    numericSpec("MIDI Ch", "", 0, 15, 0, 0),
-    numericSpec("Curve", "", -9, 9, 0, 0),        listSpec("Mode", "", 0, 4, 10, 0, kSlotModeList),
-    numericSpec("Min CC", "", 0, 127, 0, 0),      numericSpec("Max CC", "", 0, 127, 0, 0),
-    numericSpec("Group", "", 0, 5, 0, 0),
+constexpr ParaRow kFieldRows[] = {
+    numericRow("CCIdx", "", 0.0f, 0, 999999999, 0, 0), numericRow("EditIdx", "", 0.0f, -999999999, 999999999, 0, 0),
+    numericRow("Min Par", "", 0.0f, 0, 1000, 1, 0),    numericRow("Max Par", "", 0.0f, 0, 1000, 1, 1000),
+    numericRow("Ins Idx", "", 0.0f, 0, 1024, 0, 0),    numericRow("MIDI Ch", "", 0.0f, 0, 15, 0, 0),
+    numericRow("Curve", "", 0.0f, -9, 9, 0, 0),        listRow("Mode", "", 0, 4, 10, 0, kSlotModeList),
+    numericRow("Min CC", "", 0.0f, 0, 127, 0, 0),      numericRow("Max CC", "", 0.0f, 0, 127, 0, 0),
+    numericRow("Group", "", 0.0f, 0, 5, 0, 0),
 };
-static_assert(sizeof(kFieldSpecs) / sizeof(kFieldSpecs[0]) == ECS2_c::kFields, "one row per field");
+static_assert(sizeof(kFieldRows) / sizeof(kFieldRows[0]) == ECS2_c::kFields, "one row per field");
 
 constexpr int kMaxCCValue = 127;
 constexpr int kParRangeScale = 1000;
@@ -66,9 +66,9 @@ void ECS2_c::defineGlobalParas(ParaSet_c*& classSet)
     if (paras == nullptr)
         return;
     if (!paras->isCopied()) {
-        defineParaSpecs(*paras, kGlobalSpecs, kGlobals);
+        defineParaColumns(*paras, kGlobalRows, kGlobals);
         for (int n = 0; n < kSlots; ++n)
-            defineParaSpecs(*paras, kFieldSpecs, kFields, field(n, 0));
+            defineParaColumns(*paras, kFieldRows, kFields, field(n, 0));
         paras->copyFirstSet();
     }
     setCurRow(0);

@@ -6,7 +6,7 @@
 #include "engine/SafeDivide.h"
 #include "foundation/File.h"
 #include "foundation/Path.h"
-#include "framework/ParaSpec.h"
+#include "framework/ParaRows.h"
 
 namespace {
 
@@ -24,14 +24,14 @@ constexpr const char* kTonewheelName = "Tonewheel";
 constexpr double kTonewheelCents[] = {0, 0.883, 0.595, 0.288, 0.003, 0.71, 0.704, -0.023, 0.684, 0.399, 0.091, 0.107};
 static_assert(sizeof(kTonewheelCents) / sizeof(kTonewheelCents[0]) == 12, "one per note of the octave");
 
-constexpr ParaSpec kSpecs[] = {
-    versionSpec(),
-    onOffSpec("On/Off", 0),
-    arraySpec("Frequencies", NoteFreqTable_c::kNotes),
-    textSpec("TUN-File Path", true, false, kEqualName),
-    textSpec("Load Command "),
+constexpr ParaRow kRows[] = {
+    versionRow(),
+    onOffRow("On/Off", 0),
+    arrayRow("Frequencies", NoteFreqTable_c::kNotes),
+    textRow("TUN-File Path", true, false, kEqualName),
+    textRow("Load Command "),
 };
-static_assert(sizeof(kSpecs) / sizeof(kSpecs[0]) == NoteFreqTable_c::kParaCount, "one row per column");
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == NoteFreqTable_c::kParaCount, "one row per column");
 
 // Blanks, control characters and bytes 0x80-0xFF, which the reader skips.
 bool skippable(char c)
@@ -147,7 +147,7 @@ void NoteFreqTable_c::defineGlobalParas(ParaSet_c*& classSet)
     if (paras == nullptr)
         return;
     if (!paras->isCopied()) {
-        defineParaSpecs(*paras, kSpecs, kParaCount);
+        defineParaColumns(*paras, kRows, kParaCount);
         paras->copyFirstSet();
     }
     paras->setOrder(0);

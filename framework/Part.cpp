@@ -357,6 +357,15 @@ void freeSampleBuf(float* buffer)
 }
 
 // Keeps the list bounded should a caller forget the terminator.
+void notifyOwnChange(Part_c& part, int set, int para)
+{
+    ModuleHost_i* host = part.getSynth();
+    if (host == nullptr || !part.isReady())
+        return;
+    host->redrawModulePara(&part, set, para);
+    host->notifyParaChange(Part_c::kUpdateParaChanged, set, &part, para);
+}
+
 void Part_c::setParaList(const int* list)
 {
     paraList.clear();

@@ -288,3 +288,8 @@ protected:
 // null when n is negative or allocation fails. Free with freeSampleBuf.
 float* allocSampleBuf(int n);
 void freeSampleBuf(float* buffer);
+
+// After a module changed its own parameter directly (not through the
+// forwarders, which would run its reaction again): the host redraws it and
+// the module objects of the row update, as after any change.
+void notifyOwnChange(Part_c& part, int set, int para);

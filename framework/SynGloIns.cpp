@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "framework/ParaSpec.h"
+#include "framework/ParaRows.h"
 #include "framework/SynGlo.h"
 
 namespace {
@@ -17,48 +17,48 @@ constexpr const char* kChokeSecondNames[] = {kChokeOldList, nullptr};
 
 // Column 1 and 18 get the program count, column 31 the output labels at
 // definition.
-constexpr ParaSpec kSpecs[] = {
-    versionSpec(),
-    numericSpec("Program", "", 0, 0, 0, 0),
-    onOffSpec("Unused", 1),
-    numericSpec("Unused", "", 0, 99, 0, 0),
-    onOffSpec("Mute", 0),
-    onOffSpec("Solo", 0),
-    numericSpec("NotesOn", "", 0, 8, 0, 0),
-    listSpec("Choke", "", 0, 12, 3, 0, kChokeList, kChokeSecondNames),
-    channelSpec("InsChIdx", 0, 16, 16),
-    numericSpec("Unused", "", -99999999, 99999999, 0, 0),
-    onOffSpec("Edited", 0),
-    onOffSpec("Legato", 0),
-    numericSpec("Pitch Bend Up Amount", "semitones", 0, 24, 0, 2),
-    textSpec("Unused"),
-    textSpec("Preset Load Path"),
-    textSpec("Preset Save Path"),
-    textSpec("Global Display"),
-    keySpec("Trigger", 0, 127, 36),
-    numericSpec("Bank", "", 0, 0, 0, 0),
-    keySpec("Note Lo", 0, 127, 0),
-    keySpec("Note Lo", 0, 127, 127),
-    numericSpec("Velo Lo", "", 1, 127, 0, 1),
-    numericSpec("Velo Hi", "", 1, 127, 0, 127),
-    numericSpec("Unused", "", -24, 24, 0, 0),
-    numericSpec("Unused", "", -127, 127, 0, 0),
-    listSpec("Pitch Bend Down Amount", "semitones", -1, 24, 4, -1, kBendDownList),
-    onOffSpec("Unused", 1),
-    onOffSpec("Unused", 1),
-    onOffSpec("Unused", 1),
-    onOffSpec("Unused", 1),
-    dbSpec("Master Vol", -24, 6, 0),
-    listSpec("Output Selection", "", 0, 0, SynGloIns_c::kLabelWidth, 0, nullptr),
-    numericSpec("MIDI Mod Wheel", "", 0, 127, 0, 0),
-    onOffSpec("Usage Velocity", 0),
-    onOffSpec("Usage ModWheel", 0),
-    onOffSpec("Usage PitWheel", 0),
-    onOffSpec("Usage AT/Pressure", 0),
-    onOffSpec("Indicator Any-MIDI-Received", 0),
-    onOffSpec("Glo Display Active", 0),
+constexpr ParaRow kRows[] = {
+    versionRow(),
+    numericRow("Program", "", 0.0f, 0, 0, 0, 0),
+    onOffRow("Unused", 1),
+    numericRow("Unused", "", 0.0f, 0, 99, 0, 0),
+    onOffRow("Mute", 0),
+    onOffRow("Solo", 0),
+    numericRow("NotesOn", "", 0.0f, 0, 8, 0, 0),
+    listRow("Choke", "", 0, 12, 3, 0, kChokeList, kChokeSecondNames),
+    channelRow("InsChIdx", 0, 16, 16),
+    numericRow("Unused", "", 0.0f, -99999999, 99999999, 0, 0),
+    onOffRow("Edited", 0),
+    onOffRow("Legato", 0),
+    numericRow("Pitch Bend Up Amount", "semitones", 0.0f, 0, 24, 0, 2),
+    textRow("Unused"),
+    textRow("Preset Load Path"),
+    textRow("Preset Save Path"),
+    textRow("Global Display"),
+    keyRow("Trigger", 0, 127, 36),
+    numericRow("Bank", "", 0.0f, 0, 0, 0, 0),
+    keyRow("Note Lo", 0, 127, 0),
+    keyRow("Note Lo", 0, 127, 127),
+    numericRow("Velo Lo", "", 0.0f, 1, 127, 0, 1),
+    numericRow("Velo Hi", "", 0.0f, 1, 127, 0, 127),
+    numericRow("Unused", "", 0.0f, -24, 24, 0, 0),
+    numericRow("Unused", "", 0.0f, -127, 127, 0, 0),
+    listRow("Pitch Bend Down Amount", "semitones", -1, 24, 4, -1, kBendDownList),
+    onOffRow("Unused", 1),
+    onOffRow("Unused", 1),
+    onOffRow("Unused", 1),
+    onOffRow("Unused", 1),
+    dbRow("Master Vol", -24, 6, 0),
+    listRow("Output Selection", "", 0, 0, SynGloIns_c::kLabelWidth, 0, nullptr),
+    numericRow("MIDI Mod Wheel", "", 0.0f, 0, 127, 0, 0),
+    onOffRow("Usage Velocity", 0),
+    onOffRow("Usage ModWheel", 0),
+    onOffRow("Usage PitWheel", 0),
+    onOffRow("Usage AT/Pressure", 0),
+    onOffRow("Indicator Any-MIDI-Received", 0),
+    onOffRow("Glo Display Active", 0),
 };
-static_assert(sizeof(kSpecs) / sizeof(kSpecs[0]) == SynGloIns_c::kParaCount, "one row per column");
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == SynGloIns_c::kParaCount, "one row per column");
 
 std::string makeLabels(int stereo, int mono)
 {
@@ -91,7 +91,7 @@ void SynGloIns_c::defineParas(ParaSet_c*& classSet, int /*sets*/)
     createParas(classSet, instruments, kParaCount);
     if (paras == nullptr || paras->isCopied())
         return;
-    defineParaSpecs(*paras, kSpecs, kParaCount);
+    defineParaColumns(*paras, kRows, kParaCount);
     paras->getPara(0, kProgram)->initNumeric("Program", "", 0.0f, 0, programs - 1, 0, 0);
     paras->getPara(0, kBank)->initNumeric("Bank", "", 0.0f, 0, programs - 1, 0, 0);
     // The label text lives as long as this module; the set is this module's.

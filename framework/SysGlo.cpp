@@ -1,7 +1,7 @@
 #include "framework/SysGlo.h"
 
 #include "foundation/Registry.h"
-#include "framework/ParaSpec.h"
+#include "framework/ParaRows.h"
 
 namespace {
 
@@ -16,37 +16,37 @@ static_assert(sizeof(kColourList) - 1 == 3 * 8 && sizeof(kResolutionList) - 1 ==
 static_assert(sizeof(kSourceList) - 1 == 9 * 13, "9 entries of 13 characters");
 
 // Columns 1, 9 and 13 have no setting; they keep their place as "unused" switches.
-constexpr ParaSpec kSpecs[] = {
-    versionSpec(),
-    onOffSpec("unused", 0),
-    listSpec("unused", "", 0, 1, 8, 1, kCurveList),
-    onOffSpec("NoteDisplayType", 0),
-    onOffSpec("Pad Velocity", 1),
-    listSpec("PanMode", "", 0, 1, 5, 1, kPanList),
-    onOffSpec("Jump To Save Dir", 1),
-    listSpec("unused", "", 0, 2, 8, 0, kColourList),
-    textSpec("Default Preset Path"),
-    onOffSpec("unused", 0),
-    numericSpec("unused", "", 0, 9, 0, 0),
-    textSpec("Data Path", true, true),
-    textSpec("Version string to display"),
-    onOffSpec("unused", 0),
-    onOffSpec("EditIns follows Morp", 0),
-    onOffSpec("ECS follows EditIns", 0),
-    stringSpec("Default Library Path"),
-    onOffSpec("Unused", 1),
-    onOffSpec("Close on Preset Select", 1),
-    listSpec("GUI Resolution", "", 0, 2, 2, 0, kResolutionList),
-    onOffSpec("Switch Env With Gen", 1),
-    onOffSpec("Allow Host to set program", 1),
-    numericSpec("Vel Curve", "", 0, 9, 0, 9),
-    listSpec("MW Source", "", 0, 8, 13, 0, kSourceList),
-    listSpec("AT Source", "", 0, 8, 13, 1, kSourceList),
-    onOffSpec("Accept Program Change", 1),
-    onOffSpec("Accept MIDI Vol CC 7", 1),
-    onOffSpec("Load Startup Patch", 1),
+constexpr ParaRow kRows[] = {
+    versionRow(),
+    onOffRow("unused", 0),
+    listRow("unused", "", 0, 1, 8, 1, kCurveList),
+    onOffRow("NoteDisplayType", 0),
+    onOffRow("Pad Velocity", 1),
+    listRow("PanMode", "", 0, 1, 5, 1, kPanList),
+    onOffRow("Jump To Save Dir", 1),
+    listRow("unused", "", 0, 2, 8, 0, kColourList),
+    textRow("Default Preset Path"),
+    onOffRow("unused", 0),
+    numericRow("unused", "", 0.0f, 0, 9, 0, 0),
+    textRow("Data Path", true, true),
+    textRow("Version string to display"),
+    onOffRow("unused", 0),
+    onOffRow("EditIns follows Morp", 0),
+    onOffRow("ECS follows EditIns", 0),
+    stringRow("Default Library Path"),
+    onOffRow("Unused", 1),
+    onOffRow("Close on Preset Select", 1),
+    listRow("GUI Resolution", "", 0, 2, 2, 0, kResolutionList),
+    onOffRow("Switch Env With Gen", 1),
+    onOffRow("Allow Host to set program", 1),
+    numericRow("Vel Curve", "", 0.0f, 0, 9, 0, 9),
+    listRow("MW Source", "", 0, 8, 13, 0, kSourceList),
+    listRow("AT Source", "", 0, 8, 13, 1, kSourceList),
+    onOffRow("Accept Program Change", 1),
+    onOffRow("Accept MIDI Vol CC 7", 1),
+    onOffRow("Load Startup Patch", 1),
 };
-static_assert(sizeof(kSpecs) / sizeof(kSpecs[0]) == SysGlo_c::kParaCount, "one row per column");
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == SysGlo_c::kParaCount, "one row per column");
 
 } // namespace
 
@@ -63,7 +63,7 @@ void SysGlo_c::defineGlobalParas(ParaSet_c*& classSet)
     paras->setOrder(0);
     if (paras->isCopied())
         return;
-    defineParaSpecs(*paras, kSpecs, kParaCount);
+    defineParaColumns(*paras, kRows, kParaCount);
     paras->copyFirstSet();
 }
 

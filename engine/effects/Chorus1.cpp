@@ -1,7 +1,7 @@
 #include "engine/effects/Chorus1.h"
 
 #include "engine/modulators/NoteLength.h"
-#include "engine/modulators/ParaRows.h"
+#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
 #include "framework/ParaSet.h"
 

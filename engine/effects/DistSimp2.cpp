@@ -1,7 +1,7 @@
 #include "engine/effects/DistSimp2.h"
 
 #include "engine/effects/EffectKernels.h"
-#include "engine/modulators/ParaRows.h"
+#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "engine/effects/FilterSV3.h"
 
-#include "engine/modulators/ParaRows.h"
+#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
 #include "framework/ParaSet.h"
 

@@ -1,6 +1,6 @@
 #include "engine/effects/LimiterA.h"
 
-#include "engine/modulators/ParaRows.h"
+#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
 
 #include <algorithm>

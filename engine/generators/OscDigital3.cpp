@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 
 #include "engine/generators/WaveROM3C.h"
-#include "engine/modulators/ParaRows.h"
+#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
 #include "foundation/Random.h"
 #include "framework/ParaSet.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/modulators/ParaRows.h"
+#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
 #include "foundation/Random.h"
 #include "framework/ParaSet.h"

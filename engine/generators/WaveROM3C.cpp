@@ -1,6 +1,6 @@
 #include "engine/generators/WaveROM3C.h"
 
-#include "engine/modulators/ParaRows.h"
+#include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
 
 namespace {

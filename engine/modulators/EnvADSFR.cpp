@@ -1,7 +1,7 @@
 #include "engine/modulators/EnvADSFR.h"
 
 #include "engine/SafeDivide.h"
-#include "engine/modulators/ParaRows.h"
+#include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
 
 #include <algorithm>

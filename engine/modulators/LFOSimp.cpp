@@ -2,7 +2,7 @@
 
 #include "engine/SafeDivide.h"
 #include "engine/modulators/NoteLength.h"
-#include "engine/modulators/ParaRows.h"
+#include "framework/ParaRows.h"
 #include "foundation/Random.h"
 #include "framework/ParaSet.h"
 

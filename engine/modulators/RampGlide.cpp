@@ -1,7 +1,7 @@
 #include "engine/modulators/RampGlide.h"
 
 #include "engine/modulators/NoteLength.h"
-#include "engine/modulators/ParaRows.h"
+#include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
 
 #include <algorithm>

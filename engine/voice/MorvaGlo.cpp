@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/ParaSet.h"
-#include "framework/ParaSpec.h"
+#include "framework/ParaRows.h"
 
 namespace {
 
@@ -81,59 +81,48 @@ static_assert(textLength(kLfoSelectList) == 3 * 5 && textLength(kFmSourceList) =
 constexpr int kAmountLimit = 10000; // -1.0000..1.0000 with 4 decimals
 
 // Columns 1..3.
-constexpr ParaSpec kHeadSpecs[] = {
-    textSpec("PrgName"),
-    dbSpec("Main Vol.", -18, 18, 0),
-    keySpec("Scal.Centr", 24, 108, 60),
+constexpr ParaRow kHeadRows[] = {
+    textRow("PrgName"),
+    dbRow("Main Vol.", -18, 18, 0),
+    keyRow("Scal.Centr", 24, 108, 60),
 };
-static_assert(sizeof(kHeadSpecs) / sizeof(kHeadSpecs[0]) == MorvaGlo_c::kModSource - MorvaGlo_c::kPrgName);
+static_assert(sizeof(kHeadRows) / sizeof(kHeadRows[0]) == MorvaGlo_c::kModSource - MorvaGlo_c::kPrgName);
 
-// Columns 76..106; the curved numerics are defined after them.
-constexpr ParaSpec kTailSpecs[] = {
-    onOffSpec("DMVol", 1),
-    onOffSpec("DMVel", 1),
-    onOffSpec("DMWh ", 1),
-    textSpec("Preset Save Path"),
-    textSpec("Preset Load Path"),
-    numericSpec("EnvDepth0", "", -100, 100, 2, 0),
-    onOffSpec("PE to Osc 0 On", 0),
-    onOffSpec("PE to Osc 1 On", 0),
-    onOffSpec("Glide Retrig AmpEnv", 0),
-    onOffSpec("Glide Retrig FilEnv", 0),
-    numericSpec("Detune", "cent", 0, 1000, 1, 0),
-    numericSpec("Osc Bal", "", 0, 100, 2, 50),
-    numericSpec("Exactness", "%", 90, 100, 2, 100),
-    listSpec("Fil Type", "", 0, 4, 4, 0, kFilTypeList),
-    onOffSpec("Fil Inv", 0),
-    numericSpec("Spread", "cent", 0, 5000, 2, 0),
-    onOffSpec("LFO 0 Mono ", 0),
-    onOffSpec("LFO 1 Mono ", 0),
-    onOffSpec("LFO 2 Mono ", 0),
-    listSpec("Voices", "", 1, 13, 4, 13, kVoicesList),
-    listSpec("LFO Select", "", 0, 2, 5, 0, kLfoSelectList),
-    numericSpec("Ringmod mix", "%", 0, 100, 2, 0),
-    onOffSpec("RingMod OOL", 0),
-    numericSpec("Noise mix", "%", 0, 100, 2, 0),
-    numericSpec("Vel->Vol", "%", 0, 100, 2, 73),
-    listSpec("Filter FM Source", "", 0, 2, 5, 0, kFmSourceList),
-    numericSpec("Filter FM Depth", "%", 0, 100, 2, 0),
-    onOffSpec("Osc PW Offset", 1),
-    numericSpec("Pitch Bend Up Amount", "semitones", 0, 48, 0, 2),
-    numericSpec("Pitch Bend Down Amount", "semitones", 0, 48, 0, 2),
-    numericSpec("DSP Version", "", 0, 99999, 3, 3200),
+// Columns 76..106.
+constexpr ParaRow kTailRows[] = {
+    onOffRow("DMVol", 1),
+    onOffRow("DMVel", 1),
+    onOffRow("DMWh ", 1),
+    textRow("Preset Save Path"),
+    textRow("Preset Load Path"),
+    numericRow("EnvDepth0", "", 0.0f, -100, 100, 2, 0),
+    onOffRow("PE to Osc 0 On", 0),
+    onOffRow("PE to Osc 1 On", 0),
+    onOffRow("Glide Retrig AmpEnv", 0),
+    onOffRow("Glide Retrig FilEnv", 0),
+    numericRow("Detune", "cent", 5.0f, 0, 1000, 1, 0),
+    numericRow("Osc Bal", "", 0.0f, 0, 100, 2, 50),
+    numericRow("Exactness", "%", 0.0f, 90, 100, 2, 100),
+    listRow("Fil Type", "", 0, 4, 4, 0, kFilTypeList),
+    onOffRow("Fil Inv", 0),
+    numericRow("Spread", "cent", 4.0f, 0, 5000, 2, 0),
+    onOffRow("LFO 0 Mono ", 0),
+    onOffRow("LFO 1 Mono ", 0),
+    onOffRow("LFO 2 Mono ", 0),
+    listRow("Voices", "", 1, 13, 4, 13, kVoicesList),
+    listRow("LFO Select", "", 0, 2, 5, 0, kLfoSelectList),
+    numericRow("Ringmod mix", "%", 0.0f, 0, 100, 2, 0),
+    onOffRow("RingMod OOL", 0),
+    numericRow("Noise mix", "%", 0.0f, 0, 100, 2, 0),
+    numericRow("Vel->Vol", "%", -2.0f, 0, 100, 2, 73),
+    listRow("Filter FM Source", "", 0, 2, 5, 0, kFmSourceList),
+    numericRow("Filter FM Depth", "%", 0.0f, 0, 100, 2, 0),
+    onOffRow("Osc PW Offset", 1),
+    numericRow("Pitch Bend Up Amount", "semitones", 0.0f, 0, 48, 0, 2),
+    numericRow("Pitch Bend Down Amount", "semitones", 0.0f, 0, 48, 0, 2),
+    numericRow("DSP Version", "", 0.0f, 0, 99999, 3, 3200),
 };
-static_assert(sizeof(kTailSpecs) / sizeof(kTailSpecs[0]) == MorvaGlo_c::kParaCount - MorvaGlo_c::kDmVol);
-
-struct CurvedColumn {
-    int para;
-    float curve;
-};
-constexpr CurvedColumn kCurved[] = {
-    {MorvaGlo_c::kDetune, 5.0f},
-    {MorvaGlo_c::kSpread, 4.0f},
-    {MorvaGlo_c::kVelToVol, -2.0f},
-};
-static_assert(sizeof(kCurved) / sizeof(kCurved[0]) == 3);
+static_assert(sizeof(kTailRows) / sizeof(kTailRows[0]) == MorvaGlo_c::kParaCount - MorvaGlo_c::kDmVol);
 
 // The table as CodedEnuData_c reads it: rows of pointers, one row after another.
 template <std::size_t Rows, std::size_t Columns> const char* const* flat(const char* const (&table)[Rows][Columns])
@@ -151,13 +140,9 @@ void MorvaGlo_c::defineParas(ParaSet_c*& classSet, int sets)
         return;
     sourceNames.build(flat(kSourceTable), 0);
     destNames.build(flat(kDestTable), 0);
-    defineParaSpecs(*paras, kHeadSpecs, kModSource - kPrgName, kPrgName);
+    defineParaColumns(*paras, kHeadRows, kModSource - kPrgName, kPrgName);
     defineMatrix();
-    defineParaSpecs(*paras, kTailSpecs, kParaCount - kDmVol, kDmVol);
-    for (const CurvedColumn& c : kCurved) {
-        const ParaSpec& s = kTailSpecs[c.para - kDmVol];
-        paras->getPara(0, c.para)->initNumeric(s.name, s.unit, c.curve, s.min, s.max, s.format, s.def);
-    }
+    defineParaColumns(*paras, kTailRows, kParaCount - kDmVol, kDmVol);
     paras->copyFirstSet();
 }
 

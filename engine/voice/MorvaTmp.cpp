@@ -1,27 +1,27 @@
 #include "engine/voice/MorvaTmp.h"
 
 #include "framework/ParaSet.h"
-#include "framework/ParaSpec.h"
+#include "framework/ParaRows.h"
 
 namespace {
-constexpr ParaSpec kSpecs[] = {
-    versionSpec(),
-    numericSpec("GUI Edit Page", "", 0, 3, 0, 0),
-    onOffSpec("Setup Visible", 0),
-    onOffSpec("Bank Selector Visible", 0),
-    onOffSpec("Sound Selector Visible", 0),
-    onOffSpec("Bank shown is current Bank", 0),
-    numericSpec("Load Page Title", "", 0, 1, 0, 0),
-    onOffSpec("Prev Preset Enabled", 1),
-    onOffSpec("Next Preset Enabled", 1),
+constexpr ParaRow kRows[] = {
+    versionRow(),
+    numericRow("GUI Edit Page", "", 0.0f, 0, 3, 0, 0),
+    onOffRow("Setup Visible", 0),
+    onOffRow("Bank Selector Visible", 0),
+    onOffRow("Sound Selector Visible", 0),
+    onOffRow("Bank shown is current Bank", 0),
+    numericRow("Load Page Title", "", 0.0f, 0, 1, 0, 0),
+    onOffRow("Prev Preset Enabled", 1),
+    onOffRow("Next Preset Enabled", 1),
 };
-static_assert(sizeof(kSpecs) / sizeof(kSpecs[0]) == MorvaTmp_c::kParaCount);
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == MorvaTmp_c::kParaCount);
 } // namespace
 
 void MorvaTmp_c::defineParas(ParaSet_c*& classSet, int sets)
 {
     if (!createParas(classSet, sets, kParaCount))
         return;
-    defineParaSpecs(*paras, kSpecs, kParaCount);
+    defineParaColumns(*paras, kRows, kParaCount);
     paras->copyFirstSet();
 }

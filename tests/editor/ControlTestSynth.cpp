@@ -6,7 +6,7 @@
 
 #include "foundation/Registry.h"
 #include "framework/ParaSet.h"
-#include "framework/ParaSpec.h"
+#include "framework/ParaRows.h"
 
 namespace edctest {
 
@@ -33,22 +33,22 @@ const char* groupNames()
     return names.c_str();
 }
 
-const ParaSpec* specs()
+const ParaRow* rows()
 {
-    static const ParaSpec table[] = {
-        versionSpec(),
-        listSpec("Wave", "", 0, 4, 8, 0, kWaveNames),
-        numericSpec("Cutoff", "", -200, 800, 1, 0),
-        dbSpec("Gain", -60, 6, 0),
-        listSpec("Mode", "", 0, 2, 3, 0, kModeNames),
-        onOffSpec("Switch", 0),
-        textSpec("Path", false, false, "C:\\Banks\\Pads\\Warm Pad.fxp"),
-        listSpec("Single", "", 3, 3, 4, 3, kSingleNames),
-        onOffSpec("Sync", 0),
-        numericSpec("Rate", "Hz", 0, 100, 0, 50),
-        numericSpec("Depth", "", 0, 1000, 0, 500),
-        numericSpec("Program", "", 0, 207, 0, 0),
-        listSpec("Groups", "", 0, 79, 6, 0, groupNames()),
+    static const ParaRow table[] = {
+        versionRow(),
+        listRow("Wave", "", 0, 4, 8, 0, kWaveNames),
+        numericRow("Cutoff", "", 0.0f, -200, 800, 1, 0),
+        dbRow("Gain", -60, 6, 0),
+        listRow("Mode", "", 0, 2, 3, 0, kModeNames),
+        onOffRow("Switch", 0),
+        textRow("Path", false, false, "C:\\Banks\\Pads\\Warm Pad.fxp"),
+        listRow("Single", "", 3, 3, 4, 3, kSingleNames),
+        onOffRow("Sync", 0),
+        numericRow("Rate", "Hz", 0.0f, 0, 100, 0, 50),
+        numericRow("Depth", "", 0.0f, 0, 1000, 0, 500),
+        numericRow("Program", "", 0.0f, 0, 207, 0, 0),
+        listRow("Groups", "", 0, 79, 6, 0, groupNames()),
     };
     static_assert(sizeof(table) / sizeof(table[0]) == kParaCount, "one row per parameter");
     return table;
@@ -95,7 +95,7 @@ void ControlModule::defineParas(ParaSet_c*& classSet, int sets)
     ParaSet_c* set = getParaSet();
     if (set == nullptr || set->isCopied())
         return;
-    defineParaSpecs(*set, specs(), kParaCount);
+    defineParaColumns(*set, rows(), kParaCount);
     set->copyFirstSet();
 }
 

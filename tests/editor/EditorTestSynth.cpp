@@ -4,7 +4,7 @@
 #include <mutex>
 #include <random>
 
-#include "framework/ParaSpec.h"
+#include "framework/ParaRows.h"
 #include "vstgui/CBitmap.h"
 
 namespace editortest {
@@ -13,17 +13,17 @@ namespace {
 
 constexpr char kShapeList[] = "Sine  Saw   SquareNoise ";
 
-constexpr ParaSpec kSpecs[] = {
-    versionSpec(),
-    numericSpec("Level", "", 0, 100, 0, 50),
-    listSpec("Shape", "", 0, 3, 6, 0, kShapeList),
-    numericSpec("Page", "", 0, 3, 0, 0),
-    textSpec("Name", false, false, "Init"),
-    onOffSpec("Switch", 0),
-    numericSpec("Cutoff", "", 0, 200, 0, 100),
-    numericSpec("Steps", "", -10, 10, 0, 0),
+constexpr ParaRow kRows[] = {
+    versionRow(),
+    numericRow("Level", "", 0.0f, 0, 100, 0, 50),
+    listRow("Shape", "", 0, 3, 6, 0, kShapeList),
+    numericRow("Page", "", 0.0f, 0, 3, 0, 0),
+    textRow("Name", false, false, "Init"),
+    onOffRow("Switch", 0),
+    numericRow("Cutoff", "", 0.0f, 0, 200, 0, 100),
+    numericRow("Steps", "", 0.0f, -10, 10, 0, 0),
 };
-static_assert(sizeof(kSpecs) / sizeof(kSpecs[0]) == kParaCount, "one row per column");
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == kParaCount, "one row per column");
 
 constexpr const char* kBindingNames[] = {"Level", "Shape", "Page", "Name", "Switch", "Cutoff", "Steps"};
 static_assert(sizeof(kBindingNames) / sizeof(kBindingNames[0]) == kSlotCount, "one name per binding");
@@ -56,7 +56,7 @@ void TestModule::defineParas(ParaSet_c*& classSet, int sets)
     ParaSet_c* set = getParaSet();
     if (set == nullptr || set->isCopied())
         return;
-    defineParaSpecs(*set, kSpecs, kParaCount);
+    defineParaColumns(*set, kRows, kParaCount);
     set->copyFirstSet();
 }
 

@@ -200,17 +200,17 @@ TEST(OscDigital3, SawtoothDoesNotAlias)
             rig.noteOn();
             const double f = 440.0 * polynomialRatio(m);
             const std::vector<float> s = rig.play(static_cast<int>(kSize) + 2048);
-            const std::vector<double> spec = measure::spectrum(s, kSize, 2048);
+            const std::vector<double> bins = measure::spectrum(s, kSize, 2048);
             const double binHz = rate / static_cast<double>(kSize);
-            const double fundamental = *std::max_element(spec.begin() + static_cast<long>(f / binHz) - 3,
-                                                         spec.begin() + static_cast<long>(f / binHz) + 4);
+            const double fundamental = *std::max_element(bins.begin() + static_cast<long>(f / binHz) - 3,
+                                                         bins.begin() + static_cast<long>(f / binHz) + 4);
             double worst = 0.0;
-            for (std::size_t k = 8; k < spec.size(); ++k) {
+            for (std::size_t k = 8; k < bins.size(); ++k) {
                 const double hz = static_cast<double>(k) * binHz;
                 const double nearest = std::max(1.0, std::round(hz / f)) * f;
                 if (std::fabs(hz - nearest) <= 6.0 * binHz)
                     continue;
-                worst = std::max(worst, spec[k]);
+                worst = std::max(worst, bins[k]);
             }
             ASSERT_LT(measure::toDb(worst / fundamental), -70.0);
         }

@@ -66,11 +66,11 @@ double bandPower(const std::vector<float>& s, double rate, double lo, double hi)
     double sum = 0.0;
     int count = 0;
     for (std::size_t from = 0; from + kSize <= s.size(); from += kSize) {
-        const std::vector<double> spec = measure::spectrum(s, kSize, from);
-        for (std::size_t k = 0; k < spec.size(); ++k) {
+        const std::vector<double> bins = measure::spectrum(s, kSize, from);
+        for (std::size_t k = 0; k < bins.size(); ++k) {
             const double hz = static_cast<double>(k) * rate / kSize;
             if (hz >= lo && hz < hi) {
-                sum += spec[k] * spec[k];
+                sum += bins[k] * bins[k];
                 ++count;
             }
         }

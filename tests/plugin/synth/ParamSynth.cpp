@@ -4,7 +4,7 @@
 #include <list>
 #include <random>
 
-#include "framework/ParaSpec.h"
+#include "framework/ParaRows.h"
 
 namespace paramtest {
 
@@ -12,28 +12,28 @@ namespace {
 
 constexpr char kShapeList[] = "Sine  Saw   SquareNoise ";
 
-constexpr ParaSpec kParamSpecs[] = {
-    versionSpec(),
-    numericSpec("Level", "dB", 0, 100, 0, 50),
-    listSpec("Shape", "", 0, 3, 6, 0, kShapeList),
-    textSpec("Name", false, false, "Init"),
-    onOffSpec("Switch", 0),
+constexpr ParaRow kParamRows[] = {
+    versionRow(),
+    numericRow("Level", "dB", 0.0f, 0, 100, 0, 50),
+    listRow("Shape", "", 0, 3, 6, 0, kShapeList),
+    textRow("Name", false, false, "Init"),
+    onOffRow("Switch", 0),
 };
-static_assert(sizeof(kParamSpecs) / sizeof(kParamSpecs[0]) == kParaCount, "one row per column");
+static_assert(sizeof(kParamRows) / sizeof(kParamRows[0]) == kParaCount, "one row per column");
 
-constexpr ParaSpec kGlobalSpecs[] = {
-    versionSpec(),
-    numericSpec("Value", "", 0, 1000, 0, 500),
+constexpr ParaRow kGlobalRows[] = {
+    versionRow(),
+    numericRow("Value", "", 0.0f, 0, 1000, 0, 500),
 };
-static_assert(sizeof(kGlobalSpecs) / sizeof(kGlobalSpecs[0]) == kGlobalParaCount, "one row per column");
+static_assert(sizeof(kGlobalRows) / sizeof(kGlobalRows[0]) == kGlobalParaCount, "one row per column");
 
-void define(Part_c& module, ParaSet_c*& classSet, int sets, const ParaSpec* specs, int count)
+void define(Part_c& module, ParaSet_c*& classSet, int sets, const ParaRow* rows, int count)
 {
     module.createParas(classSet, sets, count);
     ParaSet_c* set = module.getParaSet();
     if (set == nullptr || set->isCopied())
         return;
-    defineParaSpecs(*set, specs, count);
+    defineParaColumns(*set, rows, count);
     set->copyFirstSet();
 }
 
@@ -52,12 +52,12 @@ const char* moduleName(ParamSynth& synth, const Part_c* module)
 
 void ParamModule::defineParas(ParaSet_c*& classSet, int sets)
 {
-    define(*this, classSet, sets, kParamSpecs, kParaCount);
+    define(*this, classSet, sets, kParamRows, kParaCount);
 }
 
 void GlobalModule::defineParas(ParaSet_c*& classSet, int sets)
 {
-    define(*this, classSet, sets, kGlobalSpecs, kGlobalParaCount);
+    define(*this, classSet, sets, kGlobalRows, kGlobalParaCount);
 }
 
 void RecordingTone::startNote(Instrument_c* instrument, NoteC_c note, bool /*takenOver*/, bool /*legato*/)

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <random>
 
-#include "framework/ParaSpec.h"
+#include "framework/ParaRows.h"
 
 namespace statetest {
 
@@ -13,39 +13,39 @@ namespace {
 constexpr char kShapeList[] = "Sine  Saw   Square";
 constexpr char kModeList[] = "PolyMonoLega";
 
-constexpr ParaSpec kProgramSpecs[] = {
-    versionSpec(),
-    textSpec("Name", false, false, "Init"),
-    numericSpec("Level", "", -50, 50, 0, 10),
-    listSpec("Shape", "", 0, 2, 6, 0, kShapeList),
-    textSpec("Note"),
-    arraySpec("Curve", ProgramModule::kCurveLength),
-    stringSpec("Label"),
-    onOffSpec("Switch", 0),
+constexpr ParaRow kProgramRows[] = {
+    versionRow(),
+    textRow("Name", false, false, "Init"),
+    numericRow("Level", "", 0.0f, -50, 50, 0, 10),
+    listRow("Shape", "", 0, 2, 6, 0, kShapeList),
+    textRow("Note"),
+    arrayRow("Curve", ProgramModule::kCurveLength),
+    stringRow("Label"),
+    onOffRow("Switch", 0),
 };
-static_assert(sizeof(kProgramSpecs) / sizeof(kProgramSpecs[0]) == kPrgParaCount, "one row per column");
+static_assert(sizeof(kProgramRows) / sizeof(kProgramRows[0]) == kPrgParaCount, "one row per column");
 
-constexpr ParaSpec kVoiceSpecs[] = {
-    versionSpec(),
-    numericSpec("Level", "", 0, 127, 0, 100),
-    listSpec("Mode", "", 0, 2, 4, 0, kModeList),
+constexpr ParaRow kVoiceRows[] = {
+    versionRow(),
+    numericRow("Level", "", 0.0f, 0, 127, 0, 100),
+    listRow("Mode", "", 0, 2, 4, 0, kModeList),
 };
-static_assert(sizeof(kVoiceSpecs) / sizeof(kVoiceSpecs[0]) == kVoiceParaCount, "one row per column");
+static_assert(sizeof(kVoiceRows) / sizeof(kVoiceRows[0]) == kVoiceParaCount, "one row per column");
 
-constexpr ParaSpec kGlobalSpecs[] = {
-    versionSpec(),
-    numericSpec("Value", "", 0, 1000, 0, 500),
-    stringSpec("Text"),
+constexpr ParaRow kGlobalRows[] = {
+    versionRow(),
+    numericRow("Value", "", 0.0f, 0, 1000, 0, 500),
+    stringRow("Text"),
 };
-static_assert(sizeof(kGlobalSpecs) / sizeof(kGlobalSpecs[0]) == kGloParaCount, "one row per column");
+static_assert(sizeof(kGlobalRows) / sizeof(kGlobalRows[0]) == kGloParaCount, "one row per column");
 
-void define(Part_c& module, ParaSet_c*& classSet, int sets, const ParaSpec* specs, int count)
+void define(Part_c& module, ParaSet_c*& classSet, int sets, const ParaRow* rows, int count)
 {
     module.createParas(classSet, sets, count);
     ParaSet_c* set = module.getParaSet();
     if (set == nullptr || set->isCopied())
         return;
-    defineParaSpecs(*set, specs, count);
+    defineParaColumns(*set, rows, count);
     set->copyFirstSet();
 }
 
@@ -53,22 +53,22 @@ void define(Part_c& module, ParaSet_c*& classSet, int sets, const ParaSpec* spec
 
 void ProgramModule::defineParas(ParaSet_c*& classSet, int sets)
 {
-    define(*this, classSet, sets, kProgramSpecs, kPrgParaCount);
+    define(*this, classSet, sets, kProgramRows, kPrgParaCount);
 }
 
 void VoiceModule::defineParas(ParaSet_c*& classSet, int sets)
 {
-    define(*this, classSet, sets, kVoiceSpecs, kVoiceParaCount);
+    define(*this, classSet, sets, kVoiceRows, kVoiceParaCount);
 }
 
 void OptionalModule::defineParas(ParaSet_c*& classSet, int sets)
 {
-    define(*this, classSet, sets, kVoiceSpecs, kVoiceParaCount);
+    define(*this, classSet, sets, kVoiceRows, kVoiceParaCount);
 }
 
 void GlobalModule::defineParas(ParaSet_c*& classSet, int sets)
 {
-    define(*this, classSet, sets, kGlobalSpecs, kGloParaCount);
+    define(*this, classSet, sets, kGlobalRows, kGloParaCount);
 }
 
 std::string uniqueStateProduct(const char* base)
