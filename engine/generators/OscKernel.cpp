@@ -29,6 +29,29 @@ inline float readTable(const float* table, double t)
     return (1.0f - r) * table[i] + r * table[i + 1];
 }
 
+// out[0..3] += amp x the table read at four table positions (0..1024, as
+// readTable takes them), lane by lane the same operations as readTable.
+inline void readFour(const float* table, __m128i mask, __m128 one, __m128 amp, __m128d t01, __m128d t23,
+                     float* __restrict out)
+{
+    const __m128i i01 = _mm_cvttpd_epi32(t01), i23 = _mm_cvttpd_epi32(t23);
+    const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(t01, _mm_cvtepi32_pd(i01))),
+                                   _mm_cvtpd_ps(_mm_sub_pd(t23, _mm_cvtepi32_pd(i23))));
+    alignas(16) std::uint32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_and_si128(_mm_unpacklo_epi64(i01, i23), mask));
+    // One load fetches both samples of a read: table[i] and table[i + 1].
+    const auto pair = [table](__m128 v, std::uint32_t at, bool high) {
+        const __m64* p = reinterpret_cast<const __m64*>(table + at);
+        return high ? _mm_loadh_pi(v, p) : _mm_loadl_pi(v, p);
+    };
+    const __m128 ab01 = pair(pair(_mm_setzero_ps(), i[0], false), i[1], true);
+    const __m128 ab23 = pair(pair(_mm_setzero_ps(), i[2], false), i[3], true);
+    const __m128 a = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 b = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 sample = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, r), a), _mm_mul_ps(r, b));
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(sample, amp)));
+}
+
 } // namespace
 
 void setWarp(Tick& t, float symmetry, float pulseOffset)
@@ -99,22 +122,7 @@ void renderLine(double p0, double inc, double slope, double offset, const Warp& 
             t01 = _mm_add_pd(t01, offsets);
             t23 = _mm_add_pd(t23, offsets);
         }
-        const __m128i i01 = _mm_cvttpd_epi32(t01), i23 = _mm_cvttpd_epi32(t23);
-        const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(t01, _mm_cvtepi32_pd(i01))),
-                                       _mm_cvtpd_ps(_mm_sub_pd(t23, _mm_cvtepi32_pd(i23))));
-        alignas(16) std::uint32_t i[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_and_si128(_mm_unpacklo_epi64(i01, i23), mask));
-        // One load fetches both samples of a read: table[i] and table[i + 1].
-        const auto pair = [table](__m128 v, std::uint32_t at, bool high) {
-            const __m64* p = reinterpret_cast<const __m64*>(table + at);
-            return high ? _mm_loadh_pi(v, p) : _mm_loadl_pi(v, p);
-        };
-        const __m128 ab01 = pair(pair(_mm_setzero_ps(), i[0], false), i[1], true);
-        const __m128 ab23 = pair(pair(_mm_setzero_ps(), i[2], false), i[3], true);
-        const __m128 a = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 b = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 sample = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, r), a), _mm_mul_ps(r, b));
-        _mm_storeu_ps(out + f, _mm_add_ps(_mm_loadu_ps(out + f), _mm_mul_ps(sample, amp)));
+        readFour(table, mask, one, amp, t01, t23, out + f);
         p01 = _mm_add_pd(p01, inc4);
         p23 = _mm_add_pd(p23, inc4);
     }
@@ -175,22 +183,7 @@ template <bool OneWrap, bool Warped> struct Quad {
     void render(__m128d p01, __m128d p23, float* out) const
     {
         const __m128d t01 = position(p01), t23 = position(p23);
-        const __m128i i01 = _mm_cvttpd_epi32(t01), i23 = _mm_cvttpd_epi32(t23);
-        const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(t01, _mm_cvtepi32_pd(i01))),
-                                       _mm_cvtpd_ps(_mm_sub_pd(t23, _mm_cvtepi32_pd(i23))));
-        alignas(16) std::uint32_t i[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_and_si128(_mm_unpacklo_epi64(i01, i23), mask));
-        // One load fetches both samples of a read: table[i] and table[i + 1].
-        const auto pair = [this](__m128 v, std::uint32_t at, bool high) {
-            const __m64* p = reinterpret_cast<const __m64*>(table + at);
-            return high ? _mm_loadh_pi(v, p) : _mm_loadl_pi(v, p);
-        };
-        const __m128 ab01 = pair(pair(_mm_setzero_ps(), i[0], false), i[1], true);
-        const __m128 ab23 = pair(pair(_mm_setzero_ps(), i[2], false), i[3], true);
-        const __m128 a = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 b = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 sample = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, r), a), _mm_mul_ps(r, b));
-        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(sample, amp)));
+        readFour(table, mask, one, amp, t01, t23, out);
     }
 
     __m128d bp, slopeLow, slopeHigh, offsetHigh, wrapAt;

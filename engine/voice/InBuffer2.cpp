@@ -54,23 +54,16 @@ InBuffer2_c::~InBuffer2_c()
 void InBuffer2_c::initOwned(const char* busName, int frameCount, int channelCount, const float* zeros, bool input,
                             bool skip)
 {
-    if (frameCount <= 0 || channelCount < 1 || channelCount > kMaxChannels || zeros == nullptr)
-        return;
-    freeSlots();
-    name = busName != nullptr ? busName : "unnamed";
-    frames = frameCount;
-    usedFrames = frameCount;
-    channels = channelCount;
-    zeroSource = zeros;
-    external = false;
-    inputFlag = input;
-    skipFlag = skip;
-    allocSlots();
-    validate();
-    clearAll();
+    init(busName, frameCount, channelCount, zeros, false, input, skip);
 }
 
 void InBuffer2_c::initExternal(const char* busName, int frameCount, int channelCount, const float* zeros)
+{
+    init(busName, frameCount, channelCount, zeros, true, false, true);
+}
+
+void InBuffer2_c::init(const char* busName, int frameCount, int channelCount, const float* zeros, bool isExternal,
+                       bool input, bool skip)
 {
     if (frameCount <= 0 || channelCount < 1 || channelCount > kMaxChannels || zeros == nullptr)
         return;
@@ -80,9 +73,9 @@ void InBuffer2_c::initExternal(const char* busName, int frameCount, int channelC
     usedFrames = frameCount;
     channels = channelCount;
     zeroSource = zeros;
-    external = true;
-    inputFlag = false;
-    skipFlag = true;
+    external = isExternal;
+    inputFlag = input;
+    skipFlag = skip;
     allocSlots();
     validate();
     clearAll();

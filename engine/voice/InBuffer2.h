@@ -112,6 +112,8 @@ private:
     };
 
     bool allocSlots();
+    void init(const char* name, int frames, int channels, const float* zeroSource, bool external, bool inputFlag,
+              bool skipFlag);
     void freeSlots();
     void validate();
     int slotsInUse() const;

@@ -8,7 +8,7 @@
 #include "foundation/FileDialog.h"
 #include "foundation/Registry.h"
 #include "framework/ChunkSection.h"
-#include "framework/LargestAllocation.h"
+#include "support/AllocationCounter.h"
 #include "framework/SectionBlob.h"
 #include "framework/SettingsHost.h"
 #include "framework/TestFiles.h"
@@ -168,9 +168,9 @@ TEST_F(Modules, RefusedFilesChangeNothing)
         ASSERT_TRUE(file.write(r.bytes));
         host.events.clear();
         env.changes.clear();
-        largest_allocation::reset();
+        const AllocationCounter allocations;
         EXPECT_FALSE(manager.loadFile(&env, file.path(), r.set));
-        EXPECT_LT(largest_allocation::get(), 1000000u);
+        EXPECT_LT(allocations.largest(), 1000000u);
         EXPECT_EQ(section(env, 0), current);
         EXPECT_TRUE(host.events.empty());
         EXPECT_TRUE(env.changes.empty());

@@ -10,12 +10,21 @@
 // are meaningful in the plain native and Windows builds.
 namespace {
 std::atomic<std::size_t> sAllocations{0};
+std::atomic<std::size_t> sLargest{0};
+
+void record(std::size_t size)
+{
+    sAllocations.fetch_add(1, std::memory_order_relaxed);
+    std::size_t seen = sLargest.load(std::memory_order_relaxed);
+    while (size > seen && !sLargest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
 }
+} // namespace
 
 #if !defined(__SANITIZE_ADDRESS__)
 void* operator new(std::size_t size)
 {
-    sAllocations.fetch_add(1, std::memory_order_relaxed);
+    record(size);
     if (void* p = std::malloc(size != 0 ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -28,7 +37,7 @@ void* operator new[](std::size_t size)
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    sAllocations.fetch_add(1, std::memory_order_relaxed);
+    record(size);
     return std::malloc(size != 0 ? size : 1);
 }
 
@@ -60,6 +69,7 @@ void operator delete[](void* p, std::size_t) noexcept
 
 AllocationCounter::AllocationCounter() : start(sAllocations.load())
 {
+    sLargest = 0;
 }
 
 AllocationCounter::~AllocationCounter() = default;
@@ -67,4 +77,9 @@ AllocationCounter::~AllocationCounter() = default;
 std::size_t AllocationCounter::count() const
 {
     return sAllocations.load() - start;
+}
+
+std::size_t AllocationCounter::largest() const
+{
+    return sLargest.load();
 }

@@ -1,5 +1,7 @@
 // Counts heap allocations made through operator new while a scope is open,
-// so that a test can show that a render path allocates nothing.
+// so that a test can show that a render path allocates nothing, and keeps
+// the largest single one, so that a test can show that a loader never
+// allocates what untrusted data claims.
 //
 //   AllocationCounter counter;
 //   renderBlock();
@@ -16,6 +18,8 @@ public:
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
     std::size_t count() const;
+    // The largest single allocation since the newest counter was opened.
+    std::size_t largest() const;
 
 private:
     std::size_t start;

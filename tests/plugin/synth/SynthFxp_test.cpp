@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "../../framework/LargestAllocation.h"
+#include "support/AllocationCounter.h"
 #include "StateFixture.h"
 
 using namespace vst;
@@ -143,9 +143,9 @@ TEST_F(StateFxp, ImportRefusesDamagedFilesWithoutAllocatingTheirClaims)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         folder.write("bad.fxp", c.bytes);
-        largest_allocation::reset();
+        const AllocationCounter allocations;
         EXPECT_EQ(plugin.synth.importPatch(0, file("bad.fxp")), 0);
-        EXPECT_LT(largest_allocation::get(), 1u << 20);
+        EXPECT_LT(allocations.largest(), 1u << 20);
         EXPECT_EQ(plugin.rowState(2, 0), before);
     }
     EXPECT_EQ(plugin.synth.importPatch(0, file("missing.fxp")), 0);
