@@ -1,12 +1,9 @@
 #include "ControlTestSynth.h"
 
-#include <list>
-#include <mutex>
-#include <random>
-
 #include "foundation/Registry.h"
-#include "framework/ParaSet.h"
 #include "framework/ParaRows.h"
+#include "framework/ParaSet.h"
+#include "support/ProductNames.h"
 
 namespace edctest {
 
@@ -54,20 +51,8 @@ const ParaRow* rows()
     return table;
 }
 
-std::string uniqueProduct()
-{
-    static const std::string token = std::to_string(std::random_device{}() % 100000000u);
-    static int counter = 0;
-    return "MorvaControlTest" + std::to_string(sizeof(void*) * 8) + "_" + token + "_" + std::to_string(++counter);
-}
-
 SynthConfig makeConfig(const std::string& name)
 {
-    // The configuration points at its text, so the text lives as long as the process.
-    static std::mutex mutex;
-    static std::list<std::string> names;
-    std::lock_guard<std::mutex> guard(mutex);
-    names.push_back(name);
     SynthConfig config;
     config.storedPrograms = 1;
     config.numPrograms = 1;
@@ -75,7 +60,7 @@ SynthConfig makeConfig(const std::string& name)
     config.visibleParameters = kBindingCount;
     config.instruments = 1;
     config.voices = 1;
-    config.productName = names.back().c_str();
+    config.productName = keepForProcess(name);
     config.acceptedIds = "ZEdc";
     config.versionText = "1.0 test";
     return config;
@@ -100,7 +85,7 @@ void ControlModule::defineParas(ParaSet_c*& classSet, int sets)
 }
 
 ControlTestSynth::ControlTestSynth()
-    : Synth(&hostCallback, makeConfig(uniqueProduct())), productName(getConfig().productName)
+    : Synth(&hostCallback, makeConfig(uniqueProductName("MorvaControlTest"))), productName(getConfig().productName)
 {
 }
 

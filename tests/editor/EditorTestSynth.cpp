@@ -1,10 +1,7 @@
 #include "EditorTestSynth.h"
 
-#include <list>
-#include <mutex>
-#include <random>
-
 #include "framework/ParaRows.h"
+#include "support/ProductNames.h"
 #include "vstgui/CBitmap.h"
 
 namespace editortest {
@@ -30,11 +27,6 @@ static_assert(sizeof(kBindingNames) / sizeof(kBindingNames[0]) == kSlotCount, "o
 
 SynthConfig editorConfig(const std::string& name)
 {
-    // The configuration points at its text, which lives as long as the process.
-    static std::mutex mutex;
-    static std::list<std::string> names;
-    std::lock_guard<std::mutex> guard(mutex);
-    names.push_back(name);
     SynthConfig config;
     config.storedPrograms = 1;
     config.numPrograms = 4;
@@ -42,7 +34,7 @@ SynthConfig editorConfig(const std::string& name)
     config.visibleParameters = kSlotCount;
     config.instruments = 1;
     config.voices = 2;
-    config.productName = names.back().c_str();
+    config.productName = keepForProcess(name);
     config.acceptedIds = "ZEdT";
     config.versionText = "1.0 test";
     return config;
@@ -60,14 +52,10 @@ void TestModule::defineParas(ParaSet_c*& classSet, int sets)
     set->copyFirstSet();
 }
 
-std::string uniqueEditorProduct()
+EditorTestSynth::EditorTestSynth(vst::audioMasterCallback host)
+    : EditorTestSynth(host, uniqueProductName("MorvaEditorTest"))
 {
-    static const std::string token = std::to_string(std::random_device{}() % 100000000u);
-    static int counter = 0;
-    return "MorvaEditorTest" + std::to_string(sizeof(void*) * 8) + "_" + token + "_" + std::to_string(++counter);
 }
-
-EditorTestSynth::EditorTestSynth(vst::audioMasterCallback host) : EditorTestSynth(host, uniqueEditorProduct()) {}
 
 EditorTestSynth::EditorTestSynth(vst::audioMasterCallback host, const std::string& name)
     : Synth(host, editorConfig(name)), productName(name)

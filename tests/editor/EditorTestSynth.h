@@ -32,9 +32,6 @@ public:
     void defineParas(ParaSet_c*& classSet, int sets) override;
 };
 
-// A product name private to this process and call.
-std::string uniqueEditorProduct();
-
 class EditorTestSynth : public Synth {
 public:
     explicit EditorTestSynth(vst::audioMasterCallback host);

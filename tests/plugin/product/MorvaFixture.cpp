@@ -1,11 +1,9 @@
 #include "MorvaFixture.h"
 
 #include <algorithm>
-#include <list>
-#include <mutex>
-#include <random>
 
 #include "foundation/Registry.h"
+#include "support/ProductNames.h"
 
 namespace morvatest {
 
@@ -13,21 +11,9 @@ namespace {
 
 SynthConfig configNamed(const std::string& productName)
 {
-    // The configuration points at its text, so the text lives as long as the process.
-    static std::mutex mutex;
-    static std::list<std::string> names;
-    std::lock_guard<std::mutex> guard(mutex);
-    names.push_back(productName);
     SynthConfig config = Morva_c::makeConfig();
-    config.productName = names.back().c_str();
+    config.productName = keepForProcess(productName);
     return config;
-}
-
-std::string uniqueName()
-{
-    static const std::string token = std::to_string(std::random_device{}() % 100000000u);
-    static int counter = 0;
-    return "MorvaProductTest" + std::to_string(sizeof(void*) * 8) + "_" + token + "_" + std::to_string(++counter);
 }
 
 } // namespace
@@ -61,7 +47,7 @@ void MorvaTest::SetUp()
     sent.clear();
     sent.reserve(1024);
     pending.reserve(1024);
-    productName = uniqueName();
+    productName = uniqueProductName("MorvaProductTest");
     synth = new TestMorva(&MorvaTest::callback, productName);
     record = synth->getAeffect();
     dispatch(vst::effOpen);

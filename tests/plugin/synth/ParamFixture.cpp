@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Registry.h"
+#include "support/ProductNames.h"
 
 namespace paramtest {
 
@@ -17,7 +18,7 @@ void ParamTest::TearDown()
 
 ParamSynth& ParamTest::make(int instruments, bool started, vst::audioMasterCallback callback)
 {
-    names.push_back(uniqueParamProduct("params"));
+    names.push_back(uniqueProductName("MorvaParamTest", "params"));
     instances.push_back(std::make_unique<ParamSynth>(callback, paramConfig(names.back(), instruments)));
     ParamSynth& synth = *instances.back();
     synth.open();

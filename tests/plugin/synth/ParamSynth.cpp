@@ -1,10 +1,9 @@
 #include "ParamSynth.h"
 
 #include <algorithm>
-#include <list>
-#include <random>
 
 #include "framework/ParaRows.h"
+#include "support/ProductNames.h"
 
 namespace paramtest {
 
@@ -80,21 +79,8 @@ void RecordingTone::quickStop()
         owner->record("quick " + std::to_string(index));
 }
 
-std::string uniqueParamProduct(const char* base)
-{
-    static const std::string token = std::to_string(std::random_device{}() % 100000000u);
-    static int counter = 0;
-    return std::string("MorvaParamTest") + std::to_string(sizeof(void*) * 8) + "_" + token + "_" +
-           std::to_string(++counter) + "_" + base;
-}
-
 SynthConfig paramConfig(const std::string& productName, int instruments)
 {
-    // The configuration points at its text, so the text lives as long as the process.
-    static std::mutex mutex;
-    static std::list<std::string> names;
-    std::lock_guard<std::mutex> guard(mutex);
-    names.push_back(productName);
     SynthConfig config;
     config.storedPrograms = instruments;
     config.numPrograms = 8;
@@ -103,7 +89,7 @@ SynthConfig paramConfig(const std::string& productName, int instruments)
     config.stride = kStride;
     config.instruments = instruments;
     config.voices = ParamSynth::kVoices;
-    config.productName = names.back().c_str();
+    config.productName = keepForProcess(productName);
     config.acceptedIds = "ZTst";
     config.versionText = "1.0 test";
     return config;

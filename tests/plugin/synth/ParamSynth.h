@@ -83,7 +83,6 @@ public:
 };
 
 // A product name private to this process and call.
-std::string uniqueParamProduct(const char* base);
 SynthConfig paramConfig(const std::string& productName, int instruments = 1);
 
 class ParamSynth : public Synth {

@@ -6,6 +6,7 @@
 
 #include "foundation/Registry.h"
 #include "framework/ChunkSection.h"
+#include "support/ProductNames.h"
 
 using namespace vst;
 
@@ -204,7 +205,7 @@ void StateTest::TearDown()
 std::string StateTest::product(const char* suffix)
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    names.push_back(uniqueStateProduct((std::string(info->name()) + suffix).c_str()));
+    names.push_back(uniqueProductName("MorvaStateTest", (std::string(info->name()) + suffix).c_str()));
     return names.back();
 }
 

@@ -1,10 +1,7 @@
 #include "StateSynth.h"
 
-#include <list>
-#include <mutex>
-#include <random>
-
 #include "framework/ParaRows.h"
+#include "support/ProductNames.h"
 
 namespace statetest {
 
@@ -71,21 +68,8 @@ void GlobalModule::defineParas(ParaSet_c*& classSet, int sets)
     define(*this, classSet, sets, kGlobalRows, kGloParaCount);
 }
 
-std::string uniqueStateProduct(const char* base)
-{
-    static const std::string token = std::to_string(std::random_device{}() % 100000000u);
-    static int counter = 0;
-    return std::string("MorvaStateTest") + std::to_string(sizeof(void*) * 8) + "_" + token + "_" +
-           std::to_string(++counter) + "_" + base;
-}
-
 SynthConfig stateConfig(const std::string& productName, int instruments)
 {
-    // The configuration points at its text, so the text lives as long as the process.
-    static std::mutex mutex;
-    static std::list<std::string> names;
-    std::lock_guard<std::mutex> guard(mutex);
-    names.push_back(productName);
     SynthConfig config;
     config.storedPrograms = instruments;
     config.storedFxPrograms = 0;
@@ -95,7 +79,7 @@ SynthConfig stateConfig(const std::string& productName, int instruments)
     config.stride = 256;
     config.instruments = instruments;
     config.voices = 4;
-    config.productName = names.back().c_str();
+    config.productName = keepForProcess(productName);
     config.acceptedIds = "ZUPE,ZUPH,ZqRK";
     config.versionText = "3.3 test";
     return config;

@@ -66,7 +66,6 @@ public:
 };
 
 // A fresh product name per call (the settings values of each test stay apart).
-std::string uniqueStateProduct(const char* base);
 SynthConfig stateConfig(const std::string& productName, int instruments = 1);
 
 class StateSynth : public Synth {

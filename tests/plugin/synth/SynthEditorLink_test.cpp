@@ -2,6 +2,7 @@
 // no-editor defaults without one, and the link hears when the synth goes
 // (the effect deletes its editor after the synth's own destruction).
 #include "plugin/synth/Synth.h"
+#include "support/ProductNames.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ class SynthEditorLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        name = uniqueProductName("link");
+        name = uniqueProductName("MorvaSynthTest", "link");
         synth = std::make_unique<TestSynth>(&SynthTestHost::callback, testConfig(name));
     }
     void TearDown() override

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "support/ProductNames.h"
+
 using namespace vst;
 
 namespace synthtest {
@@ -86,7 +88,7 @@ void SynthTest::TearDown()
 std::string SynthTest::productName(const char* suffix)
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    names.push_back(uniqueProductName((std::string(info->name()) + suffix).c_str()));
+    names.push_back(uniqueProductName("MorvaSynthTest", (std::string(info->name()) + suffix).c_str()));
     return names.back();
 }
 

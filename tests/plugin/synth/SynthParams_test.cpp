@@ -11,6 +11,7 @@
 #include "ParamFixture.h"
 #include "foundation/Lock.h"
 #include "plugin/synth/EPAS.h"
+#include "support/ProductNames.h"
 
 using namespace paramtest;
 
@@ -107,7 +108,7 @@ TEST_F(ParamTest, RefusedIndicesAnswerDefaultsAndChangeNothing)
 TEST_F(ParamTest, BeforeOpenTheQueriesAnswerTheirDefaults)
 {
     // More visible parameters than bindings: the instance can never open.
-    SynthConfig config = paramConfig(uniqueParamProduct("closed"));
+    SynthConfig config = paramConfig(uniqueProductName("MorvaParamTest", "closed"));
     config.visibleParameters = kBindingCount + 1;
     ParamSynth synth(&synthtest::SynthTestHost::callback, config);
     EXPECT_EQ(hostText([&](char* t) { synth.getParameterName(0, t); }, 32).text, "uninitialized");

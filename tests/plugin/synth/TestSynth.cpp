@@ -1,10 +1,9 @@
 #include "TestSynth.h"
 
 #include <cmath>
-#include <list>
-#include <random>
 
 #include "foundation/Registry.h"
+#include "support/ProductNames.h"
 
 namespace synthtest {
 
@@ -59,11 +58,6 @@ bool SineVoice::render(int frames)
 
 SynthConfig testConfig(const std::string& productName, int instruments)
 {
-    // The configuration points at its text, so the text lives as long as the process.
-    static std::mutex mutex;
-    static std::list<std::string> names;
-    std::lock_guard<std::mutex> guard(mutex);
-    names.push_back(productName);
     SynthConfig config;
     config.storedPrograms = instruments;
     config.storedFxPrograms = 0;
@@ -77,16 +71,10 @@ SynthConfig testConfig(const std::string& productName, int instruments)
     config.stereoOutputs = 1;
     config.monoOutputs = 0;
     config.inputs = 0;
-    config.productName = names.back().c_str();
+    config.productName = keepForProcess(productName);
     config.acceptedIds = "ZTst,ZTs2";
     config.versionText = "1.2 test";
     return config;
-}
-
-std::string uniqueProductName(const char* base)
-{
-    static const std::string token = std::to_string(std::random_device{}() % 100000000u);
-    return std::string("MorvaSynthTest") + std::to_string(sizeof(void*) * 8) + "_" + token + "_" + base;
 }
 
 void deleteSettingsValues(const std::string& productName)

@@ -54,7 +54,6 @@ private:
 // (its settings values live in the shared registry under Wine).
 SynthConfig testConfig(const std::string& productName, int instruments = 1);
 // A product name private to this process.
-std::string uniqueProductName(const char* base);
 // Deletes the settings values an instance of that product may have written.
 void deleteSettingsValues(const std::string& productName);
 
