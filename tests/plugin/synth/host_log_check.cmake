@@ -5,21 +5,9 @@
 # The log must show, for every instance, the host's product, vendor and
 # version asked before the first lifecycle call, and a want-MIDI request after
 # every mains-on, before the next call the host makes.
-string(REPLACE "|" ";" command "${COMMAND}")
-string(REPLACE "|" ";" expect "${EXPECT}")
 file(REMOVE "${LOG}")
-execute_process(COMMAND ${RUNNER} ${command} --log "${LOG}"
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-message("${out}")
-if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "exit code ${rc}\n${err}")
-endif()
-foreach(text IN LISTS expect)
-    string(FIND "${out}" "${text}" at)
-    if(at EQUAL -1)
-        message(FATAL_ERROR "missing in output: ${text}\n${err}")
-    endif()
-endforeach()
+set(COMMAND "${COMMAND}|--log|${LOG}")
+include("${CMAKE_CURRENT_LIST_DIR}/../../tools/expect_output.cmake")
 
 file(STRINGS "${LOG}" lines)
 set(asked "")
