@@ -137,32 +137,24 @@ void addCreateCloseChecks(Validator& v)
 
 void addRenderOrderChecks(Validator& v)
 {
-    v.run("lifecycle/render-before-mains-on", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        instance->instance().dispatch(effStopProcess);
-        instance->instance().dispatch(effMainsChanged, 0, 0);
+    v.runOnInstance("lifecycle/render-before-mains-on", kRate, kBlock, [](ValidatedInstance& instance) {
+        instance.instance().dispatch(effStopProcess);
+        instance.instance().dispatch(effMainsChanged, 0, 0);
         OutputStats stats;
-        instance->render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
-        instance->render(kBlock, std::vector<VstMidiEvent>{}, stats);
+        instance.render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
+        instance.render(kBlock, std::vector<VstMidiEvent>{}, stats);
         if (!stats.fault().empty())
             return "suspended: " + stats.fault();
-        instance->instance().dispatch(effMainsChanged, 0, 1);
-        instance->instance().dispatch(effStartProcess);
-        return playsNote(*instance);
+        instance.instance().dispatch(effMainsChanged, 0, 1);
+        instance.instance().dispatch(effStartProcess);
+        return playsNote(instance);
     });
-    v.run("lifecycle/mains-cycles", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
+    v.runOnInstance("lifecycle/mains-cycles", kRate, kBlock, [&v](ValidatedInstance& instance) {
+        PluginInstance& plugin = instance.instance();
         const int cycles = v.options.quick ? 4 : 16;
         for (int i = 0; i < cycles; ++i) {
             OutputStats stats;
-            instance->render(kBlock, {makeMidiEvent(0x90, kNoteKey + i, kVelocity)}, stats);
+            instance.render(kBlock, {makeMidiEvent(0x90, kNoteKey + i, kVelocity)}, stats);
             if (!stats.fault().empty())
                 return formatText("cycle %d: %s", i, stats.fault().c_str());
             plugin.dispatch(effStopProcess);
@@ -174,38 +166,30 @@ void addRenderOrderChecks(Validator& v)
                 plugin.dispatch(effMainsChanged, 0, 1);
             plugin.dispatch(effStartProcess);
         }
-        return playsNote(*instance);
+        return playsNote(instance);
     });
-    v.run("lifecycle/changes-while-resumed", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
+    v.runOnInstance("lifecycle/changes-while-resumed", kRate, kBlock, [](ValidatedInstance& instance) {
+        PluginInstance& plugin = instance.instance();
         OutputStats stats;
-        instance->render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
+        instance.render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
         // Hosts that skip the mains cycle: a new block size, then a new rate,
         // with a note held.
         HostCallback::instance().setBlockSize(2 * kBlock);
         plugin.dispatch(effSetBlockSize, 0, 2 * kBlock);
-        instance->render(2 * kBlock, std::vector<VstMidiEvent>{}, stats);
+        instance.render(2 * kBlock, std::vector<VstMidiEvent>{}, stats);
         plugin.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
         plugin.dispatch(effSetBlockSizeAndSampleRate, 0, kBlock, nullptr, 96000.0f);
-        instance->render(kBlock, {makeMidiEvent(0x90, kNoteKey + 7, kVelocity)}, stats);
-        instance->render(kBlock, {makeMidiEvent(0xB0, 123, 0)}, stats);
+        instance.render(kBlock, {makeMidiEvent(0x90, kNoteKey + 7, kVelocity)}, stats);
+        instance.render(kBlock, {makeMidiEvent(0xB0, 123, 0)}, stats);
         if (!stats.fault().empty())
             return stats.fault();
-        instance->reconfigure(kRate, kBlock);
-        return playsNote(*instance);
+        instance.reconfigure(kRate, kBlock);
+        return playsNote(instance);
     });
-    v.run("lifecycle/close-while-running", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
+    v.runOnInstance("lifecycle/close-while-running", kRate, kBlock, [](ValidatedInstance& instance) {
         OutputStats stats;
-        instance->render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
-        PluginInstance& plugin = instance->instance();
+        instance.render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
+        PluginInstance& plugin = instance.instance();
         plugin.dispatch(effClose); // no stop, no mains off
         plugin.effect = nullptr;
         return stats.fault();
@@ -214,27 +198,23 @@ void addRenderOrderChecks(Validator& v)
 
 void addOddRateCheck(Validator& v)
 {
-    v.run("lifecycle/odd-sample-rates", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
+    v.runOnInstance("lifecycle/odd-sample-rates", kRate, kBlock, [](ValidatedInstance& instance) {
         const float odd[] = {
             0.0f,  500.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
             1.0e7f};
         for (float rate : odd) {
-            PluginInstance& plugin = instance->instance();
+            PluginInstance& plugin = instance.instance();
             plugin.dispatch(effMainsChanged, 0, 0);
             plugin.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
             plugin.dispatch(effMainsChanged, 0, 1);
             OutputStats stats;
-            instance->render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
-            instance->render(kBlock, {makeMidiEvent(0x80, kNoteKey, 0)}, stats);
+            instance.render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
+            instance.render(kBlock, {makeMidiEvent(0x80, kNoteKey, 0)}, stats);
             if (!stats.fault().empty())
                 return formatText("at %g Hz: %s", static_cast<double>(rate), stats.fault().c_str());
         }
-        instance->reconfigure(kRate, kBlock);
-        const std::string after = playsNote(*instance);
+        instance.reconfigure(kRate, kBlock);
+        const std::string after = playsNote(instance);
         return after.empty() ? after : "back at 44100 Hz: " + after;
     });
 }
@@ -267,33 +247,25 @@ void addRateChecks(Validator& v, ValidatedInstance& instance, double rate)
 
 void addProcessEdgeChecks(Validator& v)
 {
-    v.run("audio/zero-frames", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
+    v.runOnInstance("audio/zero-frames", kRate, kBlock, [](ValidatedInstance& instance) {
         OutputStats stats;
-        instance->render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
+        instance.render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
         float left[1];
         float right[1];
         float* outputs[2] = {left, right};
         for (VstInt32 frames : {0, -1, -512}) {
             left[0] = right[0] = 0.5f;
-            instance->instance().processReplacing(nullptr, outputs, frames);
+            instance.instance().processReplacing(nullptr, outputs, frames);
             if (left[0] != 0.5f || right[0] != 0.5f)
                 return formatText("a call with %d frames wrote to the buffers", frames);
-            instance->instance().processReplacing(nullptr, nullptr, frames);
+            instance.instance().processReplacing(nullptr, nullptr, frames);
         }
-        instance->render(kBlock, std::vector<VstMidiEvent>{}, stats);
-        return stats.fault().empty() ? playsNote(*instance) : stats.fault();
+        instance.render(kBlock, std::vector<VstMidiEvent>{}, stats);
+        return stats.fault().empty() ? playsNote(instance) : stats.fault();
     });
-    v.run("audio/missing-buffers", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
+    v.runOnInstance("audio/missing-buffers", kRate, kBlock, [](ValidatedInstance& instance) {
         OutputStats stats;
-        instance->render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
+        instance.render(kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity)}, stats);
         std::vector<float> left(kBlock);
         std::vector<float> right(kBlock);
         float* onlyLeft[2] = {left.data(), nullptr};
@@ -301,25 +273,21 @@ void addProcessEdgeChecks(Validator& v)
         float* none[2] = {nullptr, nullptr};
         float** lists[] = {nullptr, onlyLeft, onlyRight, none};
         for (float** outputs : lists) {
-            instance->instance().processReplacing(nullptr, outputs, kBlock);
-            instance->idle();
+            instance.instance().processReplacing(nullptr, outputs, kBlock);
+            instance.idle();
         }
         for (const float sample : left)
             if (classifySample(sample) == SampleKind::NotANumber || classifySample(sample) == SampleKind::Infinite)
                 return std::string("a block with one buffer missing wrote non-finite samples");
-        instance->render(kBlock, std::vector<VstMidiEvent>{}, stats);
+        instance.render(kBlock, std::vector<VstMidiEvent>{}, stats);
         if (!stats.fault().empty())
             return "after blocks with missing buffers: " + stats.fault();
-        return playsNote(*instance);
+        return playsNote(instance);
     });
-    v.run("audio/longer-block-than-announced", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, 64, why);
-        if (!instance)
-            return why;
+    v.runOnInstance("audio/longer-block-than-announced", kRate, 64, [](ValidatedInstance& instance) {
         OutputStats stats;
-        instance->render(4 * kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity, 3 * kBlock)}, stats);
-        instance->render(4 * kBlock, {makeMidiEvent(0x80, kNoteKey, 0)}, stats);
+        instance.render(4 * kBlock, {makeMidiEvent(0x90, kNoteKey, kVelocity, 3 * kBlock)}, stats);
+        instance.render(4 * kBlock, {makeMidiEvent(0x80, kNoteKey, 0)}, stats);
         if (!stats.fault().empty())
             return stats.fault();
         return std::string(stats.peak > 0.0 ? "" : "a note played no sound");
@@ -328,11 +296,7 @@ void addProcessEdgeChecks(Validator& v)
 
 void addTimeInfoCheck(Validator& v)
 {
-    v.run("audio/odd-time-info", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
+    v.runOnInstance("audio/odd-time-info", kRate, kBlock, [](ValidatedInstance& instance) {
         HostCallback& host = HostCallback::instance();
         struct Case {
             bool available;
@@ -352,8 +316,8 @@ void addTimeInfoCheck(Validator& v)
         for (const Case& c : cases) {
             host.timeInfoAvailable = c.available;
             host.setTransport(kRate, c.tempo, 4, 4);
-            instance->position = c.position;
-            result = playsNote(*instance);
+            instance.position = c.position;
+            result = playsNote(instance);
             if (!result.empty()) {
                 result = formatText("tempo %g at frame %lld%s: %s", c.tempo, c.position,
                                     c.available ? "" : " (no time info)", result.c_str());

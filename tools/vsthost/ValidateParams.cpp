@@ -42,33 +42,25 @@ std::string renderWithNote(ValidatedInstance& instance, int key)
 
 void addValueChecks(Validator& v)
 {
-    v.run("parameters/random-values", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        const VstInt32 count = instance->effect().numParams;
+    v.runOnInstance("parameters/random-values", kRate, kBlock, [&v](ValidatedInstance& instance) {
+        const VstInt32 count = instance.effect().numParams;
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         const int rounds = v.options.quick ? 40 : 400;
         for (int round = 0; round < rounds && count > 0; ++round) {
             for (int n = 0; n < 8; ++n) {
                 const auto index = static_cast<VstInt32>(v.random() % static_cast<unsigned>(count));
-                instance->set(index, unit(v.random));
-                const std::string fault = valueFault(instance->get(index), index, "a value in 0..1");
+                instance.set(index, unit(v.random));
+                const std::string fault = valueFault(instance.get(index), index, "a value in 0..1");
                 if (!fault.empty())
                     return fault;
             }
-            const std::string fault = renderWithNote(*instance, 36 + round % 48);
+            const std::string fault = renderWithNote(instance, 36 + round % 48);
             if (!fault.empty())
                 return formatText("round %d: %s", round, fault.c_str());
         }
         return std::string();
     });
-    v.run("parameters/odd-values", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
+    v.runOnInstance("parameters/odd-values", kRate, kBlock, [](ValidatedInstance& instance) {
         constexpr float kInf = std::numeric_limits<float>::infinity();
         struct Odd {
             float value;
@@ -88,17 +80,17 @@ void addValueChecks(Validator& v)
             {-0.0f, "-0"},
             {1.0f + std::numeric_limits<float>::epsilon(), "1 + epsilon"},
         };
-        const VstInt32 count = instance->effect().numParams;
+        const VstInt32 count = instance.effect().numParams;
         for (const Odd& o : odd) {
             for (VstInt32 i = 0; i < count; ++i) {
-                instance->set(i, o.value);
-                std::string fault = valueFault(instance->get(i), i, o.name);
+                instance.set(i, o.value);
+                std::string fault = valueFault(instance.get(i), i, o.name);
                 if (fault.empty())
-                    fault = checkParameterTexts(instance->instance(), i);
+                    fault = checkParameterTexts(instance.instance(), i);
                 if (!fault.empty())
                     return fault;
             }
-            const std::string fault = renderWithNote(*instance, 60);
+            const std::string fault = renderWithNote(instance, 60);
             if (!fault.empty())
                 return formatText("after every parameter set to %s: %s", o.name, fault.c_str());
         }
@@ -134,65 +126,53 @@ std::string playPatch(ValidatedInstance& instance, double seconds)
 
 void addPatchChecks(Validator& v)
 {
-    v.run("parameters/random-patches", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
+    v.runOnInstance("parameters/random-patches", kRate, kBlock, [&v](ValidatedInstance& instance) {
         const int patches = v.options.quick ? 8 : 80;
         for (int p = 0; p < patches; ++p) {
             const auto seed = static_cast<unsigned>(v.random());
-            randomizeParameters(instance->instance(), seed);
-            const std::string fault = playPatch(*instance, v.seconds(1.0, 0.3));
+            randomizeParameters(instance.instance(), seed);
+            const std::string fault = playPatch(instance, v.seconds(1.0, 0.3));
             if (!fault.empty())
                 return formatText("patch of seed %u (vsthost chunk --randomize %u): %s", seed, seed, fault.c_str());
-            instance->instance().cycleMains();
+            instance.instance().cycleMains();
         }
         return std::string();
     });
-    v.run("parameters/sweeps-while-playing", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, 64, why);
-        if (!instance)
-            return why;
+    v.runOnInstance("parameters/sweeps-while-playing", kRate, 64, [&v](ValidatedInstance& instance) {
         OutputStats stats;
-        instance->render(64, {makeMidiEvent(0x90, 48, 100), makeMidiEvent(0x90, 60, 100, 3)}, stats);
+        instance.render(64, {makeMidiEvent(0x90, 48, 100), makeMidiEvent(0x90, 60, 100, 3)}, stats);
         const int steps = v.options.quick ? 6 : 48;
-        for (VstInt32 p = 0; p < instance->effect().numParams && stats.clean(); ++p) {
-            const float original = instance->get(p);
+        for (VstInt32 p = 0; p < instance.effect().numParams && stats.clean(); ++p) {
+            const float original = instance.get(p);
             for (int s = 0; s <= 2 * steps; ++s) {
                 // Up from 0 to 1, then down again.
                 const int up = s <= steps ? s : 2 * steps - s;
-                instance->set(p, static_cast<float>(up) / static_cast<float>(steps));
-                instance->render(64, std::vector<VstMidiEvent>{}, stats);
+                instance.set(p, static_cast<float>(up) / static_cast<float>(steps));
+                instance.render(64, std::vector<VstMidiEvent>{}, stats);
             }
-            instance->set(p, original);
+            instance.set(p, original);
             if (!stats.clean())
                 return formatText("sweeping parameter %d: %s", p, stats.fault().c_str());
         }
-        instance->render(64, {makeMidiEvent(0xB0, 123, 0)}, stats);
+        instance.render(64, {makeMidiEvent(0xB0, 123, 0)}, stats);
         return stats.fault();
     });
 }
 
 void addTextChecks(Validator& v)
 {
-    v.run("parameters/texts", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        const VstInt32 count = instance->effect().numParams;
+    v.runOnInstance("parameters/texts", kRate, kBlock, [&v](ValidatedInstance& instance) {
+        const VstInt32 count = instance.effect().numParams;
         const int steps = v.options.quick ? 8 : 64;
         for (VstInt32 i = 0; i < count; ++i) {
             for (int s = 0; s <= steps; ++s) {
-                instance->set(i, static_cast<float>(s) / static_cast<float>(steps));
-                const std::string fault = checkParameterTexts(instance->instance(), i);
+                instance.set(i, static_cast<float>(s) / static_cast<float>(steps));
+                const std::string fault = checkParameterTexts(instance.instance(), i);
                 if (!fault.empty())
                     return formatText("at value %d/%d: %s", s, steps, fault.c_str());
             }
         }
-        PluginInstance& plugin = instance->instance();
+        PluginInstance& plugin = instance.instance();
         const struct {
             VstInt32 opcode;
             std::size_t cap;
@@ -211,13 +191,9 @@ void addTextChecks(Validator& v)
 
 void addIndexCheck(Validator& v)
 {
-    v.run("parameters/indices", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
-        const VstInt32 count = instance->effect().numParams;
+    v.runOnInstance("parameters/indices", kRate, kBlock, [](ValidatedInstance& instance) {
+        PluginInstance& plugin = instance.instance();
+        const VstInt32 count = instance.effect().numParams;
         std::vector<VstInt32> indices;
         for (VstInt32 i = -1; i <= count + 1; ++i)
             indices.push_back(i);
@@ -226,8 +202,8 @@ void addIndexCheck(Validator& v)
         for (VstInt32 i : indices) {
             const bool inside = i >= 0 && i < count;
             const std::vector<std::uint32_t> before = parameterBits(plugin);
-            instance->set(i, kProbeValue);
-            const float value = instance->get(i);
+            instance.set(i, kProbeValue);
+            const float value = instance.get(i);
             if (!std::isfinite(value))
                 return formatText("getParameter(%d) is %g", i, static_cast<double>(value));
             if (!inside && parameterBits(plugin) != before)
@@ -247,7 +223,7 @@ void addIndexCheck(Validator& v)
             if (!inside && parameterBits(plugin) != before)
                 return formatText("a query of index %d changed an announced parameter", i);
         }
-        return renderWithNote(*instance, 60);
+        return renderWithNote(instance, 60);
     });
 }
 
@@ -255,13 +231,9 @@ void addIndexCheck(Validator& v)
 
 void addProgramNameCheck(Validator& v)
 {
-    v.run("programs/names", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
-        const VstInt32 count = instance->effect().numPrograms;
+    v.runOnInstance("programs/names", kRate, kBlock, [](ValidatedInstance& instance) {
+        PluginInstance& plugin = instance.instance();
+        const VstInt32 count = instance.effect().numPrograms;
         for (VstInt32 p = 0; p < count; ++p) {
             VstIntPtr answer = 0;
             const std::string fault = checkHostText(plugin, effGetProgramNameIndexed, p, -1, kProgramNameCap, &answer);
@@ -293,21 +265,17 @@ std::string programInRange(PluginInstance& plugin, VstInt32 count, const char* a
 
 void addSetProgramCheck(Validator& v)
 {
-    v.run("programs/set-every-program", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
-        const VstInt32 count = instance->effect().numPrograms;
+    v.runOnInstance("programs/set-every-program", kRate, kBlock, [](ValidatedInstance& instance) {
+        PluginInstance& plugin = instance.instance();
+        const VstInt32 count = instance.effect().numPrograms;
         for (VstInt32 p = 0; p < count; ++p) {
             plugin.dispatch(effBeginSetProgram);
             plugin.dispatch(effSetProgram, 0, p);
             plugin.dispatch(effEndSetProgram);
-            instance->idle();
+            instance.idle();
             std::string fault = programInRange(plugin, count, formatText("program %d", p).c_str());
             if (fault.empty() && p % 16 == 0)
-                fault = renderWithNote(*instance, 48 + p % 24);
+                fault = renderWithNote(instance, 48 + p % 24);
             if (!fault.empty())
                 return fault;
         }
@@ -315,7 +283,7 @@ void addSetProgramCheck(Validator& v)
         for (VstIntPtr p : {static_cast<VstIntPtr>(count), static_cast<VstIntPtr>(count) + 1, VstIntPtr{-1},
                             VstIntPtr{100000}, static_cast<VstIntPtr>(INT_MIN)}) {
             plugin.dispatch(effSetProgram, 0, p);
-            instance->idle();
+            instance.idle();
             std::string fault = programInRange(plugin, count, "a program outside the list");
             if (fault.empty() && plugin.dispatch(effGetProgram) != settled)
                 fault =
@@ -323,14 +291,10 @@ void addSetProgramCheck(Validator& v)
             if (!fault.empty())
                 return fault;
         }
-        return renderWithNote(*instance, 60);
+        return renderWithNote(instance, 60);
     });
-    v.run("programs/set-name", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
+    v.runOnInstance("programs/set-name", kRate, kBlock, [](ValidatedInstance& instance) {
+        PluginInstance& plugin = instance.instance();
         char name[kVstMaxProgNameLen + 1];
         std::memset(name, 'n', sizeof name - 1);
         name[sizeof name - 1] = 0;
@@ -339,9 +303,9 @@ void addSetProgramCheck(Validator& v)
         plugin.dispatch(effSetProgramName, 0, 0, &longName[0]);
         char empty[] = "";
         plugin.dispatch(effSetProgramName, 0, 0, empty);
-        instance->idle();
-        const std::string fault = programInRange(plugin, instance->effect().numPrograms, "effSetProgramName");
-        return fault.empty() ? renderWithNote(*instance, 60) : fault;
+        instance.idle();
+        const std::string fault = programInRange(plugin, instance.effect().numPrograms, "effSetProgramName");
+        return fault.empty() ? renderWithNote(instance, 60) : fault;
     });
 }
 
@@ -354,12 +318,8 @@ bool hasEditor(const AEffect& effect)
 
 void addNullPointerCheck(Validator& v)
 {
-    v.run("dispatcher/null-pointers", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
+    v.runOnInstance("dispatcher/null-pointers", kRate, kBlock, [](ValidatedInstance& instance) {
+        PluginInstance& plugin = instance.instance();
         constexpr VstInt32 kLastOpcode = effGetNumMidiOutputChannels;
         for (VstInt32 opcode = 0; opcode <= kLastOpcode; ++opcode) {
             // effClose ends the instance; opening an editor needs a window.
@@ -368,21 +328,17 @@ void addNullPointerCheck(Validator& v)
             for (VstInt32 index : {0, 1, -1})
                 plugin.dispatch(opcode, index, 0, nullptr, 0.0f);
         }
-        instance->reconfigure(kRate, kBlock);
-        const std::string fault = renderWithNote(*instance, 60);
-        return fault.empty() ? programInRange(plugin, instance->effect().numPrograms, "opcodes with null pointers")
+        instance.reconfigure(kRate, kBlock);
+        const std::string fault = renderWithNote(instance, 60);
+        return fault.empty() ? programInRange(plugin, instance.effect().numPrograms, "opcodes with null pointers")
                              : fault;
     });
 }
 
 void addUnknownOpcodeCheck(Validator& v)
 {
-    v.run("dispatcher/unknown-opcodes", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
+    v.runOnInstance("dispatcher/unknown-opcodes", kRate, kBlock, [](ValidatedInstance& instance) {
+        PluginInstance& plugin = instance.instance();
         std::vector<VstInt32> opcodes = {-1, -100, 1000, INT_MAX, INT_MIN};
         for (VstInt32 opcode = effGetNumMidiOutputChannels + 1; opcode < 140; ++opcode)
             opcodes.push_back(opcode);
@@ -397,21 +353,17 @@ void addUnknownOpcodeCheck(Validator& v)
                 if (byte != kSentinel)
                     return formatText("unknown opcode %d wrote to the host's buffer", opcode);
         }
-        return renderWithNote(*instance, 60);
+        return renderWithNote(instance, 60);
     });
 }
 
 void addCanDoCheck(Validator& v)
 {
-    v.run("dispatcher/can-do", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
+    v.runOnInstance("dispatcher/can-do", kRate, kBlock, [](ValidatedInstance& instance) {
         std::string longText(2000, 'x');
         const char* texts[] = {"", "receiveVstEvents", "no such thing", "RECEIVEVSTEVENTS", longText.c_str()};
         for (const char* text : texts) {
-            const VstIntPtr answer = instance->instance().dispatch(effCanDo, 0, 0, const_cast<char*>(text));
+            const VstIntPtr answer = instance.instance().dispatch(effCanDo, 0, 0, const_cast<char*>(text));
             if (answer < -1 || answer > 1)
                 return formatText("effCanDo(\"%.20s\") answered %lld", text, static_cast<long long>(answer));
         }
@@ -421,13 +373,9 @@ void addCanDoCheck(Validator& v)
 
 void addEditorCheck(Validator& v)
 {
-    v.run("dispatcher/editor-opcodes-while-closed", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
-        const bool editor = hasEditor(instance->effect());
+    v.runOnInstance("dispatcher/editor-opcodes-while-closed", kRate, kBlock, [](ValidatedInstance& instance) {
+        PluginInstance& plugin = instance.instance();
+        const bool editor = hasEditor(instance.effect());
         ERect* rect = nullptr;
         const VstIntPtr rectAnswer = plugin.dispatch(effEditGetRect, 0, 0, &rect);
         if (editor && (rectAnswer == 0 || rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top))
@@ -452,7 +400,7 @@ void addEditorCheck(Validator& v)
                 return std::string("effEditOpen answered 1 without an editor");
             plugin.dispatch(effEditClose);
         }
-        return renderWithNote(*instance, 60);
+        return renderWithNote(instance, 60);
     });
 }
 
@@ -520,14 +468,10 @@ std::string checkMidiProgramRecords(PluginInstance& plugin, const std::vector<Vs
 
 void addRecordCheck(Validator& v)
 {
-    v.run("dispatcher/records", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
+    v.runOnInstance("dispatcher/records", kRate, kBlock, [](ValidatedInstance& instance) {
+        PluginInstance& plugin = instance.instance();
         std::vector<VstInt32> indices = {-1, 100, INT_MIN, INT_MAX};
-        for (VstInt32 i = 0; i <= std::max(instance->effect().numOutputs, instance->effect().numInputs) + 1; ++i)
+        for (VstInt32 i = 0; i <= std::max(instance.effect().numOutputs, instance.effect().numInputs) + 1; ++i)
             indices.push_back(i);
         std::string fault = checkPinRecords(plugin, indices);
         if (!fault.empty())
@@ -540,7 +484,7 @@ void addRecordCheck(Validator& v)
             return fault;
         VstSpeakerArrangement* arrangements[2] = {nullptr, nullptr};
         plugin.dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&arrangements[0]), &arrangements[1]);
-        return renderWithNote(*instance, 60);
+        return renderWithNote(instance, 60);
     });
 }
 

@@ -92,35 +92,33 @@ std::string restoreExactly(PluginInstance& plugin, const std::vector<unsigned ch
 
 void addRoundTripCheck(Validator& v, bool program)
 {
-    v.run(std::string("state/") + chunkKind(program) + "-round-trip", [&v, program] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
-        randomizeParameters(plugin, static_cast<unsigned>(v.random()));
-        std::string fault = renderSane(*instance, false);
-        if (!fault.empty())
-            return "random parameters: " + fault;
-        // The state at rest: the chunk holds the count of sounding voices,
-        // which a load sets to 0.
-        plugin.cycleMains();
-        const std::vector<unsigned char> chunk = copyChunk(plugin, program);
-        if (chunk.empty())
-            return std::string("getChunk gave no data");
-        const std::vector<unsigned char> second = copyChunk(plugin, program);
-        if (second != chunk)
-            return "a second getChunk differs from the first (" + firstDifference(chunk, second) + ")";
-        const std::vector<std::uint32_t> parameters = parameterBits(plugin);
-        fault = restoreExactly(plugin, chunk, program, parameters, "the same instance");
-        if (!fault.empty())
-            return fault;
-        auto fresh = v.makeInstance(kRate, kBlock, why);
-        if (!fresh)
-            return why;
-        fault = restoreExactly(fresh->instance(), chunk, program, parameters, "a fresh instance");
-        return fault.empty() ? renderSane(*fresh, false) : fault;
-    });
+    v.runOnInstance(std::string("state/") + chunkKind(program) + "-round-trip", kRate, kBlock,
+                    [&v, program](ValidatedInstance& instance) {
+                        PluginInstance& plugin = instance.instance();
+                        randomizeParameters(plugin, static_cast<unsigned>(v.random()));
+                        std::string fault = renderSane(instance, false);
+                        if (!fault.empty())
+                            return "random parameters: " + fault;
+                        // The state at rest: the chunk holds the count of sounding voices,
+                        // which a load sets to 0.
+                        plugin.cycleMains();
+                        const std::vector<unsigned char> chunk = copyChunk(plugin, program);
+                        if (chunk.empty())
+                            return std::string("getChunk gave no data");
+                        const std::vector<unsigned char> second = copyChunk(plugin, program);
+                        if (second != chunk)
+                            return "a second getChunk differs from the first (" + firstDifference(chunk, second) + ")";
+                        const std::vector<std::uint32_t> parameters = parameterBits(plugin);
+                        fault = restoreExactly(plugin, chunk, program, parameters, "the same instance");
+                        if (!fault.empty())
+                            return fault;
+                        std::string why;
+                        auto fresh = v.makeInstance(kRate, kBlock, why);
+                        if (!fresh)
+                            return why;
+                        fault = restoreExactly(fresh->instance(), chunk, program, parameters, "a fresh instance");
+                        return fault.empty() ? renderSane(*fresh, false) : fault;
+                    });
 }
 
 // Damaged copies of a chunk: cut short at many lengths, bytes changed,
@@ -196,34 +194,31 @@ void sendCarelessChunks(PluginInstance& plugin, bool program)
 
 void addDamagedCheck(Validator& v, bool program)
 {
-    v.run(std::string("state/") + chunkKind(program) + "-damaged", [&v, program] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
-        PluginInstance& plugin = instance->instance();
-        const std::vector<unsigned char> chunk = copyChunk(plugin, program);
-        if (chunk.empty())
-            return std::string("getChunk gave no data");
-        const std::vector<std::uint32_t> parameters = parameterBits(plugin);
-        sendCarelessChunks(plugin, program);
-        DamagedChunks damaged(chunk, v.random, v.options.quick ? 24 : 240);
-        std::vector<unsigned char> data;
-        std::string what;
-        for (int n = 0; damaged.make(n, data, what); ++n) {
-            setChunkCopy(plugin, data, program);
-            instance->idle();
-            std::string fault = renderSane(*instance, false);
-            if (fault.empty() && copyChunk(plugin, program).empty())
-                fault = "getChunk gave no data";
-            if (fault.empty() && n % 8 == 7)
-                fault = restoreExactly(plugin, chunk, program, parameters, "the instance");
-            if (!fault.empty())
-                return formatText("after a chunk %s: %s", what.c_str(), fault.c_str());
-        }
-        std::string fault = restoreExactly(plugin, chunk, program, parameters, "the instance");
-        return fault.empty() ? renderSane(*instance, true) : fault;
-    });
+    v.runOnInstance(std::string("state/") + chunkKind(program) + "-damaged", kRate, kBlock,
+                    [&v, program](ValidatedInstance& instance) {
+                        PluginInstance& plugin = instance.instance();
+                        const std::vector<unsigned char> chunk = copyChunk(plugin, program);
+                        if (chunk.empty())
+                            return std::string("getChunk gave no data");
+                        const std::vector<std::uint32_t> parameters = parameterBits(plugin);
+                        sendCarelessChunks(plugin, program);
+                        DamagedChunks damaged(chunk, v.random, v.options.quick ? 24 : 240);
+                        std::vector<unsigned char> data;
+                        std::string what;
+                        for (int n = 0; damaged.make(n, data, what); ++n) {
+                            setChunkCopy(plugin, data, program);
+                            instance.idle();
+                            std::string fault = renderSane(instance, false);
+                            if (fault.empty() && copyChunk(plugin, program).empty())
+                                fault = "getChunk gave no data";
+                            if (fault.empty() && n % 8 == 7)
+                                fault = restoreExactly(plugin, chunk, program, parameters, "the instance");
+                            if (!fault.empty())
+                                return formatText("after a chunk %s: %s", what.c_str(), fault.c_str());
+                        }
+                        std::string fault = restoreExactly(plugin, chunk, program, parameters, "the instance");
+                        return fault.empty() ? renderSane(instance, true) : fault;
+                    });
 }
 
 // ---- instances ----

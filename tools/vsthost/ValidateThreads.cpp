@@ -113,11 +113,7 @@ std::string userInterfaceStep(ValidatedInstance& instance, long step, std::mt199
 
 void addConcurrencyCheck(Validator& v)
 {
-    v.run("threads/host-calls-while-rendering", [&v] {
-        std::string why;
-        auto instance = v.makeInstance(kRate, kBlock, why);
-        if (!instance)
-            return why;
+    v.runOnInstance("threads/host-calls-while-rendering", kRate, kBlock, [&v](ValidatedInstance& instance) {
         const long blocks = v.options.quick ? 400 : 4000;
         std::atomic<long> rendered{0};
         std::atomic<long> steps{0};
@@ -133,13 +129,13 @@ void addConcurrencyCheck(Validator& v)
                         events.push_back(makeMidiEvent(0x90, 48 + static_cast<int>(b / 16 % 24), 100, 11));
                     if (b % 16 == 10)
                         events.push_back(makeMidiEvent(0x80, 48 + static_cast<int>(b / 16 % 24), 0, 7));
-                    instance->render(kBlock, events, stats, nullptr, false);
+                    instance.render(kBlock, events, stats, nullptr, false);
                     ++rendered;
                 }
             });
             std::mt19937 random(static_cast<unsigned>(v.random()));
             for (long step = 0; rendered.load() < blocks && fault.empty(); ++step) {
-                fault = userInterfaceStep(*instance, step, random);
+                fault = userInterfaceStep(instance, step, random);
                 ++steps;
             }
             stop.store(true);
@@ -149,7 +145,7 @@ void addConcurrencyCheck(Validator& v)
             fault = stats.fault();
         if (fault.empty()) {
             OutputStats after;
-            instance->render(kBlock, {makeMidiEvent(0xB0, 123, 0)}, after);
+            instance.render(kBlock, {makeMidiEvent(0xB0, 123, 0)}, after);
             fault = after.fault();
         }
         return fault;

@@ -211,6 +211,15 @@ void Validator::run(const std::string& name, const Check& check)
     std::fflush(stdout);
 }
 
+void Validator::runOnInstance(const std::string& name, double rate, int maxBlock, const InstanceCheck& check)
+{
+    run(name, [this, rate, maxBlock, &check] {
+        std::string why;
+        auto instance = makeInstance(rate, maxBlock, why);
+        return instance ? check(*instance) : why;
+    });
+}
+
 int Validator::finish()
 {
     const int total = passed + failed;

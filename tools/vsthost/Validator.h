@@ -92,11 +92,15 @@ private:
 class Validator {
 public:
     using Check = std::function<std::string()>;
+    using InstanceCheck = std::function<std::string(ValidatedInstance&)>;
 
     Validator(PluginLibrary& library, const ValidateOptions& options);
 
     // Runs a check and prints its line.
     void run(const std::string& name, const Check& check);
+    // Runs a check on a fresh started instance (see makeInstance); a plug-in
+    // that refuses to start fails the check.
+    void runOnInstance(const std::string& name, double rate, int maxBlock, const InstanceCheck& check);
     // Prints the summary; the process exit code.
     int finish();
 
