@@ -5,6 +5,7 @@
 #include "foundation/Registry.h"
 #include "foundation/TempFolder.h"
 #include "foundation/TestValueNames.h"
+#include "support/ScriptedFileDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +21,6 @@ public:
     Path_c getLibraryPath() override { return libraryPath; }
     void* getDialogParentWindow() override { return nullptr; }
     Path_c libraryPath{"C:\\Lib\\A\\B"};
-};
-
-// Answers every dialog with the next scripted path and records the requests.
-class ScriptedPresenter : public FileDialogPresenter_i {
-public:
-    ScriptedPresenter() : previous(setFileDialogPresenter(this)) {}
-    ~ScriptedPresenter() override { setFileDialogPresenter(previous); }
-    std::string present(const FileDialogRequest& request) override
-    {
-        requests.push_back(request);
-        return answer;
-    }
-    std::string answer;
-    std::vector<FileDialogRequest> requests;
-
-private:
-    FileDialogPresenter_i* previous;
 };
 
 class FileDialogTest : public ::testing::Test {
@@ -63,7 +47,7 @@ protected:
     }
 
     FakeOwner owner;
-    ScriptedPresenter presenter;
+    ScriptedFileDialog presenter;
     TempFolder temp;
 
 private:

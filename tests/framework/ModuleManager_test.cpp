@@ -12,6 +12,7 @@
 #include "framework/SectionBlob.h"
 #include "framework/SettingsHost.h"
 #include "framework/TestFiles.h"
+#include "support/ScriptedFileDialog.h"
 
 namespace {
 
@@ -51,29 +52,11 @@ private:
     int arrayLength;
 };
 
-// The plug-in's side of the file dialogs, and a dialog that answers from a
-// script and records what it was shown.
+// The plug-in's side of the file dialogs.
 class DialogOwner : public FileDialogOwner_i {
 public:
     Path_c getLibraryPath() override { return Path_c("C:\\Lib\\Banks"); }
     void* getDialogParentWindow() override { return nullptr; }
-};
-
-class ScriptedDialog : public FileDialogPresenter_i {
-public:
-    ScriptedDialog() : previous(setFileDialogPresenter(this)) {}
-    ~ScriptedDialog() override { setFileDialogPresenter(previous); }
-    std::string present(const FileDialogRequest& request) override
-    {
-        requests.push_back(request);
-        return answer;
-    }
-
-    std::string answer;
-    std::vector<FileDialogRequest> requests;
-
-private:
-    FileDialogPresenter_i* previous;
 };
 
 constexpr std::int32_t kEnvId = makeTypeId('M', 'E', '0', '3');
@@ -269,7 +252,7 @@ TEST_F(Modules, FileCommandsAskForThePath)
     ScopedProductName product{{"_MOD_Env"}};
     host.product = product.get();
     ScopedTestFile file(".mod");
-    ScriptedDialog dialog;
+    ScriptedFileDialog dialog;
     const Path_c noFolder;
     edit(env, 1, 42, "Pluck");
     const std::vector<unsigned char> saved = section(env, 1);
