@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -355,10 +356,10 @@ TEST(Part, InvertedLinkAndClampedLinkIndex)
     EXPECT_EQ(b.module.getValue(0, pSteps), 9);
 }
 
-TEST(Part, DisableWaitsWhileTheModuleRenders)
+// Calls disable() on another thread: it must still be waiting after 40 ms
+// and return once release() ran.
+void expectDisableWaitsFor(Part_c& m, const std::function<void()>& release)
 {
-    TestModule m;
-    ASSERT_TRUE(m.beginRender());
     std::atomic<bool> returned{false};
     std::thread ui([&] {
         m.disable();
@@ -366,9 +367,16 @@ TEST(Part, DisableWaitsWhileTheModuleRenders)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     EXPECT_FALSE(returned);
-    m.endRender();
+    release();
     ui.join();
     EXPECT_TRUE(returned);
+}
+
+TEST(Part, DisableWaitsWhileTheModuleRenders)
+{
+    TestModule m;
+    ASSERT_TRUE(m.beginRender());
+    expectDisableWaitsFor(m, [&] { m.endRender(); });
     EXPECT_FALSE(m.beginRender());
     EXPECT_FALSE(m.isRendering());
     m.enable();
@@ -385,16 +393,7 @@ TEST(Part, DisableWaitsWhileItsGroupRunsItsChildren)
     group.setChild(0, &m);
     group.beginChildRender();
     ASSERT_TRUE(m.isEnabled());
-    std::atomic<bool> returned{false};
-    std::thread ui([&] {
-        m.disable();
-        returned = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    EXPECT_FALSE(returned);
-    group.endChildRender();
-    ui.join();
-    EXPECT_TRUE(returned);
+    expectDisableWaitsFor(m, [&] { group.endChildRender(); });
     EXPECT_FALSE(m.isEnabled());
 }
 
