@@ -28,12 +28,8 @@ static_assert(sizeof(kGlobalRows) / sizeof(kGlobalRows[0]) == kGlobalParaCount, 
 
 void define(Part_c& module, ParaSet_c*& classSet, int sets, const ParaRow* rows, int count)
 {
-    module.createParas(classSet, sets, count);
-    ParaSet_c* set = module.getParaSet();
-    if (set == nullptr || set->isCopied())
-        return;
-    defineParaColumns(*set, rows, count);
-    set->copyFirstSet();
+    if (module.createParas(classSet, sets, count))
+        defineParaRows(*module.getParaSet(), rows, count);
 }
 
 const char* moduleName(ParamSynth& synth, const Part_c* module)
