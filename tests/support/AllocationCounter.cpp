@@ -11,7 +11,10 @@
 namespace {
 std::atomic<std::size_t> sAllocations{0};
 std::atomic<std::size_t> sLargest{0};
+} // namespace
 
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
 void record(std::size_t size)
 {
     sAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -21,7 +24,6 @@ void record(std::size_t size)
 }
 } // namespace
 
-#if !defined(__SANITIZE_ADDRESS__)
 void* operator new(std::size_t size)
 {
     record(size);
