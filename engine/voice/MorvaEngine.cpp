@@ -103,7 +103,7 @@ void MorvaEngine_c::bindVoices(InstrumentHost_i* host, const TuningTable_i* tuni
         b.scratch[1] = &mixBuses[kRngBuf1];
         b.scratch[2] = &mixBuses[kFilBuf0];
         b.scratch[3] = &mixBuses[kFilBufx];
-        voices[i].bind(b);
+        voices[i].bindVoice(b);
     }
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr float kA4 = 440.0f; // the oscillators' frequency at pitch 0
 constexpr int kA4Key = 69;
-constexpr float kSemitonesPerUnit = 48.0f;
 constexpr float kLevelFactor = 0.7f;
 constexpr float kVelToVolScale = 0.5f;
 constexpr int kFirstSourcePara = MorvaGlo_c::kModSource;
@@ -120,7 +119,7 @@ void MorvaTone_c::defineParas(ParaSet_c* (&sets)[kModuleCount], int rows)
     }
 }
 
-void MorvaTone_c::bind(const Binding& b)
+void MorvaTone_c::bindVoice(const Binding& b)
 {
     InBuffer2_c* const scratchBuses[] = {b.scratch[0], b.scratch[1], b.scratch[2], b.scratch[3]};
     Tone_c::bind(b.host, b.globals, b.voiceIndex, scratchBuses, 4);

@@ -97,7 +97,7 @@ public:
     void defineParas(ParaSet_c* (&sets)[kModuleCount], int rows);
 
     // Binds the voice and its modules: wave sources, control streams, cells.
-    void bind(const Binding& binding);
+    void bindVoice(const Binding& binding);
     void startNote(Instrument_c* instrument, NoteC_c note, bool takenOver, bool legato) override;
     bool render(int frames) override;
     void sumModulations() override;
