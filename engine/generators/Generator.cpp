@@ -1,8 +1,10 @@
 #include "engine/generators/Generator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/Parameter.h"
+#include "framework/TuningTable.h"
 
 namespace {
 
@@ -92,5 +94,8 @@ float Generator_c::getPlayedFrequency(int playedKey, int trackPara, int octavePa
     float cents = 0.0f;
     if (curRow != nullptr && paras != nullptr && centPara >= 0 && centPara < paras->getParaCount())
         cents = static_cast<float>(curRow[centPara].getValue());
-    return getNoteFreq(static_cast<float>(played) + cents / 100.0f);
+    const float note = static_cast<float>(played) + cents / 100.0f;
+    const float hz = getNoteFreq(note);
+    // A table that answers nothing usable (not filled yet) plays equal temperament.
+    return hz > 0.0f && std::isfinite(hz) ? hz : EqualTemperament().getFrequency(note);
 }

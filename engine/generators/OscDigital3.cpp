@@ -6,9 +6,9 @@
 #include <emmintrin.h>
 
 #include "engine/generators/WaveROM3C.h"
-#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
 #include "foundation/Random.h"
+#include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
 
 namespace {
@@ -68,7 +68,7 @@ void OscDigital3_c::noteOn(int newInstance, Note_c newNote, bool takenOver)
     update(kUpdateNoteOn, instance, -1);
     if (curRow == nullptr)
         return;
-    const float hz = getPlayedFrequency(key, kTrack, kOctave, kSemitone, kCent);
+    const float hz = getPlayedFrequency(key, kTrack, kOctave, kSemitone, kCent) * tuneRatio;
     baseIncrement = hz * sampleRateRecip * static_cast<float>(kTableSize);
     const int zoneNote = getPlayedNote(key, kTrack, kOctave, kSemitone);
     const float* table = nullptr;

@@ -1,9 +1,11 @@
 // OscDigital3_c: the voice's wavetable oscillator. A note-on sets the base
-// increment (the played note in table samples per frame) and, unless the
-// voice is taken over, the start phases. Per control tick the voice's
-// streams give amplitude, pitch (1.0 = 48 semitones up) and symmetry; the
-// increment follows the pitch polynomial, and the zone table is chosen for
-// the frequency actually played, so every partial stays below 0.475 fs.
+// increment (the played note's frequency from the tuning table, times the
+// tune ratio, in table samples per frame) and, unless the voice is taken
+// over, the start phases. Per control tick the voice's streams give
+// amplitude, pitch relative to the played note (1.0 = 48 semitones up) and
+// symmetry; the increment follows the pitch polynomial, and the zone table is
+// chosen for the frequency actually played, so every partial stays below
+// 0.475 fs.
 #pragma once
 
 #include <limits>
@@ -37,6 +39,9 @@ public:
 
     // The voice's control streams, `ticks` values each (one per 8 frames).
     void setStreams(const float* amplitude, const float* pitch, const float* symmetry, int ticks);
+    // Factor on the played note's frequency from the next note-on (the
+    // master tuning); 1 by default.
+    void setTuneRatio(float ratio) { tuneRatio = ratio; }
 
     double getPhase(int subVoice) const;
     float getBaseIncrement() const { return baseIncrement; }
@@ -69,6 +74,7 @@ private:
     double phase[kMaxSubVoices] = {};
     int zone[kMaxSubVoices] = {};
     float baseIncrement = 0.0f;
+    float tuneRatio = 1.0f;
     float pulseOffset = 0.05f;
     float rangeFactor = 1.0f;
     osc::ZoneFinder zones;

@@ -19,14 +19,14 @@ const ParaRow kRows[] = {
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == RampGlide_c::kParaCount);
 
-constexpr float kSemitoneScale = 0.020833332f;  // 1/48: pitch units per semitone
-constexpr float kMaxOffset = 1.25f;             // 60 semitones
+constexpr float kSemitoneScale = 0.020833332f; // 1/48: pitch units per semitone
+constexpr float kMaxOffset = 1.25f;            // 60 semitones
 constexpr float kAudibleOffset = 0.001f;
 constexpr float kShapeAmount = 0.75f;
 constexpr float kStraightWithin = 0.001f;
 constexpr int kRampStage = 0;
 constexpr int kDoneStage = 1;
-}  // namespace
+} // namespace
 
 void RampGlide_c::defineParas(ParaSet_c*& classSet, int sets)
 {
@@ -96,20 +96,35 @@ void RampGlide_c::startRamp()
     const int ticks = std::max(1, clampTicks(tickRate() * seconds + 0.5));
     ModCells cells = lineTo(cellValue(), 0.0f, ticks);
     const float curve = curRow ? para(kCurve).getFloat() : 1.0f;
+    // A straight ramp has no segments: none may be left from an earlier note.
+    segments.clear();
     if (std::fabs(curve - 1.0f) > kStraightWithin && buildCurve(0.0f, ticks, curve)) {
         cells.step = segments.now().step;
         cells.count = segments.now().ticks;
     }
+    rampStart = cellValue();
+    rampTicks = ticks;
     writeCells(cells);
-    writeProgress(-1.0f / static_cast<float>(ticks));
+    writeProgress(progressOf(cells.step));
+}
+
+float RampGlide_c::progressOf(float step) const
+{
+    // A straight ramp, or one with no offset to cover (a glide of the note
+    // values alone), progresses evenly.
+    if (segments.count == 0 || rampStart == 0.0f)
+        return -1.0f / static_cast<float>(rampTicks);
+    return step / rampStart;
 }
 
 void RampGlide_c::process()
 {
     if (!bound)
         return;
-    if (stage < 90 && nextSegment())
+    if (stage < 90 && nextSegment()) {
+        writeProgress(progressOf(segments.now().step));
         return;
+    }
     stage = kDoneStage;
     writeCells({0.0f, 0.0f, kNoFurtherSegment});
     writeProgress(0.0f);

@@ -2,7 +2,9 @@
 // voice's pitch units, 1.0 = 48 semitones) ramps to 0. Modes "OFF ", "HELD"
 // (only when the previous note is still held), " ON " and "BEND" (a fixed
 // offset of "Bend" semitones). The voice also follows the ramp's progress
-// through the progress cell (-1 / ticks per tick) to glide its note values.
+// through the progress cell to glide its note values: the share of the start
+// offset that the current segment covers per tick, negative (-1 / ticks per
+// tick on a straight ramp), so the note values follow the ramp's curve.
 #pragma once
 
 #include "engine/modulators/Envelope.h"
@@ -38,12 +40,16 @@ public:
 private:
     const Parameter_c& para(int p) const { return curRow[p]; }
     void writeProgress(float step);
+    // The progress per tick of a segment that moves the value by `step`.
+    float progressOf(float step) const;
     float startOffset(int distance, float semitone);
     float glideSeconds(int distance) const;
 
     int previousKey = -1;
     bool previousHeld = false;
     float glideTime = 0.0f;
+    float rampStart = 0.0f; // the offset the ramp started from
+    int rampTicks = 1;
     bool gliding = false;
     float* progressCell = nullptr;
 };

@@ -37,7 +37,7 @@ public:
     static constexpr int kChannels = 16;
     static constexpr int kAllChannels = 16;
     static constexpr int kKeys = 128;
-    static constexpr int kHighestKey = 120; // keys are folded into 0..120 by octaves
+    static constexpr int kHighestKey = 127; // keys outside 0..127 are folded into it by octaves
     static constexpr int kMaxOutputs = 6;
     static constexpr int kMaxBuses = 8; // input buses that getInputBuffer may offer
     static constexpr int kSubBlockFrames = 64;

@@ -15,14 +15,11 @@
 
 namespace {
 
-constexpr float kA4 = 440.0f; // the oscillators' frequency at pitch 0
-constexpr int kA4Key = 69;
 constexpr float kLevelFactor = 0.7f;
 constexpr float kVelToVolScale = 0.5f;
 constexpr int kFirstSourcePara = MorvaGlo_c::kModSource;
 constexpr int kFirstAmountPara = MorvaGlo_c::kModAmount;
 constexpr int kFirstDestPara = MorvaGlo_c::kModDest;
-constexpr int kInversionSteps = 48;
 
 // Controller choices of "MW Source" and "AT Source".
 enum ControllerChoice {
@@ -35,22 +32,8 @@ enum ControllerChoice {
     kChoiceLast = 8
 };
 
-// The pitch m (within -1..1) at which the oscillators' pitch curve gives the
-// frequency ratio r (bisection: the curve rises over the whole range).
-float pitchForRatio(double r)
-{
-    float lo = -1.0f;
-    float hi = 1.0f;
-    if (!(r > osc::pitchFactor(lo)))
-        return lo;
-    if (!(r < osc::pitchFactor(hi)))
-        return hi;
-    for (int i = 0; i < kInversionSteps; ++i) {
-        const float mid = 0.5f * (lo + hi);
-        (osc::pitchFactor(mid) < r ? lo : hi) = mid;
-    }
-    return 0.5f * (lo + hi);
-}
+// The voices' tuning when they are given no table.
+const EqualTemperament kEqualTemperament;
 
 // The table of random values every voice's noise reads, filled once. An
 // atomic flag rather than a guarded static: in the Windows builds each
@@ -125,9 +108,11 @@ void MorvaTone_c::bindVoice(const Binding& b)
     Tone_c::bind(b.host, b.globals, b.voiceIndex, scratchBuses, 4);
     if (host == nullptr || globals == nullptr)
         return;
-    tuning = b.tuning;
+    // The oscillators turn the key into their note-on base through the
+    // tuning table; nothing else of the voice reads it.
+    const TuningTable_i* tuning = b.tuning != nullptr ? b.tuning : &kEqualTemperament;
     for (int m = 0; m < kModuleCount; ++m)
-        getChild(m)->bind(b.host, nullptr);
+        getChild(m)->bind(b.host, m == kOsc1 || m == kOsc2 ? tuning : nullptr);
     for (int i = 0; i < 2; ++i)
         osc[i].setWaveSource(b.waveSource[i]);
     bindStreams();
@@ -203,10 +188,12 @@ void MorvaTone_c::startNote(Instrument_c* inst, NoteC_c note, bool isTakenOver, 
     instrument = inst;
     registerSource(kSrcPitchWheel, &inst->smoothed().value[Instrument_c::kBend], true, false, false);
     assignControllerSources();
+    const auto tuneRatio = static_cast<float>(std::exp2(4.0 * host->getTuneOffset()));
+    for (OscDigital3_c& o : osc)
+        o.setTuneRatio(tuneRatio);
 
     Tone_c::startNote(inst, note, isTakenOver, legato);
     routeProgramOutputs();
-    keyPitch = keyPitchOf(key);
     if (globals == nullptr)
         return;
     const Parameter_c* row = globals->getParaSet() ? globals->getParaSet()->getParas(instance) : nullptr;
@@ -226,18 +213,6 @@ void MorvaTone_c::startNote(Instrument_c* inst, NoteC_c note, bool isTakenOver, 
     volumeScale = 1.0f - velocityToVolume * (1.0f - velocityValue);
     noiseFmSource = row[MorvaGlo_c::kFilterFmSource].findName("Noise");
     glide.startRamp();
-}
-
-float MorvaTone_c::keyPitchOf(int noteKey) const
-{
-    double hz = kA4 * std::exp2((noteKey - kA4Key) / 12.0);
-    if (tuning != nullptr) {
-        const float tuned = tuning->getFrequency(static_cast<float>(noteKey));
-        if (tuned > 0.0f && std::isfinite(tuned))
-            hz = tuned;
-    }
-    const double tune = std::exp2(4.0 * host->getTuneOffset());
-    return pitchForRatio(hz * tune / kA4);
 }
 
 // The oscillators' and the noise's buses follow the program ("RingMod OOL",
@@ -270,14 +245,22 @@ void MorvaTone_c::startNoteValueRamps()
 {
     rampRestart = false;
     rampGliding = glide.isGliding();
-    // The progress cell steps by -1 / ticks: the copies arrive as the ramp ends.
-    const float progress = -glideProgress;
     for (int r = 0; r < kRampCount; ++r) {
-        const float own = ownRampValue(r);
-        const float start = rampGliding && rampFromPrevious ? rampStart[r] : own;
-        ramp[r].value = start;
-        ramp[r].step = rampGliding ? (own - start) * progress : 0.0f;
+        if (!(rampGliding && rampFromPrevious))
+            rampStart[r] = ownRampValue(r);
+        ramp[r].value = rampStart[r];
     }
+    followGlideProgress();
+}
+
+void MorvaTone_c::followGlideProgress()
+{
+    // The progress cell holds the share of the way the glide's current
+    // segment covers per tick (negative): the copies follow the glide's
+    // curve and arrive as the ramp ends.
+    const float progress = -glideProgress;
+    for (int r = 0; r < kRampCount; ++r)
+        ramp[r].step = rampGliding ? (ownRampValue(r) - rampStart[r]) * progress : 0.0f;
 }
 
 void MorvaTone_c::settleNoteValueRamps()

@@ -12,12 +12,12 @@
 //   3. audio, into the patch bay's buses: oscillators (and noise as filter
 //      FM), ring modulator, distortion in place, filter into the effect bus.
 //
-// Pitch stream (1.0 = 48 semitones up; the oscillators play 440 Hz at 0):
-// the key enters at the value for which the oscillators' pitch curve gives
-// the key's frequency (from the tuning table, or equal temperament with key
-// 69 at 440 Hz) times the global tuning, so every key from 21 to 116 sounds
-// in tune; the pitch-bend offset, the glide and the Main and Osc Pitch
-// destinations add to it.
+// Pitch: the key reaches the oscillators once, as their note-on base (the
+// key's frequency from the tuning table, or equal temperament with key 69 at
+// 440 Hz, times the master tuning), so every key 0..127 sounds at its own
+// pitch. The pitch stream (1.0 = 48 semitones up) carries only what moves
+// around the key: the pitch-bend offset, the glide and the Main and Osc Pitch
+// destinations.
 #pragma once
 
 #include "engine/effects/DistSimp2.h"
@@ -135,7 +135,6 @@ public:
     float getDestinationValue(int d);
     const ModCells& getCells(int c) const { return cells[c]; }
     float getBendOffset() const { return bendOffset; }
-    float getKeyPitch() const { return keyPitch; }
     float getRampedNote() const { return ramp[kRampNote].value; }
     bool isFinished() const { return ampEnv.isFinished(); }
 
@@ -148,11 +147,11 @@ private:
     };
 
     void registerSourcesAndDestinations();
-    // The pitch at which the oscillators play the key's tuned frequency.
-    float keyPitchOf(int noteKey) const;
     void bindStreams();
     void routeProgramOutputs();
     void startNoteValueRamps();
+    // Steps of the note-value copies for the glide's current segment.
+    void followGlideProgress();
     void settleNoteValueRamps();
     float ownRampValue(int r) const;
     void readProgram(const Parameter_c* row);
@@ -177,7 +176,6 @@ private:
     DistSimp2_c dist;
     FilterSV3_c filter;
 
-    const TuningTable_i* tuning = nullptr;
     ModCells cells[kCellCount];
     Modulator_c* cellOwner[kCellCount] = {};
     float glideProgress = 0.0f;
@@ -195,7 +193,6 @@ private:
 
     // Per note.
     float levelFactor = 0.7f;
-    float keyPitch = 0.0f; // the key's place on the pitch stream
     float cutoffSmoothed = 1.0f;
     float envDepth = 0.0f;  // |"EnvDepth0"|
     float envTarget = 1.0f; // 1 for a positive depth, 0 for a negative one
@@ -205,7 +202,6 @@ private:
 
     // Per block.
     float bendOffset = 0.0f;
-    float pitchShift = 0.0f; // key, tuning and bend: the pitch base apart from glide and Main Pitch
     float lastLfoSpeed = 0.0f;
     bool ringOn = false;
     bool noiseOn = false;

@@ -62,7 +62,6 @@ void MorvaTone_c::sumModulations()
     if (instrument != nullptr)
         bend = instrument->smoothed().value[Instrument_c::kBend];
     bendOffset = bend * (bend > 0.0f ? bendUp : bendDown);
-    pitchShift = keyPitch + bendOffset;
     applyList(lists[kBlockAdd], true);
     applyList(lists[kBlockMul], false);
     saveDestinations();
@@ -81,7 +80,7 @@ void MorvaTone_c::fillBlockStreams(int steps)
 void MorvaTone_c::writeStep(int t)
 {
     const float glideTerm = rampGliding ? ramp[kRampNote].value - noteValue : cells[kCellGlide].value;
-    const float pitchBase = dest[kDstMainPitch] + pitchShift + glideTerm;
+    const float pitchBase = dest[kDstMainPitch] + bendOffset + glideTerm;
     streams.oscAmp[0][t] = ringOn ? 1.0f : dest[kDstOsc1Amp];
     streams.oscAmp[1][t] = ringOn ? 1.0f : dest[kDstOsc2Amp];
     streams.oscPitch[0][t] = pitchBase + dest[kDstOsc1Pitch];
@@ -116,8 +115,12 @@ void MorvaTone_c::endSegments(int lowest)
         if (c == kCellLfo1)
             passLfoSpeed();
         cellOwner[c]->process();
-        if (c == kCellGlide && rampGliding && !glide.isGliding())
-            settleNoteValueRamps();
+        if (c == kCellGlide && rampGliding) {
+            if (glide.isGliding())
+                followGlideProgress();
+            else
+                settleNoteValueRamps();
+        }
     }
 }
 

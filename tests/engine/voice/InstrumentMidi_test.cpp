@@ -156,13 +156,13 @@ TEST_F(InstrumentMidi, VelocityZeroIsANoteOffAndRejectedNotesPlayNothing)
     EXPECT_EQ(host.noteOns.size(), 1u);
 }
 
-TEST_F(InstrumentMidi, KeysAreFoldedIntoTheLowestTenOctaves)
+TEST_F(InstrumentMidi, EveryMidiKeyPlaysAsItselfAndOthersAreFoldedByOctaves)
 {
     struct Case {
         int key;
         int played;
     };
-    const Case cases[] = {{125, 113}, {120, 120}, {127, 115}, {-3, 9}, {0, 0}};
+    const Case cases[] = {{125, 125}, {120, 120}, {127, 127}, {130, 118}, {-3, 9}, {0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         inst.noteOn(NoteC_c(c.key, 100, 0));
@@ -176,10 +176,10 @@ TEST_F(InstrumentMidi, TheSustainPedalHoldsNoteOffsUntilReleased)
 {
     send(0xB0, 64, 32);
     send(0x90, 60, 100);
-    send(0x90, 125, 100); // plays as 113
+    send(0x90, 125, 100);
     send(0x80, 60, 0);
     send(0x80, 125, 0);
-    EXPECT_EQ(heldKeys(), (std::vector<int>{60, 113}));
+    EXPECT_EQ(heldKeys(), (std::vector<int>{60, 125}));
     EXPECT_EQ(inst.getDeferredCount(), 2);
     send(0xB0, 64, 31);
     EXPECT_TRUE(heldKeys().empty());

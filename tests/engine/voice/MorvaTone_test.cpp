@@ -4,10 +4,12 @@
 #include "engine/voice/MorvaTone.h"
 
 #include "engine/voice/EngineFixture.h"
+#include "framework/TuningTable.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -94,8 +96,9 @@ TEST(VoiceMatrix, EmptyMatrixKeepsEveryBaseValue)
             EXPECT_EQ(v.getDestinationValue(T::kDstDepth1 + d), 0.0f) << d;
         const T::Streams& s = v.getStreams();
         for (int t = 0; t < v.getLastSteps(); ++t) {
-            EXPECT_FLOAT_EQ(s.oscPitch[0][t], v.getKeyPitch() + detune);
-            EXPECT_FLOAT_EQ(s.oscPitch[1][t], v.getKeyPitch() - detune);
+            // The key is the oscillators' base: the streams carry the detune alone.
+            EXPECT_FLOAT_EQ(s.oscPitch[0][t], detune);
+            EXPECT_FLOAT_EQ(s.oscPitch[1][t], -detune);
         }
     }
 }
@@ -211,6 +214,43 @@ TEST(VoiceMatrix, PressureIsSmoothedEverySixtyFourFrames)
 
 // ---- Pitch ----
 
+// A tuning of the test's own, far from equal temperament: every key a
+// quarter tone apart from key 60 at 300 Hz.
+class QuarterToneTuning : public TuningTable_i {
+public:
+    float getFrequency(float note) const override
+    {
+        return static_cast<float>(300.0 * std::exp2((note - 60.0) / 24.0));
+    }
+};
+
+TEST(VoicePitch, TheKeyReachesTheOscillatorsOnce)
+{
+    // With the voice's own table, with none (equal temperament), and with
+    // every module bound to the table again as the plug-in's module table
+    // binds them: each key sounds at the table's frequency for it.
+    enum Binding { kVoiceTable, kNoTable, kRowsRebound };
+    QuarterToneTuning quarterTones;
+    const EqualTemperament equal;
+    for (Binding binding : {kVoiceTable, kNoTable, kRowsRebound}) {
+        for (int key : {0, 21, 60, 69, 100, 127}) {
+            SCOPED_TRACE(testing::Message() << "binding " << binding << " key " << key);
+            const TuningTable_i* table = binding == kNoTable ? nullptr : &quarterTones;
+            EngineFixture e(kRate, table);
+            if (binding == kRowsRebound)
+                for (int v = 0; v < MorvaEngine_c::kVoices; ++v)
+                    for (int m = 0; m < T::kModuleCount; ++m)
+                        e.voice(v).getModule(m)->bind(&e, table);
+            e.plainSine();
+            e.midi(0, 0x90, key, 100);
+            const StereoSignal s = e.render(44100);
+            const double expected = (table != nullptr ? table : &equal)->getFrequency(static_cast<float>(key));
+            const double hz = measure::zeroCrossingFrequency(s.left, kRate, 4410);
+            EXPECT_NEAR(cents(hz, expected), 0.0, 0.5);
+        }
+    }
+}
+
 TEST(VoicePitch, DetuneMovesTheOscillatorsApart)
 {
     for (int detune : {0, 100, 500}) {
@@ -225,7 +265,7 @@ TEST(VoicePitch, DetuneMovesTheOscillatorsApart)
             const StereoSignal s = e.render(22050);
             MorvaTone_c& v = e.voice(slotOfKey(e, 69));
             const double sign = osc == 0 ? 1.0 : -1.0;
-            EXPECT_NEAR(v.getStreams().oscPitch[osc][0] - v.getKeyPitch(), sign * d / 1200.0, 1e-7);
+            EXPECT_NEAR(v.getStreams().oscPitch[osc][0], sign * d / 1200.0, 1e-7);
             const double hz = measure::zeroCrossingFrequency(s.left, kRate, 4410);
             EXPECT_NEAR(cents(hz, 440.0 * pitchCurve(sign * d / 1200.0)), 0.0, 0.1);
             EXPECT_NEAR(cents(hz, 440.0), sign * 4.0 * d, 1.0);
@@ -233,16 +273,19 @@ TEST(VoicePitch, DetuneMovesTheOscillatorsApart)
     }
 }
 
-TEST(VoicePitch, PitchBendByTheInstrumentsRange)
+TEST(VoicePitch, PitchBendByTheInstrumentsRangeAtEveryKey)
 {
     struct Row {
+        int key;
         int bendLsb, bendMsb;
         int rangeSemitones; // RPN 0 data entry; -1 leaves the default (2)
         double semitones;
     };
-    const Row rows[] = {{0x7F, 0x7F, -1, 2.0}, {0, 0, -1, -2.0}, {0x7F, 0x7F, 12, 12.0}, {0, 0x40, -1, 0.0}};
+    const Row rows[] = {{69, 0x7F, 0x7F, -1, 2.0}, {69, 0, 0, -1, -2.0},        {69, 0x7F, 0x7F, 12, 12.0},
+                        {69, 0, 0x40, -1, 0.0},    {120, 0x7F, 0x7F, 12, 12.0}, {127, 0, 0, -1, -2.0},
+                        {5, 0, 0, 12, -12.0},      {5, 0x7F, 0x7F, -1, 2.0}};
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.bendMsb << " " << r.rangeSemitones);
+        SCOPED_TRACE(testing::Message() << "key " << r.key << " bend " << r.bendMsb << " range " << r.rangeSemitones);
         EngineFixture e;
         e.plainSine();
         if (r.rangeSemitones >= 0) {
@@ -251,26 +294,62 @@ TEST(VoicePitch, PitchBendByTheInstrumentsRange)
             e.midi(0, 0xB0, 6, r.rangeSemitones);
         }
         e.midi(0, 0xE0, r.bendLsb, r.bendMsb);
-        e.midi(0, 0x90, 69, 100);
+        e.midi(0, 0x90, r.key, 100);
         const StereoSignal s = e.render(44100);
+        const double keyHz = 440.0 * std::exp2((r.key - 69) / 12.0);
         const double hz = measure::zeroCrossingFrequency(s.left, kRate, 22050);
-        EXPECT_NEAR(cents(hz, 440.0 * pitchCurve(r.semitones / 48.0)), 0.0, 0.1);
+        EXPECT_NEAR(cents(hz, keyHz * pitchCurve(r.semitones / 48.0)), 0.0, 0.1);
         if (std::fabs(r.semitones) <= 2.0) {
-            EXPECT_NEAR(cents(hz, 440.0), 100.0 * r.semitones, 1.0);
+            EXPECT_NEAR(cents(hz, keyHz), 100.0 * r.semitones, 1.0);
         }
     }
 }
 
-TEST(VoicePitch, GlideFrom72To60ReachesItsTargetAfterTheRampTicks)
+// The glide's offset after `elapsed` ticks of a ramp from `start` to 0 over
+// `ticks`, drawn as n straight segments of about 12.5 ms: segment k ends at
+// the share 1 - u of the way, r = (k + 1) x 0.999999 / n, u = (1 - r)^(1/c)
+// for c <= 1, else 1 - r^(1/(2 - c)); c = 1 is one straight line.
+double curvedGlideOffset(double start, int ticks, double curve, double tickRate, int elapsed)
 {
-    // A curved glide ("Curve" 0.50, 1.50) moves the pitch along the same
-    // note-value ramp: no jump to the target when its first segment ends.
-    for (int curve : {100, 50, 150}) {
-        SCOPED_TRACE(curve);
+    const int perSegment = static_cast<int>(tickRate * 0.0125);
+    int n = std::abs(curve - 1.0) > 0.001 ? static_cast<int>(static_cast<double>(ticks) / perSegment + 0.5) : 1;
+    n = std::clamp(n, 1, 32);
+    double level = start;
+    int used = 0;
+    for (int k = 0; k < n; ++k) {
+        const double r = std::min((k + 1) * (0.999999 / n), 1.0);
+        const double u = curve <= 1.0 ? std::pow(1.0 - r, 1.0 / curve) : 1.0 - std::pow(r, 1.0 / (2.0 - curve));
+        const double end = start * std::max(u, 0.0);
+        const int length = std::max(1, (ticks - used) / (n - k));
+        if (elapsed <= used + length)
+            return level + (end - level) * (elapsed - used) / length;
+        level = end;
+        used += length;
+    }
+    return 0.0;
+}
+
+TEST(VoicePitch, GlideFrom72To60FollowsItsCurveInEveryMode)
+{
+    // Every mode glides 12 semitones (0.25 pitch units) down to key 60 over
+    // "Time" 0.030 s: int(44100 / 8 x 0.03 + 0.5) = 165 ticks. "HELD" and
+    // " ON " glide the voice's note values, "BEND" the glide's own offset;
+    // all follow the same curve, with no jump when a segment ends.
+    struct Row {
+        int mode;
+        int curve; // "Curve" hundredths
+    };
+    const Row rows[] = {{RampGlide_c::kModeHeld, 30}, {RampGlide_c::kModeHeld, 100}, {RampGlide_c::kModeHeld, 170},
+                        {RampGlide_c::kModeOn, 50},   {RampGlide_c::kModeOn, 100},   {RampGlide_c::kModeOn, 150},
+                        {RampGlide_c::kModeBend, 50}, {RampGlide_c::kModeBend, 150}};
+    const int ticks = 165;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << r.mode << " curve " << r.curve);
         EngineFixture e;
-        e.setModule(T::kGlide, RampGlide_c::kGlideMode, RampGlide_c::kModeOn);
-        e.setModule(T::kGlide, RampGlide_c::kCurve, curve);
-        e.midi(0, 0x90, 72, 100);
+        e.setModule(T::kGlide, RampGlide_c::kGlideMode, r.mode);
+        e.setModule(T::kGlide, RampGlide_c::kBend, 12);
+        e.setModule(T::kGlide, RampGlide_c::kCurve, r.curve);
+        e.midi(0, 0x90, 72, 100); // held on: "HELD" glides from it
         e.render(4096);
         e.midi(0, 0x90, 60, 100);
         std::vector<float> pitch;
@@ -281,17 +360,12 @@ TEST(VoicePitch, GlideFrom72To60ReachesItsTargetAfterTheRampTicks)
             for (int t = 0; t < v->getLastSteps(); ++t)
                 pitch.push_back(v->getStreams().oscPitch[0][t]);
         });
-        // 0.030 s at 44100 / 8 ticks per second: int(5512.5 x 0.03 + 0.5) = 165 ticks.
-        const int ticks = 165;
-        const float target = v->getKeyPitch();
         ASSERT_GT(pitch.size(), static_cast<std::size_t>(ticks + 10));
-        EXPECT_NEAR(pitch[0] - target, 0.25 * (1.0 - 1.0 / ticks), 1e-5);
-        for (int t = 1; t < ticks - 1; ++t)
-            ASSERT_NEAR(pitch[t - 1] - pitch[t], 0.25 / ticks, 1e-5) << t;
-        EXPECT_GT(pitch[ticks - 2] - target, 1e-3);
-        EXPECT_NEAR(pitch[ticks - 1], target, 1e-5);
-        for (std::size_t t = ticks; t < pitch.size(); ++t)
-            ASSERT_EQ(pitch[t], target) << t;
+        for (int t = 0; t < ticks - 1; ++t)
+            ASSERT_NEAR(pitch[t], curvedGlideOffset(0.25, ticks, r.curve / 100.0, kRate / 8.0, t + 1), 2e-5) << t;
+        // The key itself (the oscillators' base) from the ramp's last tick on.
+        for (std::size_t t = ticks - 1; t < pitch.size(); ++t)
+            ASSERT_NEAR(pitch[t], 0.0f, 1e-6) << t;
     }
 }
 
