@@ -2,17 +2,18 @@
 // voices so that new notes steal sounding ones.
 //
 // For each of --programs random programs (seeded by --seed; every host
-// parameter drawn at random, then "Voices" and "Glide Mode" set) and each
-// voice count of --voices a,b,... a fresh instance plays a seeded phrase of
-// overlapping held notes, some of them started together or a few ms apart.
-// At every note start the largest sample-to-sample step of the next
-// kClickWindow seconds is compared with the steady signal's largest step
-// around it (the kSteadyWindow seconds before the note and the same length
-// after the click window). A voice cut to silence shows as a step of its
-// whole momentary level, far above the signal's own steps.
+// parameter drawn at random, then "Voices" and "Glide Mode" set, the chorus
+// dry) and each voice count of --voices a,b,... a fresh instance plays a
+// seeded phrase of overlapping held notes in chords and quick runs, once with
+// glide " ON " and once "HELD". At every note start the largest
+// sample-to-sample step of its first kClickFrames frames is compared with the
+// steady signal's largest step in the kSteadyWindow seconds before and after
+// them (leaving out every note start's own first frames). A voice cut to
+// silence steps by its whole momentary value, far above the signal's own
+// steps; a fade or a fresh attack stays near them.
 //
 // Prints per voice count the note starts, the largest ratio and where it
-// was, and how many exceed --limit; exits 1 when any does.
+// was, and how many exceed --limit (default 4); exits 1 when any does.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -67,18 +68,24 @@ struct PhraseNote {
     int velocity;
 };
 
-// Overlapping notes: mostly a new note while one or two are held, sometimes
-// two at once or a few ms apart (the steals that have to reuse a voice).
+// Overlapping held notes in groups: a chord or a quick run of two to eight
+// notes (0 to 4 ms apart), the next group 50 to 250 ms later while some notes
+// still sound. A group of more notes than the voice count finds the voices it
+// choked still fading, so the slot table frees sounding ones outright.
 std::vector<PhraseNote> makePhrase(Random& random, int notes, double rate)
 {
-    constexpr double kGaps[] = {0.0, 0.003, 0.008, 0.06, 0.12, 0.2};
+    constexpr int kMaxGroup = 8;
     std::vector<PhraseNote> phrase;
     double at = kPhraseStart;
-    for (int i = 0; i < notes; ++i) {
-        const double length = 0.08 + 0.4 * random.unit();
-        phrase.push_back(
-            {std::lround(at * rate), std::lround(length * rate), random.range(36, 84), random.range(40, 127)});
-        at += kGaps[random.next() % (sizeof kGaps / sizeof kGaps[0])];
+    while (static_cast<int>(phrase.size()) < notes) {
+        const int group = random.range(2, kMaxGroup);
+        for (int n = 0; n < group && static_cast<int>(phrase.size()) < notes; ++n) {
+            const double length = 0.08 + 0.4 * random.unit();
+            phrase.push_back(
+                {std::lround(at * rate), std::lround(length * rate), random.range(36, 84), random.range(40, 127)});
+            at += 0.001 * random.range(0, 4);
+        }
+        at += 0.05 + 0.2 * random.unit();
     }
     return phrase;
 }
@@ -247,9 +254,9 @@ int runClicks(const Arguments& args)
     PluginLibrary library;
     if (!loadPluginLibrary(args, library))
         return 1;
-    const int programs = std::max(1, static_cast<int>(args.number("programs", 8)));
+    const int programs = std::max(1, static_cast<int>(args.number("programs", 10)));
     const int notes = std::max(1, static_cast<int>(args.number("notes", 24)));
-    const auto seed = static_cast<std::uint32_t>(args.number("seed", 1));
+    const auto seed = static_cast<std::uint32_t>(args.number("seed", 4));
     const double rate = args.number("rate", 44100.0);
     const double limit = args.number("limit", 4.0);
     const std::vector<std::string> voiceCounts = textList(args.option("voices", "2,3"));
