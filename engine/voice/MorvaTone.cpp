@@ -23,6 +23,7 @@ constexpr int kFirstSourcePara = MorvaGlo_c::kModSource;
 constexpr int kFirstAmountPara = MorvaGlo_c::kModAmount;
 constexpr int kFirstDestPara = MorvaGlo_c::kModDest;
 constexpr int kInversionSteps = 48;
+constexpr float kVolumeRampSeconds = 0.003f; // a take-over's change of level
 
 // Controller choices of "MW Source" and "AT Source".
 enum ControllerChoice {
@@ -223,7 +224,7 @@ void MorvaTone_c::startNote(Instrument_c* inst, NoteC_c note, bool isTakenOver, 
     envDepth = std::fabs(depth);
     envTarget = depth < 0.0f ? 0.0f : 1.0f;
     velocityToVolume = row[MorvaGlo_c::kVelToVol].getFloat() * kVelToVolScale;
-    volumeScale = 1.0f - velocityToVolume * (1.0f - velocityValue);
+    rampVolumeScale(1.0f - velocityToVolume * (1.0f - velocityValue), isTakenOver);
     noiseFmSource = row[MorvaGlo_c::kFilterFmSource].findName("Noise");
     glide.startRamp();
 }
@@ -246,6 +247,21 @@ void MorvaTone_c::routeProgramOutputs()
 {
     for (Part_c* p : {static_cast<Part_c*>(&osc[0]), static_cast<Part_c*>(&osc[1]), static_cast<Part_c*>(&noise)})
         host->routeEvent(p, instance);
+}
+
+// A sounding voice that takes the new note over keeps its level: a new
+// velocity's level is reached in a few ms instead of one control step.
+void MorvaTone_c::rampVolumeScale(float target, bool takenOver)
+{
+    volumeTarget = target;
+    volumeSteps = 0;
+    if (!takenOver || target == volumeScale) {
+        volumeScale = target;
+        return;
+    }
+    const float steps = kVolumeRampSeconds * getSampleRate() / static_cast<float>(kStepFrames) + 0.5f;
+    volumeSteps = std::max(1, static_cast<int>(steps));
+    volumeStep = (target - volumeScale) / static_cast<float>(volumeSteps);
 }
 
 // ---- Note-value ramps ----
