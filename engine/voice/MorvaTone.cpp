@@ -19,11 +19,11 @@ constexpr float kA4 = 440.0f; // the oscillators' frequency at pitch 0
 constexpr int kA4Key = 69;
 constexpr float kLevelFactor = 0.7f;
 constexpr float kVelToVolScale = 0.5f;
+constexpr float kVolumeRampSeconds = 0.003f; // a take-over's change of level
 constexpr int kFirstSourcePara = MorvaGlo_c::kModSource;
 constexpr int kFirstAmountPara = MorvaGlo_c::kModAmount;
 constexpr int kFirstDestPara = MorvaGlo_c::kModDest;
 constexpr int kInversionSteps = 48;
-constexpr float kVolumeRampSeconds = 0.003f; // a take-over's change of level
 
 // Controller choices of "MW Source" and "AT Source".
 enum ControllerChoice {
@@ -249,21 +249,6 @@ void MorvaTone_c::routeProgramOutputs()
         host->routeEvent(p, instance);
 }
 
-// A sounding voice that takes the new note over keeps its level: a new
-// velocity's level is reached in a few ms instead of one control step.
-void MorvaTone_c::rampVolumeScale(float target, bool takenOver)
-{
-    volumeTarget = target;
-    volumeSteps = 0;
-    if (!takenOver || target == volumeScale) {
-        volumeScale = target;
-        return;
-    }
-    const float steps = kVolumeRampSeconds * getSampleRate() / static_cast<float>(kStepFrames) + 0.5f;
-    volumeSteps = std::max(1, static_cast<int>(steps));
-    volumeStep = (target - volumeScale) / static_cast<float>(volumeSteps);
-}
-
 // ---- Note-value ramps ----
 
 float MorvaTone_c::ownRampValue(int r) const
@@ -301,4 +286,21 @@ void MorvaTone_c::settleNoteValueRamps()
     for (int r = 0; r < kRampCount; ++r)
         ramp[r] = RampValue{ownRampValue(r), 0.0f};
     rampGliding = false;
+}
+
+// ---- Level ----
+
+// A sounding voice that takes the new note over keeps its level: a new
+// velocity's level is reached in a few ms instead of one control step.
+void MorvaTone_c::rampVolumeScale(float target, bool takenOver)
+{
+    volumeTarget = target;
+    volumeSteps = 0;
+    if (!takenOver || target == volumeScale) {
+        volumeScale = target;
+        return;
+    }
+    const float steps = kVolumeRampSeconds * getSampleRate() / static_cast<float>(kStepFrames) + 0.5f;
+    volumeSteps = std::max(1, static_cast<int>(steps));
+    volumeStep = (target - volumeScale) / static_cast<float>(volumeSteps);
 }
