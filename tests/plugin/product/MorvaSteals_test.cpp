@@ -96,6 +96,23 @@ protected:
         return false;
     }
 
+    // A fresh instance playing slow sines, dry, with the row's settings;
+    // false when a list entry is not found.
+    bool startProgram(const char* voices, double release, double velocityToVol)
+    {
+        TearDown();
+        SetUp();
+        left.clear();
+        right.clear();
+        bool found = setByDisplay(kParamVoices, voices);
+        for (int wave : kParamWaves)
+            found = setByDisplay(wave, "Sine") && found;
+        set(kParamChorusWet, 0.0f);
+        set(kParamRelease, static_cast<float>(release));
+        set(kParamVelocity, static_cast<float>(velocityToVol));
+        return found;
+    }
+
     void play(const std::vector<TimedNote>& notes, double seconds)
     {
         struct Event {
@@ -154,20 +171,43 @@ TEST_F(MorvaSteals, AVoiceThatLosesItsPlaceNeverStepsToItsNewLevelInOneSample)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        TearDown();
-        SetUp();
-        left.clear();
-        right.clear();
-        for (int wave : kParamWaves)
-            ASSERT_TRUE(setByDisplay(wave, "Sine"));
-        ASSERT_TRUE(setByDisplay(kParamVoices, row.voices));
-        set(kParamChorusWet, 0.0f);
-        set(kParamRelease, static_cast<float>(row.release));
-        set(kParamVelocity, static_cast<float>(row.velocityToVol));
+        ASSERT_TRUE(startProgram(row.voices, row.release, row.velocityToVol));
         play(row.notes, 0.4);
         for (double at : row.measuredAt) {
             SCOPED_TRACE(at);
             EXPECT_LE(stepRatioAt(at), kMaxStepRatio);
         }
+    }
+}
+
+// With the table full, the seventeenth note waits in its slot while the voice
+// it takes fades out, then sounds; released while it waits, it still ends.
+// Nothing sticks: once every key is up the output falls silent.
+TEST_F(MorvaSteals, TheNoteThatWaitsForAFadingVoiceSoundsAndEnds)
+{
+    constexpr double kOthersOff = 0.2;
+    constexpr double kSilentAfter = 0.25; // release (1 ms), filter and limiter
+    struct Case {
+        const char* what;
+        double lastOff; // the seventeenth note's note-off (seconds)
+    };
+    const Case cases[] = {{"held", 0.5}, {"released while it waits", 0.151}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startProgram("all", 0.0, 0.5));
+        std::vector<TimedNote> notes = fullTable();
+        for (TimedNote& n : notes)
+            n.off = kOthersOff;
+        notes.back().off = c.lastOff;
+        const double end = std::max(kOthersOff, c.lastOff) + kSilentAfter;
+        play(notes, end + 0.1);
+        const auto alone = static_cast<std::size_t>(frameAt(kOthersOff + kSilentAfter));
+        const bool lastHeld = c.lastOff > kOthersOff + kSilentAfter;
+        if (lastHeld) {
+            const auto off = static_cast<std::size_t>(frameAt(c.lastOff));
+            EXPECT_GT(measure::toDb(measure::peak(left, alone, off)), -40.0);
+        }
+        const auto silent = static_cast<std::size_t>(frameAt(end));
+        EXPECT_LT(measure::toDb(std::max(measure::peak(left, silent), measure::peak(right, silent))), -100.0);
     }
 }
