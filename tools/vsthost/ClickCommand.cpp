@@ -41,7 +41,7 @@ constexpr double kPhraseTail = 0.1;
 constexpr int kParamVoices = 68;
 constexpr int kParamGlideMode = 55;
 constexpr int kParamChorusWet = 69;
-constexpr int kDisplayScanSteps = 1000;
+constexpr int kDisplayScanSteps = 100; // list parameters have far fewer entries
 
 // A small generator of our own: the same numbers in every build.
 class Random {
