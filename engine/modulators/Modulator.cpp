@@ -1,11 +1,11 @@
 #include "engine/modulators/Modulator.h"
 
 namespace {
-constexpr float kTickFraction = 0.125f;  // one control tick is 8 frames
+constexpr float kTickFraction = 0.125f; // one control tick is 8 frames
 constexpr double kQuickStopSeconds = 0.01;
 constexpr double kDefaultTempo = 120.0;
 constexpr int kQuickStopStage = 99;
-}  // namespace
+} // namespace
 
 void Modulator_c::setCells(float* value, float* step, int* count)
 {
@@ -25,11 +25,16 @@ void Modulator_c::setSampleRate(float fs)
 
 void Modulator_c::quickStop()
 {
+    quickStop(kQuickStopSeconds);
+}
+
+void Modulator_c::quickStop(double seconds)
+{
     if (!bound)
         return;
     stage = kQuickStopStage;
     stageTarget = 0.0f;
-    writeCells(lineTo(cellValue(), 0.0f, clampTicks(tickRate() * kQuickStopSeconds + 0.5)));
+    writeCells(lineTo(cellValue(), 0.0f, clampTicks(tickRate() * seconds + 0.5)));
 }
 
 double Modulator_c::tempo() const

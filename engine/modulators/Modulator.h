@@ -24,6 +24,8 @@ public:
     void update() override { quickStop(); }
     // Falls from the current value to 0 in 10 ms.
     void quickStop();
+    // Falls from the current value to 0 in `seconds` (at least one tick).
+    void quickStop(double seconds);
 
     bool isBound() const { return bound; }
     bool isFinished() const { return finished; }

@@ -245,6 +245,9 @@ void Instrument_c::renderVoices(int frames)
     if (active && slots) {
         pieceFrames = frames;
         prepareSmoothing(frames);
+        // Voices that lost their slot to a steal fade out: they sound too.
+        if (host->renderFadingVoices(*this, frames))
+            hasSounded = true;
         int key = -1;
         const int newest = slots->findNewest();
         const bool ownsNewest = newest >= 0 && slots->getOwnedNote(newest, index, key);

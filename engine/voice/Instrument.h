@@ -5,9 +5,10 @@
 //   cut at tempo ticks), handing each event to doMidi on the way:
 //     note-on/off --> the host's voice forwarders --> VoiceTable_c slots
 //     controllers, bend, pressure --> the modulation sources below
-//   renderFrames: sub-pieces of kSubBlockFrames; renderVoices renders every
-//   voice the instrument owns (InstrumentVoice_i), the newest last, then
-//   updateActive (MorvaInst_c: chorus and limiter).
+//   renderFrames: sub-pieces of kSubBlockFrames; renderVoices renders the
+//   voices a steal took the slot from while they fade out (the host's
+//   renderFadingVoices), every voice the instrument owns (InstrumentVoice_i),
+//   the newest last, then updateActive (MorvaInst_c: chorus and limiter).
 //
 // The voices read the controller values through controls() (as received) and
 // smoothed() (smoothed per block, one or two sub-steps).

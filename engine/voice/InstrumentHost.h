@@ -9,6 +9,7 @@
 #include "engine/voice/Note.h"
 #include "framework/ModuleHost.h"
 
+class Instrument_c;
 class VoiceTable_c;
 
 // The instrument's view of one voice.
@@ -62,6 +63,9 @@ public:
     virtual void stopVoice(int slot) = 0;
     // Stops every sounding voice of the instrument at once.
     virtual void stopInstrumentVoices(int instrument) = 0;
+    // Renders one piece of the instrument's voices that a steal took the
+    // slot from and that still fade out; true when there was one.
+    virtual bool renderFadingVoices(Instrument_c& /*instrument*/, int /*frames*/) { return false; }
 
     // ---- MIDI ----
     // The instrument's channel, key and velocity ranges accept the note.

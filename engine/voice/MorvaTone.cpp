@@ -17,6 +17,7 @@ namespace {
 
 constexpr float kLevelFactor = 0.7f;
 constexpr float kVelToVolScale = 0.5f;
+constexpr float kVolumeRampSeconds = 0.003f; // a take-over's change of level
 constexpr int kFirstSourcePara = MorvaGlo_c::kModSource;
 constexpr int kFirstAmountPara = MorvaGlo_c::kModAmount;
 constexpr int kFirstDestPara = MorvaGlo_c::kModDest;
@@ -210,7 +211,7 @@ void MorvaTone_c::startNote(Instrument_c* inst, NoteC_c note, bool isTakenOver, 
     envDepth = std::fabs(depth);
     envTarget = depth < 0.0f ? 0.0f : 1.0f;
     velocityToVolume = row[MorvaGlo_c::kVelToVol].getFloat() * kVelToVolScale;
-    volumeScale = 1.0f - velocityToVolume * (1.0f - velocityValue);
+    rampVolumeScale(1.0f - velocityToVolume * (1.0f - velocityValue), isTakenOver);
     noiseFmSource = row[MorvaGlo_c::kFilterFmSource].findName("Noise");
     glide.startRamp();
 }
@@ -268,4 +269,21 @@ void MorvaTone_c::settleNoteValueRamps()
     for (int r = 0; r < kRampCount; ++r)
         ramp[r] = RampValue{ownRampValue(r), 0.0f};
     rampGliding = false;
+}
+
+// ---- Level ----
+
+// A sounding voice that takes the new note over keeps its level: a new
+// velocity's level is reached in a few ms instead of one control step.
+void MorvaTone_c::rampVolumeScale(float target, bool takenOver)
+{
+    volumeTarget = target;
+    volumeSteps = 0;
+    if (!takenOver || target == volumeScale) {
+        volumeScale = target;
+        return;
+    }
+    const float steps = kVolumeRampSeconds * getSampleRate() / static_cast<float>(kStepFrames) + 0.5f;
+    volumeSteps = std::max(1, static_cast<int>(steps));
+    volumeStep = (target - volumeScale) / static_cast<float>(volumeSteps);
 }

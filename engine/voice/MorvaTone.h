@@ -152,6 +152,7 @@ private:
     void startNoteValueRamps();
     // Steps of the note-value copies for the glide's current segment.
     void followGlideProgress();
+    void rampVolumeScale(float target, bool takenOver);
     void settleNoteValueRamps();
     float ownRampValue(int r) const;
     void readProgram(const Parameter_c* row);
@@ -198,6 +199,10 @@ private:
     float envTarget = 1.0f; // 1 for a positive depth, 0 for a negative one
     float velocityToVolume = 0.0f;
     float volumeScale = 1.0f; // 1 - "Vel->Vol" / 2 (1 - velocity value)
+    // A taken-over voice moves to the new velocity's level over a few ms.
+    float volumeTarget = 1.0f;
+    float volumeStep = 0.0f;
+    int volumeSteps = 0;
     int noiseFmSource = 2;
 
     // Per block.

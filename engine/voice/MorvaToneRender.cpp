@@ -136,6 +136,8 @@ void MorvaTone_c::controlStep(int t)
     if (rampGliding)
         for (RampValue& r : ramp)
             r.value += r.step;
+    if (volumeSteps > 0)
+        volumeScale = --volumeSteps > 0 ? volumeScale + volumeStep : volumeTarget;
     applyModulations();
     writeStep(t);
     // Only a per-step route moves the LFO 1 speed within a block.

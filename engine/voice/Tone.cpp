@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/modulators/Modulator.h"
 #include "engine/voice/InBuffer2.h"
 #include "engine/voice/Instrument.h"
 #include "foundation/Random.h"
@@ -331,4 +332,15 @@ void Tone_c::quickStop()
 {
     // The group's per-block update slot is a modulator's quick stop.
     PartGroup_c::update();
+}
+
+void Tone_c::quickStop(double seconds)
+{
+    for (int i = 0; i < getChildCount(); ++i) {
+        auto* modulator = dynamic_cast<Modulator_c*>(getChild(i));
+        if (modulator != nullptr && modulator->beginRender()) {
+            modulator->quickStop(seconds);
+            modulator->endRender();
+        }
+    }
 }

@@ -69,6 +69,9 @@ public:
     virtual void releaseNote(Note_c note);
     // The slot was choked: every modulator falls to 0 within 10 ms.
     virtual void quickStop();
+    // Every modulator falls to 0 within `seconds`: the voice's slot is wanted
+    // for another note at once.
+    virtual void quickStop(double seconds);
     void setSampleRate(float fs) override;
 
     // Builds the four routing lists from matrix rows 0..rows-1 of the globals'

@@ -438,6 +438,7 @@ void Synth::resetAll()
     }
     allNotesOff(kAllInstruments);
     voiceTable.reset(true);
+    stolenVoices.clear();
     processQueue.cancelNotes();
     inSysex = false;
 }

@@ -18,7 +18,8 @@
 //   SynthParams.cpp    host parameters through the binding table (EPAS.h): sets, reads, texts
 //   SynthParaLinks.cpp the table's storage, links, change notices, redraws
 //   SynthMidi.cpp      MIDI intake, NRPN, controller assignments, controllers out
-//   SynthVoices.cpp    the voice forwarders over the voice slot table
+//   SynthVoices.cpp    the voice forwarders over the voice slot table; stolen
+//                      voices fade out (StolenVoices.h)
 //
 // Threads: the host's user-interface thread calls the dispatcher (each entry
 // point holds the busy counter), the audio thread calls processReplacing and
@@ -54,6 +55,7 @@
 #include "framework/UndoRing.h"
 #include "plugin/synth/CmdBuffer.h"
 #include "plugin/synth/EPAS.h"
+#include "plugin/synth/StolenVoices.h"
 #include "plugin/synth/SynthEditorLink.h"
 #include "plugin/vst/AudioEffectX.h"
 
@@ -462,6 +464,7 @@ public:
     void stopInstrumentVoices(int instrument) override;
     void freeVoice(int slot) override;
     void stopVoice(int slot) override;
+    bool renderFadingVoices(Instrument_c& instrument, int frames) override;
     virtual void signalMidiActivity(int instrument);
     void midiReceived(int instrument) override;
     // Bar length, position and bar index from the host's last time information.
@@ -701,6 +704,23 @@ protected:
     void updateCcMode();
     void recountSolo();
 
+    // ---- Stolen voices (SynthVoices.cpp) ----
+    // The owner of every slot (-1: free), taken before a note-on.
+    using SlotOwners = std::array<int, VoiceTable_c::kCapacity>;
+    SlotOwners slotOwners() const;
+    // The voices whose slot the note-on freed, or gave the new note afresh,
+    // while they sounded: each fades out (quick stop) for its instrument.
+    void fadeStolenVoices(const SlotOwners& before, int slot, bool takenOver);
+    // Gives a slot whose voice still fades an idle voice object in its place
+    // (the fading one moves to the idle one's free slot); false when none is idle.
+    bool freeSlotVoice(int slot);
+    // The note waits in its slot while the slot's voice fades in a short ramp.
+    void waitForSlotVoice(int instrument, int slot, const NoteC_c& note);
+    // Starts the note waiting in the slot once its voice has faded; false
+    // when none waits or it was choked meanwhile.
+    bool startWaitingNote(int slot);
+    void startTone(Instrument_c* owner, int slot, const NoteC_c& note, bool stolen);
+
     const SynthConfig config;
     const std::string productName;
     const std::string acceptedIds;
@@ -759,7 +779,7 @@ protected:
 
     std::vector<FileList_c> presetLists;
     std::vector<FileList_c> bankLists;
-    FileList_c noFileList;  // answered before the lists exist
+    FileList_c noFileList; // answered before the lists exist
     std::vector<int> savedMutes;
 
     std::array<float, kTableSize> linearScale{};
@@ -815,8 +835,7 @@ protected:
     // audio thread, which never waits for the program lock and posts its
     // reactions and redraws to the idle queue.
     enum class SetContext { UserInterface, AudioThread };
-    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw,
-                   SetContext context);
+    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw, SetContext context);
     // The settings that save themselves or read files when set (system
     // settings, controller assignments, tuning): a MIDI controller's set of
     // one of them is carried out on the user-interface thread (idle command 29).
@@ -845,6 +864,7 @@ protected:
     std::array<NrpnState, kMidiChannels> nrpn{};
     MidiClock midiClock = nullptr;
     std::array<Tone_c*, VoiceTable_c::kCapacity> voiceTones{};
+    StolenVoices stolenVoices;
     int activityParas[2] = {-1, -1};
     int activityStride = -1;
     vst::VstMidiEvent midiOutEvent{};

@@ -4,6 +4,7 @@
 // its settings.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/voice/Instrument.h"
 #include "engine/voice/Tone.h"
@@ -17,6 +18,9 @@ constexpr int kChokeGroupFirst = 4;
 constexpr int kChokeGroupLast = 8;
 constexpr int kDefaultBeats = 4;
 constexpr double kSecondsPerMinute = 60.0;
+// The ramp of a stolen voice whose slot the new note needs at once (no other
+// voice object is idle): the new note starts when it has faded.
+constexpr double kReuseRampSeconds = 0.003;
 } // namespace
 
 void Synth::setVoiceTone(int slot, Tone_c* tone)
@@ -96,13 +100,19 @@ int Synth::startNoteVoice(int instrument, NoteC_c note)
     Instrument_c* owner = instrumentAt(instrument);
     if (owner == nullptr || synGloIns.isOn(instrument, SynGloIns_c::kMute))
         return -1;
+    const SlotOwners before = slotOwners();
     bool stolen = false;
     const int slot = voiceTable.noteOn(instrument, owner, note, stolen);
+    fadeStolenVoices(before, slot, stolen);
     if (slot < 0 || slot >= voiceCount)
         return -1;
     setNotesOn(instrument);
     signalMidiActivity(instrument);
     showEditorNote(note, true);
+    if (!freeSlotVoice(slot)) {
+        waitForSlotVoice(instrument, slot, note);
+        return slot;
+    }
     startVoice(instrument, slot, stolen);
     owner->setVoicePointer(note.channel, getVoice(slot));
     return slot;
@@ -110,14 +120,123 @@ int Synth::startNoteVoice(int instrument, NoteC_c note)
 
 void Synth::startVoice(int instrument, int slot, bool stolen)
 {
-    Instrument_c* owner = instrumentAt(instrument);
+    NoteC_c note;
+    voiceTable.getSlotNote(slot, &note);
+    startTone(instrumentAt(instrument), slot, note, stolen);
+}
+
+void Synth::startTone(Instrument_c* owner, int slot, const NoteC_c& note, bool stolen)
+{
     Tone_c* tone = getVoiceTone(slot);
     if (owner == nullptr || tone == nullptr)
         return;
-    NoteC_c note;
-    voiceTable.getSlotNote(slot, &note);
     const bool legato = owner->getVoiceLimit() < 2 && owner->isMono() && owner->getStolenHeldFlag() && stolen;
     tone->startNote(owner, note, stolen, legato);
+}
+
+// ---- Stolen voices ----
+//
+// The slot table frees a stolen slot outright and may give it to the new
+// note at once; the voice object that sounded there fades out instead of
+// stopping in one sample. Costs nothing while nothing is stolen: a note-on
+// compares the slots' owners before and after, a piece asks for fading
+// voices only while there are some.
+
+Synth::SlotOwners Synth::slotOwners() const
+{
+    SlotOwners owners;
+    owners.fill(-1);
+    for (int s = 0; s < voiceTable.getSlotCount(); ++s) {
+        const VoiceTable_c::Slot& slot = voiceTable.getSlot(s);
+        if (slot.state != VoiceTable_c::kFree)
+            owners[static_cast<std::size_t>(s)] = slot.owner;
+    }
+    return owners;
+}
+
+void Synth::fadeStolenVoices(const SlotOwners& before, int slot, bool takenOver)
+{
+    for (int s = 0; s < voiceTable.getSlotCount(); ++s) {
+        const int owner = before[static_cast<std::size_t>(s)];
+        const bool freed = voiceTable.getSlot(s).state == VoiceTable_c::kFree;
+        const bool startedAfresh = s == slot && !takenOver;
+        if (owner < 0 || (!freed && !startedAfresh))
+            continue;
+        Tone_c* tone = getVoiceTone(s);
+        if (tone == nullptr)
+            continue;
+        // A note that waited for this voice never sounded: the voice fades already.
+        if (stolenVoices.isWaiting(s))
+            stolenVoices.cancelWaiting(s);
+        else
+            tone->quickStop();
+        stolenVoices.startFade(s, owner);
+    }
+}
+
+bool Synth::freeSlotVoice(int slot)
+{
+    if (!stolenVoices.isFading(slot))
+        return true;
+    // The highest idle slot: the table hands out the lowest free ones first.
+    for (int s = voiceTable.getSlotCount() - 1; s >= 0; --s) {
+        if (s == slot || stolenVoices.isFading(s) || voiceTable.getSlot(s).state != VoiceTable_c::kFree ||
+            static_cast<std::size_t>(s) >= voices.size())
+            continue;
+        std::swap(voices[static_cast<std::size_t>(slot)], voices[static_cast<std::size_t>(s)]);
+        std::swap(voiceTones[static_cast<std::size_t>(slot)], voiceTones[static_cast<std::size_t>(s)]);
+        stolenVoices.swapFades(slot, s);
+        return true;
+    }
+    return false;
+}
+
+void Synth::waitForSlotVoice(int instrument, int slot, const NoteC_c& note)
+{
+    // The slot's voice is now rendered as the slot's own until it has faded.
+    stolenVoices.endFade(slot);
+    if (Tone_c* tone = getVoiceTone(slot))
+        tone->quickStop(kReuseRampSeconds);
+    const Instrument_c* owner = instrumentAt(instrument);
+    stolenVoices.wait(slot, {instrument, note, owner != nullptr ? owner->getVoicePointer(note.channel) : nullptr});
+}
+
+bool Synth::startWaitingNote(int slot)
+{
+    StolenVoices::WaitingNote waiting;
+    if (!stolenVoices.takeWaiting(slot, waiting))
+        return false;
+    const VoiceTable_c::Slot& s = voiceTable.getSlot(slot);
+    if (s.state != VoiceTable_c::kHeld && s.state != VoiceTable_c::kReleased)
+        return false;
+    Instrument_c* owner = instrumentAt(waiting.instrument);
+    const NoteC_c& note = waiting.note;
+    startTone(owner, slot, note, false);
+    if (owner != nullptr && owner->getVoicePointer(note.channel) == waiting.previousOnChannel)
+        owner->setVoicePointer(note.channel, getVoice(slot));
+    // Released while it waited: the slot holds the release velocity.
+    if (s.state == VoiceTable_c::kReleased) {
+        if (Tone_c* tone = getVoiceTone(slot))
+            tone->releaseNote(Note_c(s.key, s.velocity));
+    }
+    return true;
+}
+
+bool Synth::renderFadingVoices(Instrument_c& instrument, int frames)
+{
+    if (stolenVoices.fadeCount() == 0)
+        return false;
+    bool rendered = false;
+    for (int s = 0; s < voiceTable.getSlotCount(); ++s) {
+        if (stolenVoices.fadeOwner(s) != instrument.getIndex())
+            continue;
+        rendered = true;
+        instrument.clearSmoothing();
+        InstrumentVoice_i* voice = getVoice(s);
+        if (voice == nullptr || voice->render(frames))
+            stolenVoices.endFade(s);
+    }
+    return rendered;
 }
 
 // ---- Note-off and stops ----
@@ -181,6 +300,8 @@ void Synth::stopVoice(int slot)
 {
     if (slot < 0 || slot >= voiceTable.getSlotCount())
         return;
+    if (startWaitingNote(slot))
+        return;
     const VoiceTable_c::Slot& s = voiceTable.getSlot(slot);
     Instrument_c* owner = s.instrument;
     const int ownerIndex = s.owner;
@@ -195,9 +316,12 @@ void Synth::stopVoice(int slot)
 void Synth::stopInstrumentVoices(int instrument)
 {
     for (int slot = 0; slot < voiceTable.getSlotCount(); ++slot) {
+        if (stolenVoices.fadeOwner(slot) == instrument)
+            stolenVoices.endFade(slot);
         int key = -1;
         if (!voiceTable.getOwnedNote(slot, instrument, key))
             continue;
+        stolenVoices.cancelWaiting(slot);
         NoteC_c note;
         voiceTable.getSlotNote(slot, &note);
         showEditorNote(note, false);
@@ -211,8 +335,7 @@ bool Synth::getSongPosition(SongPosition& out)
 {
     const vst::VstTimeInfo& info = timeInfoCopy;
     const double rate = static_cast<double>(sampleRate);
-    if ((info.flags & vst::kVstTempoValid) == 0 || !(info.tempo > 0.0) || !std::isfinite(info.tempo) ||
-        !(rate > 0.0))
+    if ((info.flags & vst::kVstTempoValid) == 0 || !(info.tempo > 0.0) || !std::isfinite(info.tempo) || !(rate > 0.0))
         return false;
     int numerator = kDefaultBeats;
     int denominator = kDefaultBeats;

@@ -43,7 +43,7 @@ void fft(std::vector<std::complex<double>>& data)
     }
 }
 
-}  // namespace
+} // namespace
 
 double toDb(double linear)
 {
@@ -55,6 +55,14 @@ double peak(const std::vector<float>& signal, std::size_t from, std::size_t to)
     double result = 0.0;
     for (std::size_t i = from; i < clampEnd(signal, to); ++i)
         result = std::max(result, std::fabs(static_cast<double>(signal[i])));
+    return result;
+}
+
+double largestStep(const std::vector<float>& signal, std::size_t from, std::size_t to)
+{
+    double result = 0.0;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < clampEnd(signal, to); ++i)
+        result = std::max(result, std::fabs(static_cast<double>(signal[i]) - signal[i - 1]));
     return result;
 }
 
@@ -171,4 +179,4 @@ std::vector<float> sine(double hz, double sampleRate, std::size_t frames, double
     return out;
 }
 
-}  // namespace measure
+} // namespace measure

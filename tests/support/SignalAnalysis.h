@@ -13,6 +13,8 @@ double toDb(double linear);
 double peak(const std::vector<float>& signal, std::size_t from = 0, std::size_t to = SIZE_MAX);
 double rms(const std::vector<float>& signal, std::size_t from = 0, std::size_t to = SIZE_MAX);
 double mean(const std::vector<float>& signal, std::size_t from = 0, std::size_t to = SIZE_MAX);
+// Largest |x[i] - x[i - 1]| for i in from..to - 1 (i at least 1).
+double largestStep(const std::vector<float>& signal, std::size_t from = 0, std::size_t to = SIZE_MAX);
 
 // Amplitude of the component at hz (a unit sine gives 1.0), by Goertzel
 // with a Hann window over the given range.
@@ -45,4 +47,4 @@ BadSamples badSamples(const std::vector<float>& signal);
 // A sine of the given frequency, amplitude and length.
 std::vector<float> sine(double hz, double sampleRate, std::size_t frames, double amplitude = 1.0);
 
-}  // namespace measure
+} // namespace measure

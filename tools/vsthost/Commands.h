@@ -23,6 +23,7 @@ int runFxp(const Arguments& args);
 int runParams(const Arguments& args);
 int runEvents(const Arguments& args);
 int runValidate(const Arguments& args);
+int runClicks(const Arguments& args);
 
 // Loads the library named by the first positional argument and configures
 // the host callback from the options; prints the reason and returns false

@@ -13,6 +13,8 @@
 //   vsthost events <plugin> [--onset-frame n] [--silence-within seconds] [--cc a,b,...]
 //                  [--midi-out-param n]
 //   vsthost validate <plugin> [--quick] [--seed n]
+//   vsthost clicks <plugin> [--programs n] [--notes n] [--seed n] [--voices a,b,...]
+//                  [--rate hz] [--limit ratio]
 //
 // Host options: --host-vendor text, --host-product text, --host-version n.
 #include <cstdio>
@@ -25,20 +27,23 @@ namespace {
 
 void usage()
 {
-    std::fprintf(stderr,
-                 "usage: vsthost info <plugin> [options]\n"
-                 "       vsthost render <plugin> --out file.wav [--midi file.mid | --notes t:key:vel:dur,...]\n"
-                 "               [--rate hz] [--block frames] [--seconds n] [--tail seconds] [--pcm16]\n"
-                 "       vsthost editor <plugin> [--seconds n] [--mouse ldown|lup|rdown|rup|move:x:y|wheel:x:y:delta,...]\n"
-                 "               [--probe x:y,...] [--out shot.png]\n"
-                 "       vsthost chunk <plugin> [--program] [--load file] [--randomize seed] [--save file]\n"
-                 "               [--sections] [--roundtrip]\n"
-                 "       vsthost fxp <plugin> [--load file.fxp] [--randomize seed] [--save file.fxp] [--roundtrip]\n"
-                 "       vsthost params <plugin> [--indices a,b,...]\n"
-                 "       vsthost events <plugin> [--onset-frame n] [--silence-within seconds] [--cc a,b,...]\n"
-                 "               [--midi-out-param n]\n"
-                 "       vsthost validate <plugin> [--quick] [--seed n]\n"
-                 "options: --log file|-  --host-vendor text  --host-product text  --host-version n\n");
+    std::fprintf(
+        stderr,
+        "usage: vsthost info <plugin> [options]\n"
+        "       vsthost render <plugin> --out file.wav [--midi file.mid | --notes t:key:vel:dur,...]\n"
+        "               [--rate hz] [--block frames] [--seconds n] [--tail seconds] [--pcm16]\n"
+        "       vsthost editor <plugin> [--seconds n] [--mouse ldown|lup|rdown|rup|move:x:y|wheel:x:y:delta,...]\n"
+        "               [--probe x:y,...] [--out shot.png]\n"
+        "       vsthost chunk <plugin> [--program] [--load file] [--randomize seed] [--save file]\n"
+        "               [--sections] [--roundtrip]\n"
+        "       vsthost fxp <plugin> [--load file.fxp] [--randomize seed] [--save file.fxp] [--roundtrip]\n"
+        "       vsthost params <plugin> [--indices a,b,...]\n"
+        "       vsthost events <plugin> [--onset-frame n] [--silence-within seconds] [--cc a,b,...]\n"
+        "               [--midi-out-param n]\n"
+        "       vsthost validate <plugin> [--quick] [--seed n]\n"
+        "       vsthost clicks <plugin> [--programs n] [--notes n] [--seed n] [--voices a,b,...]\n"
+        "               [--rate hz] [--limit ratio]\n"
+        "options: --log file|-  --host-vendor text  --host-product text  --host-version n\n");
 }
 
 Arguments parse(int argc, char** argv)
@@ -47,8 +52,8 @@ Arguments parse(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         if (std::strncmp(argv[i], "--", 2) == 0) {
             const std::string name = argv[i] + 2;
-            const bool hasValue = i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 && name != "pcm16" &&
-                                  name != "quick";
+            const bool hasValue =
+                i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 && name != "pcm16" && name != "quick";
             args.options[name] = hasValue ? argv[++i] : "";
         } else {
             args.positional.push_back(argv[i]);
@@ -57,7 +62,7 @@ Arguments parse(int argc, char** argv)
     return args;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -83,6 +88,8 @@ int main(int argc, char** argv)
         return runFxp(args);
     if (command == "validate")
         return runValidate(args);
+    if (command == "clicks")
+        return runClicks(args);
     usage();
     return 2;
 }
