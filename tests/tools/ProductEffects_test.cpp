@@ -1,0 +1,160 @@
+// The effects as heard: the chorus's dry and wet gains, the limiter's soft
+// curve above its threshold, the distortion's curve. Levels are read against
+// a render of the same note with the effect neutral (no wet signal, a level
+// the limiter passes, no drive), so only the effect's own gain is measured.
+// Expected values come from the effects' formulas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ProductParameters.h"
+#include "ProductPatches.h"
+#include "SoundMeasures.h"
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kKey = 45;
+constexpr double kFrom = 0.2; // seconds: the chorus's read heads have caught up
+constexpr double kTo = 0.5;
+
+// A note on the sine patch after `adjust` has set the row's settings.
+template <typename Adjust> Stereo sineNote(Adjust adjust, double seconds = kTo)
+{
+    HostedProduct product(kRate);
+    patch::sines(product);
+    adjust(product);
+    return patch::holdNote(product, kKey, seconds, seconds);
+}
+
+// ---- Chorus ----
+
+// The chorus's gain for the dry signal at "Chorus Wet" w, "Chorus Stereo" 1 and "Chorus Dry" 1:
+// g = 1 - 0.43 w - 0.19 w.
+double dryGain(double wet)
+{
+    return 1.0 - 0.43 * wet - 0.19 * wet;
+}
+
+constexpr int kChorusWets[] = {30, 60, 100};
+
+TEST(ProductEffects, ChorusOnsetCarriesTheDrySignalAtItsDryGain)
+{
+    // The shortest tap delay is a quarter of the third tap's base delay,
+    // 0.25 x (1 - 0.3 x 1.44) x 2 ms, about 12.5 frames: before it only the dry signal sounds.
+    constexpr double kDryOnly = 10.0 / kRate;
+    for (int wet : kChorusWets) {
+        SCOPED_TRACE("Chorus Wet " + std::to_string(wet) + " %");
+        const Stereo dry = sineNote([](HostedProduct&) {}, kDryOnly);
+        const Stereo mixed = sineNote([wet](HostedProduct& p) { p.set(host::kChorusWet, wet); }, kDryOnly);
+        double sumDry = 0.0, sumMixed = 0.0;
+        for (std::size_t i = 0; i < dry.left.size(); ++i) {
+            sumDry += std::fabs(dry.left[i]);
+            sumMixed += std::fabs(mixed.left[i]);
+        }
+        ASSERT_GT(sumDry, 0.0);
+        EXPECT_NEAR(sumMixed / sumDry, dryGain(wet / 100.0), 1e-3);
+    }
+}
+
+TEST(ProductEffects, ChorusTapsAtTheirShortestTimeAddToTheDrySignal)
+{
+    // "Chorus Time" 0.01 ms: every tap lies within a frame or so of the dry
+    // signal, in phase with it at this pitch; each side hears two taps at
+    // gain g w ("Chorus Stereo" 1), so the level is g (1 + 2 w).
+    constexpr int kShortestTime = 1;
+    constexpr double kDbSlack = 0.05;
+    const Stereo dry = sineNote([](HostedProduct&) {});
+    const double dryLevel = sound::meanLevel(sound::levelTrack(dry.left, kRate, 0.01), kFrom, kTo);
+    for (int wet : kChorusWets) {
+        SCOPED_TRACE("Chorus Wet " + std::to_string(wet) + " %, Chorus Time 0.01 ms");
+        const Stereo mixed = sineNote([wet](HostedProduct& p) {
+            p.set(host::kChorusWet, wet);
+            p.set(host::kChorusTime, kShortestTime);
+        });
+        const double w = wet / 100.0;
+        const double expected = dryGain(w) * (1.0 + 2.0 * w);
+        for (const std::vector<float>* side : {&mixed.left, &mixed.right}) {
+            const double level = sound::meanLevel(sound::levelTrack(*side, kRate, 0.01), kFrom, kTo);
+            EXPECT_NEAR(sound::decibels(level / dryLevel), sound::decibels(expected), kDbSlack);
+        }
+    }
+}
+
+// ---- Limiter ----
+
+// The limiter's gain for a peak p above its threshold 1: the envelope takes
+// the peak and falls by 0.001^(1 / (0.1 fs)) at once, r = 1 / envelope,
+// g = (2 - r) r; a peak of twice the threshold comes out at about 1.5.
+double limitedPeak(double p)
+{
+    const double release = std::pow(0.001, 1.0 / (0.1 * kRate));
+    const double r = 1.0 / (p * release);
+    return p * (2.0 - r) * r;
+}
+
+TEST(ProductEffects, LimiterBendsPeaksAboveItsThresholdSoftly)
+{
+    // "Main Volume" steps of 0.2 dB are gains of 2^(1/30) each.
+    constexpr int kSteps[] = {75, 90}; // about 2 and 2.8 times the threshold from a peak of 0.35
+    constexpr double kShareSlack = 0.01;
+    const Stereo quiet = sineNote([](HostedProduct&) {});
+    const double quietPeak = sound::peak(quiet.left, kRate, kFrom, kTo);
+    ASSERT_LT(quietPeak, 0.5);
+    for (int steps : kSteps) {
+        SCOPED_TRACE("Main Volume +" + std::to_string(steps / 5.0) + " dB");
+        const Stereo loud = sineNote([steps](HostedProduct& p) { p.set(host::kMainVolume, steps); });
+        const double input = quietPeak * std::exp2(steps / 30.0);
+        const double expected = limitedPeak(input);
+        EXPECT_NEAR(sound::peak(loud.left, kRate, kFrom, kTo), expected, kShareSlack * expected)
+            << "a peak of " << input << " into the limiter";
+    }
+}
+
+// ---- Distortion ----
+
+// The shaper at drive c: k = 1 / (1 + (1 - c)^2) above c = 0.0025;
+// y = (0.4 k / (|x| + 1.001 - k) + 1 - k) x.
+double shaped(double x, double drive)
+{
+    const double e = 1.0 - drive;
+    const double k = drive > 0.0025 ? 1.0 / (1.0 + e * e) : drive;
+    return (0.4 * k / (std::fabs(x) + 1.001 - k) + 1.0 - k) * x;
+}
+
+// The fundamental's amplitude of a shaped sine of peak a, by Fourier's sum over one cycle.
+double shapedFundamental(double a, double drive)
+{
+    constexpr int kPoints = 4096;
+    constexpr double kTwoPi = 6.283185307179586;
+    double sum = 0.0;
+    for (int i = 0; i < kPoints; ++i) {
+        const double phase = kTwoPi * i / kPoints;
+        sum += shaped(a * std::sin(phase), drive) * std::sin(phase);
+    }
+    return 2.0 * sum / kPoints;
+}
+
+TEST(ProductEffects, DistortionShapesTheToneByItsCurve)
+{
+    // Each oscillator's level is 0.7 x 0.5 x 0.5 at "Osc Balance" 0.5: two
+    // sines in phase reach the distortion with a peak of 0.35. The
+    // fundamental is read: the filter after the distortion leaves it alone.
+    constexpr double kInputPeak = 0.35;
+    constexpr int kDrives[] = {30, 60, 100};
+    constexpr double kDbSlack = 0.05;
+    const Stereo clean = sineNote([](HostedProduct&) {});
+    const double f0 = sound::frequency(clean.left, kRate, kFrom, kTo);
+    const double cleanLevel = sound::amplitude(clean.left, f0, kRate, kFrom, kTo);
+    for (int drive : kDrives) {
+        SCOPED_TRACE("Drive " + std::to_string(drive) + " %");
+        const Stereo driven = sineNote([drive](HostedProduct& p) { p.set(host::kDrive, drive); });
+        const double expected = shapedFundamental(kInputPeak, drive / 100.0) / kInputPeak;
+        const double heard = sound::amplitude(driven.left, f0, kRate, kFrom, kTo) / cleanLevel;
+        EXPECT_NEAR(sound::decibels(heard), sound::decibels(expected), kDbSlack)
+            << "fundamental " << heard << " of the clean one, expected " << expected;
+    }
+}
+
+} // namespace
