@@ -22,7 +22,7 @@ constexpr double kHeld = 0.25;        // seconds each chord is held
 constexpr double kNoteSpread = 0.002; // seconds between the notes of a chord
 // A voice taken from a sounding note fades; the notes starting add their
 // attacks (1 ms): together no step beyond a few times the steady one.
-constexpr double kLargestStepRatio = 4.0;
+constexpr double kLargestStepRatio = 3.0;
 
 struct ClickRow {
     int voices;    // "Voices"

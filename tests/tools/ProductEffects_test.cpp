@@ -1,16 +1,20 @@
 // The effects as heard: the chorus's dry and wet gains, the limiter's soft
-// curve above its threshold, the distortion's curve. Levels are read against
+// curve above its threshold, the distortion's curve, and the noise, which is
+// heard only through the filter's FM input, in its colour. Levels are read against
 // a render of the same note with the effect neutral (no wet signal, a level
 // the limiter passes, no drive), so only the effect's own gain is measured.
 // Expected values come from the effects' formulas.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <string>
+#include <vector>
 
 #include "ProductParameters.h"
 #include "ProductPatches.h"
 #include "SoundMeasures.h"
+#include "support/SignalAnalysis.h"
 
 namespace {
 
@@ -155,6 +159,87 @@ TEST(ProductEffects, DistortionShapesTheToneByItsCurve)
         EXPECT_NEAR(sound::decibels(heard), sound::decibels(expected), kDbSlack)
             << "fundamental " << heard << " of the clean one, expected " << expected;
     }
+}
+
+// ---- Noise through the filter's FM input ----
+
+// The default controller map reaches the filter's FM source (controller 31;
+// 127 is its last entry, "Noise"), its FM depth (73) and "Noise Level" (72).
+constexpr int kFmSourceCc = 31;
+constexpr int kFmDepthCc = 73;
+constexpr int kNoiseLevelCc = 72;
+constexpr int kNoiseKey = 69;
+constexpr std::size_t kSpectrumSize = 32768;
+constexpr double kNoiseSeconds = 1.0; // the spectrum's frames after kFrom fit in
+constexpr double kToneWidth = 15.0;   // Hz around the tone left out of the noise
+
+Stereo noiseNote(const char* colour, int fmDepth, int noiseLevel)
+{
+    HostedProduct product(kRate);
+    patch::sines(product);
+    product.set(host::kFilterCutoff, 8000);
+    std::vector<unsigned char> program = product.chunk(true);
+    EXPECT_TRUE(setSectionText(program, host::kNoiseColour, colour));
+    EXPECT_TRUE(product.restore(program, true));
+    return product.play({midi::controller(0, kFmSourceCc, 127), midi::controller(0, kFmDepthCc, fmDepth),
+                         midi::controller(0, kNoiseLevelCc, noiseLevel), midi::noteOn(0.01, kNoiseKey)},
+                        kNoiseSeconds);
+}
+
+// Power between `low` and `high` Hz above the tone, away from its harmonics,
+// relative to the power of its fundamental.
+double noiseAboveTone(const Stereo& out, double low, double high)
+{
+    const double f0 = sound::frequency(out.left, kRate, kFrom, kNoiseSeconds);
+    const std::vector<double> bins =
+        measure::spectrum(out.left, kSpectrumSize, static_cast<std::size_t>(kFrom * kRate));
+    double tone = 0.0, noise = 0.0;
+    for (std::size_t k = 1; k < bins.size() && f0 > 0.0; ++k) {
+        const double hz = k * kRate / kSpectrumSize;
+        const double harmonic = std::round(hz / f0);
+        const double power = bins[k] * bins[k];
+        if (std::fabs(hz - harmonic * f0) >= kToneWidth) {
+            if (hz - f0 >= low && hz - f0 < high)
+                noise += power;
+        } else if (harmonic == 1.0) {
+            tone += power;
+        }
+    }
+    return tone > 0.0 ? noise / tone : 0.0;
+}
+
+TEST(ProductEffects, NoiseIsHeardOnlyThroughTheFilterFmInput)
+{
+    constexpr double kEverything = kRate;
+    // Its own level is 0 in every block, whatever "Noise Level" says; the
+    // filter takes it while "Filter FM-Depth" is above 0.
+    const double quiet = noiseAboveTone(noiseNote("White", 0, 127), kToneWidth, kEverything);
+    EXPECT_LT(sound::decibels(std::sqrt(quiet)), -80.0) << "noise at FM depth 0, Noise Level 100 %";
+    const double heard = noiseAboveTone(noiseNote("White", 127, 0), kToneWidth, kEverything);
+    EXPECT_GT(sound::decibels(std::sqrt(heard)), -60.0) << "noise at FM depth 100 %";
+}
+
+// Brown noise: two one-pole low-passes, 150 / fs and 10000 / fs, on white noise.
+double brownResponse(double hz)
+{
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * 3.14159265358979323846 * hz / kRate);
+    const double k2 = 150.0 / kRate, k3 = 10000.0 / kRate;
+    return std::abs(k2 / (1.0 - (1.0 - k2) * z1)) * std::abs(k3 / (1.0 - (1.0 - k3) * z1));
+}
+
+TEST(ProductEffects, BrownNoiseModulatesLessAtHighOffsetsThanWhite)
+{
+    // The brown/white power ratio at 4 kHz from the tone against the one at
+    // 500 Hz: the fall of the brown colour's filters. The FM path (the cubic
+    // of the smoothed FM state) mixes the noise with itself, hence the slack.
+    constexpr double kNear = 500.0, kFar = 4000.0, kDbSlack = 6.0;
+    const Stereo white = noiseNote("White", 127, 0);
+    const Stereo brown = noiseNote("Brown", 127, 0);
+    auto band = [](const Stereo& out, double centre) { return noiseAboveTone(out, 0.8 * centre, 1.25 * centre); };
+    const double tilt = sound::decibels(std::sqrt(band(brown, kFar) / band(white, kFar))) -
+                        sound::decibels(std::sqrt(band(brown, kNear) / band(white, kNear)));
+    const double expected = sound::decibels(brownResponse(kFar) / brownResponse(kNear));
+    EXPECT_NEAR(tilt, expected, kDbSlack);
 }
 
 } // namespace

@@ -27,6 +27,7 @@ constexpr double kTotal = 1.1;       // seconds rendered
 constexpr double kSemitoneSlack = 0.15;
 constexpr double kTimeSlack = 0.01; // seconds
 constexpr double kFractions[] = {0.25, 0.5, 0.75, 1.1};
+constexpr double kNoReading = 1e9; // before the first period of the note
 
 enum class Play {
     HeldOverlap,  // key 60 pressed while key 72 is held (a legato glide)
@@ -102,7 +103,10 @@ TEST(ProductGlide, GlideFollowsItsCurveInEveryMode)
         const double glideEnd = kStart + kGlideMs / 1000.0;
         const double settled = sound::frequency(out.left, kRate, glideEnd + 0.1, kTotal);
         ASSERT_GT(settled, 0.0);
-        auto measured = [&](double t) { return 12.0 * std::log2(sound::pitchAt(track, kStart + t) / settled); };
+        auto measured = [&](double t) {
+            const double hz = sound::pitchAt(track, kStart + t);
+            return hz > 0.0 ? 12.0 * std::log2(hz / settled) : kNoReading;
+        };
         auto expected = [&](double t) { return expectedOffset(row, t); };
         for (double fraction : kFractions) {
             const double t = fraction * kGlideMs / 1000.0;

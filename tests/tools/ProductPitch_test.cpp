@@ -23,7 +23,7 @@ constexpr double kHold = 0.6;      // seconds a measured note is held
 constexpr double kTotal = 0.65;    // seconds rendered per note
 constexpr double kSettle = 0.1;    // attack, smoothing and the output's offset filter have settled
 constexpr double kWithinKey = 1.0; // cents, keys 21..108 and every offset on the stream
-constexpr double kOwnKey = 50.0;   // cents: outside 21..108, a key must at least not sound as a neighbour
+constexpr double kOwnKey = 5.0;    // cents, keys outside 21..108
 constexpr double kSemitoneSlack = 2.0; // cents of a neighbouring key's interval (two notes within 1 cent)
 constexpr int kTopKey = 120;           // keys above are folded down by octaves
 
@@ -125,6 +125,9 @@ TEST(ProductPitch, BendMovesByItsShareOfTheConfiguredRange)
 {
     constexpr int kKey = 60;
     constexpr int kRpnMsb = 101, kRpnLsb = 100, kDataEntry = 6;
+    // A silent lead-in: the instrument has gone quiet, so the note starts
+    // with the bend already in place rather than smoothed towards it.
+    constexpr double kLeadIn = 0.05;
     for (const BendRow& row : kBendRows) {
         SCOPED_TRACE(row.settings);
         HostedProduct product(44100);
@@ -133,12 +136,12 @@ TEST(ProductPitch, BendMovesByItsShareOfTheConfiguredRange)
         setBendRanges(product, row);
         std::vector<TimedMidi> messages;
         if (row.rpnRange >= 0)
-            messages = {midi::controller(0, kRpnMsb, 0), midi::controller(0, kRpnLsb, 0),
-                        midi::controller(0, kDataEntry, row.rpnRange)};
-        messages.push_back(midi::bend(0, row.bend));
-        messages.push_back(midi::noteOn(0, kKey));
-        const Stereo out = product.play(messages, kTotal);
-        const double hz = sound::frequency(out.left, product.sampleRate(), kSettle, kHold);
+            messages = {midi::controller(kLeadIn, kRpnMsb, 0), midi::controller(kLeadIn, kRpnLsb, 0),
+                        midi::controller(kLeadIn, kDataEntry, row.rpnRange)};
+        messages.push_back(midi::bend(kLeadIn, row.bend));
+        messages.push_back(midi::noteOn(kLeadIn, kKey));
+        const Stereo out = product.play(messages, kLeadIn + kTotal);
+        const double hz = sound::frequency(out.left, product.sampleRate(), kLeadIn + kSettle, kLeadIn + kHold);
         // An offset of s semitones is s / 48 on the pitch stream: the key's frequency times Q(s / 48)^4.
         const double expected = formula::equalTempered(kKey) * formula::pitchRatio(row.semitones / 48.0);
         EXPECT_NEAR(formula::cents(hz, expected), 0.0, kWithinKey)
