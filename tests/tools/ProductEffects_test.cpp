@@ -229,16 +229,25 @@ double brownResponse(double hz)
 
 TEST(ProductEffects, BrownNoiseModulatesLessAtHighOffsetsThanWhite)
 {
-    // The brown/white power ratio at 4 kHz from the tone against the one at
-    // 500 Hz: the fall of the brown colour's filters. The FM path (the cubic
-    // of the smoothed FM state) mixes the noise with itself, hence the slack.
-    constexpr double kNear = 500.0, kFar = 4000.0, kDbSlack = 6.0;
-    const Stereo white = noiseNote("White", 127, 0);
-    const Stereo brown = noiseNote("Brown", 127, 0);
-    auto band = [](const Stereo& out, double centre) { return noiseAboveTone(out, 0.8 * centre, 1.25 * centre); };
-    const double tilt = sound::decibels(std::sqrt(band(brown, kFar) / band(white, kFar))) -
-                        sound::decibels(std::sqrt(band(brown, kNear) / band(white, kNear)));
-    const double expected = sound::decibels(brownResponse(kFar) / brownResponse(kNear));
+    // The brown/white power ratio far from the tone against the one near it:
+    // the fall of the brown colour's filters between the bands' centres.
+    // Three notes of each colour average the noise's chance; the FM path
+    // (the cubic of the smoothed FM state) mixes the noise with itself,
+    // hence the slack.
+    constexpr double kNear[] = {250.0, 1000.0}, kFar[] = {2500.0, 6000.0};
+    constexpr double kNearCentre = 500.0, kFarCentre = 3900.0;
+    constexpr int kNotes = 3;
+    constexpr double kDbSlack = 6.0;
+    double white[2] = {0.0, 0.0}, brown[2] = {0.0, 0.0};
+    for (int n = 0; n < kNotes; ++n) {
+        for (auto [colour, sums] : {std::pair{"White", white}, std::pair{"Brown", brown}}) {
+            const Stereo out = noiseNote(colour, 127, 0);
+            sums[0] += noiseAboveTone(out, kNear[0], kNear[1]);
+            sums[1] += noiseAboveTone(out, kFar[0], kFar[1]);
+        }
+    }
+    const double tilt = 10.0 * std::log10((brown[1] / white[1]) / (brown[0] / white[0]));
+    const double expected = sound::decibels(brownResponse(kFarCentre) / brownResponse(kNearCentre));
     EXPECT_NEAR(tilt, expected, kDbSlack);
 }
 

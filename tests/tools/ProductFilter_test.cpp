@@ -26,6 +26,7 @@ constexpr int kKey = 33;                // a low note: harmonics close together
 constexpr double kFrom = 0.2;           // seconds: the filter's coefficient has settled
 constexpr double kTo = 1.0;
 constexpr double kHighestHarmonic = 12000.0; // Hz
+constexpr double kAround = 4.0;          // the curve is compared from a quarter to four times a row's frequency
 constexpr int kOpenCutoff = 20000;
 constexpr double kDbSlack = 0.5;        // at every harmonic near the cutoff
 constexpr double kFrequencyShare = 0.03;
@@ -113,6 +114,21 @@ std::size_t peakIndex(const Response& r)
     return static_cast<std::size_t>(std::max_element(r.gain.begin(), r.gain.end()) - r.gain.begin());
 }
 
+// Every hertz up to the highest harmonic read.
+std::vector<double> everyHertz()
+{
+    std::vector<double> grid;
+    for (double hz = 1.0; hz < kHighestHarmonic; hz += 1.0)
+        grid.push_back(hz);
+    return grid;
+}
+
+// The harmonics read for a row: a little beyond the compared span.
+double readUpTo(double around)
+{
+    return std::min(kHighestHarmonic, 1.05 * kAround * around);
+}
+
 // The formula's response at the same frequencies.
 Response expectedAt(const std::vector<double>& hz, int type, int cutoff, int resonance)
 {
@@ -124,7 +140,7 @@ Response expectedAt(const std::vector<double>& hz, int type, int cutoff, int res
 
 // The same note through the filter and through the open low-pass; each
 // harmonic's amplitude ratio, times the open filter's own response.
-Response measuredResponse(int type, int cutoff, int resonance)
+Response measuredResponse(int type, int cutoff, int resonance, double highest)
 {
     HostedProduct open(kRate), shaped(kRate);
     for (HostedProduct* product : {&open, &shaped})
@@ -135,8 +151,8 @@ Response measuredResponse(int type, int cutoff, int resonance)
     const Stereo a = patch::holdNote(open, kKey, kTo, kTo);
     const Stereo b = patch::holdNote(shaped, kKey, kTo, kTo);
     const double f0 = sound::frequency(a.left, kRate, kFrom, kTo);
-    const std::vector<double> reference = sound::harmonicAmplitudes(a.left, f0, kHighestHarmonic, kRate, kFrom, kTo);
-    const std::vector<double> filtered = sound::harmonicAmplitudes(b.left, f0, kHighestHarmonic, kRate, kFrom, kTo);
+    const std::vector<double> reference = sound::harmonicAmplitudes(a.left, f0, highest, kRate, kFrom, kTo);
+    const std::vector<double> filtered = sound::harmonicAmplitudes(b.left, f0, highest, kRate, kFrom, kTo);
     Response r;
     for (std::size_t n = 0; n < reference.size() && n < filtered.size(); ++n) {
         const double hz = static_cast<double>(n + 1) * f0;
@@ -151,7 +167,7 @@ Response measuredResponse(int type, int cutoff, int resonance)
 void expectCurveNear(const Response& measured, const Response& expected, double around)
 {
     for (std::size_t i = 0; i < measured.hz.size(); ++i) {
-        if (measured.hz[i] < around / 4.0 || measured.hz[i] > around * 4.0)
+        if (measured.hz[i] < around / kAround || measured.hz[i] > around * kAround)
             continue;
         EXPECT_NEAR(sound::decibels(measured.gain[i]), sound::decibels(expected.gain[i]), kDbSlack)
             << "at " << measured.hz[i] << " Hz";
@@ -176,13 +192,10 @@ TEST(ProductFilter, LowPassFallsThreeDecibelsWhereItsFormulaDoes)
 {
     for (const CutoffRow& row : kLowPassRows) {
         SCOPED_TRACE(rowName("LP12", row.cutoff, 0));
-        const Response measured = measuredResponse(host::kFilterLp12, row.cutoff, 0);
+        // The formula's -3 dB point below its unit gain at 0 Hz.
+        const double expected = minus3dB(expectedAt(everyHertz(), host::kFilterLp12, row.cutoff, 0), 1.0);
+        const Response measured = measuredResponse(host::kFilterLp12, row.cutoff, 0, readUpTo(expected));
         ASSERT_FALSE(measured.hz.empty());
-        // The formula's -3 dB point below its unit gain at 0 Hz, on a 1 Hz grid.
-        std::vector<double> grid;
-        for (double hz = 1.0; hz < kHighestHarmonic; hz += 1.0)
-            grid.push_back(hz);
-        const double expected = minus3dB(expectedAt(grid, host::kFilterLp12, row.cutoff, 0), 1.0);
         const double heard = minus3dB(measured, 1.0);
         EXPECT_NEAR(heard, expected, kFrequencyShare * expected) << "-3 dB at " << heard << " Hz";
         expectCurveNear(measured, expectedAt(measured.hz, host::kFilterLp12, row.cutoff, 0), expected);
@@ -205,7 +218,9 @@ TEST(ProductFilter, ResonantAndBandPassPeaksStandWhereTheirFormulaPutsThem)
 {
     for (const ShapeRow& row : kPeakRows) {
         SCOPED_TRACE(rowName(row.name, row.cutoff, row.resonance));
-        const Response measured = measuredResponse(row.type, row.cutoff, row.resonance);
+        const Response dense = expectedAt(everyHertz(), row.type, row.cutoff, row.resonance);
+        const Response measured =
+            measuredResponse(row.type, row.cutoff, row.resonance, readUpTo(dense.hz[peakIndex(dense)]));
         ASSERT_FALSE(measured.hz.empty());
         const Response expected = expectedAt(measured.hz, row.type, row.cutoff, row.resonance);
         const std::size_t heardPeak = peakIndex(measured);
@@ -222,18 +237,20 @@ TEST(ProductFilter, HighPassRemovesTheLowHarmonicsAsItsFormulaDoes)
 {
     constexpr int kCutoff = 2000;
     SCOPED_TRACE(rowName("HP12", kCutoff, 0));
-    const Response measured = measuredResponse(host::kFilterHp12, kCutoff, 0);
+    // The -3 dB point below the formula's gain at half the sample rate,
+    // found from the top down.
+    const double passband = response(host::kFilterHp12, kCutoff, 0, kRate / 2.0);
+    auto fromTheTop = [](Response r) {
+        std::reverse(r.hz.begin(), r.hz.end());
+        std::reverse(r.gain.begin(), r.gain.end());
+        return r;
+    };
+    const double formulaPoint =
+        minus3dB(fromTheTop(expectedAt(everyHertz(), host::kFilterHp12, kCutoff, 0)), passband);
+    const Response measured = measuredResponse(host::kFilterHp12, kCutoff, 0, readUpTo(formulaPoint));
     ASSERT_FALSE(measured.hz.empty());
     const Response expected = expectedAt(measured.hz, host::kFilterHp12, kCutoff, 0);
-    // The -3 dB point below the formula's gain at half the sample rate.
-    const double passband = response(host::kFilterHp12, kCutoff, 0, kRate / 2.0);
-    Response rising = measured, formulaRising = expected;
-    for (Response* r : {&rising, &formulaRising}) {
-        std::reverse(r->hz.begin(), r->hz.end());
-        std::reverse(r->gain.begin(), r->gain.end());
-    }
-    const double heard = minus3dB(rising, passband);
-    const double formulaPoint = minus3dB(formulaRising, passband);
+    const double heard = minus3dB(fromTheTop(measured), passband);
     EXPECT_NEAR(heard, formulaPoint, kFrequencyShare * formulaPoint) << "-3 dB at " << heard << " Hz";
     expectCurveNear(measured, expected, formulaPoint);
 }
