@@ -22,14 +22,32 @@ constexpr int kNoteOff = 0x80;
 constexpr int kController = 0xB0;
 constexpr int kPitchBend = 0xE0;
 
-// The library stays loaded for the whole test run, as a host keeps it.
+// The library stays loaded for the whole test run, with one idle instance
+// of its plug-in, as a host session keeps them: what instances share (the
+// wave set) is then built once per sample rate rather than once per row.
+struct ResidentProduct {
+    PluginLibrary library;
+    std::unique_ptr<PluginInstance> idle;
+    bool loaded = false;
+
+    ResidentProduct()
+    {
+        loaded = library.load(MORVA_PLUGIN_FILE);
+        AEffect* effect = loaded ? PluginInstance::create(library.preferredEntry()) : nullptr;
+        if (effect == nullptr)
+            return;
+        idle = std::make_unique<PluginInstance>(effect);
+        idle->start(44100.0, HostedProduct::kBlock);
+    }
+    ~ResidentProduct() { idle.reset(); }
+};
+
 PluginLibrary* productLibrary(std::string& why)
 {
-    static PluginLibrary library;
-    static bool loaded = library.load(MORVA_PLUGIN_FILE);
-    if (!loaded)
-        why = "cannot load " MORVA_PLUGIN_FILE ": " + library.error();
-    return loaded ? &library : nullptr;
+    static ResidentProduct resident;
+    if (!resident.loaded)
+        why = "cannot load " MORVA_PLUGIN_FILE ": " + resident.library.error();
+    return resident.loaded ? &resident.library : nullptr;
 }
 
 } // namespace

@@ -170,7 +170,7 @@ constexpr int kFmDepthCc = 73;
 constexpr int kNoiseLevelCc = 72;
 constexpr int kNoiseKey = 69;
 constexpr std::size_t kSpectrumSize = 32768;
-constexpr double kNoiseSeconds = 1.0; // the spectrum's frames after kFrom fit in
+constexpr double kNoiseSeconds = 3.0;
 constexpr double kToneWidth = 15.0;   // Hz around the tone left out of the noise
 
 Stereo noiseNote(const char* colour, int fmDepth, int noiseLevel)
@@ -186,26 +186,46 @@ Stereo noiseNote(const char* colour, int fmDepth, int noiseLevel)
                         kNoiseSeconds);
 }
 
-// Power between `low` and `high` Hz above the tone, away from its harmonics,
-// relative to the power of its fundamental.
-double noiseAboveTone(const Stereo& out, double low, double high)
+// The noise of a note: power by frequency above the tone, away from the
+// tone's harmonics, relative to the power of its fundamental, summed over
+// half-overlapping spectra from kFrom on.
+struct NoiseSpectrum {
+    std::vector<double> offset;
+    std::vector<double> power;
+
+    double band(double low, double high) const
+    {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < offset.size(); ++i)
+            sum += offset[i] >= low && offset[i] < high ? power[i] : 0.0;
+        return sum;
+    }
+};
+
+NoiseSpectrum noiseOf(const Stereo& out)
 {
+    NoiseSpectrum noise;
     const double f0 = sound::frequency(out.left, kRate, kFrom, kNoiseSeconds);
-    const std::vector<double> bins =
-        measure::spectrum(out.left, kSpectrumSize, static_cast<std::size_t>(kFrom * kRate));
-    double tone = 0.0, noise = 0.0;
-    for (std::size_t k = 1; k < bins.size() && f0 > 0.0; ++k) {
-        const double hz = k * kRate / kSpectrumSize;
-        const double harmonic = std::round(hz / f0);
-        const double power = bins[k] * bins[k];
-        if (std::fabs(hz - harmonic * f0) >= kToneWidth) {
-            if (hz - f0 >= low && hz - f0 < high)
-                noise += power;
-        } else if (harmonic == 1.0) {
-            tone += power;
+    double tone = 0.0;
+    for (auto start = static_cast<std::size_t>(kFrom * kRate); start + kSpectrumSize <= out.left.size() && f0 > 0.0;
+         start += kSpectrumSize / 2) {
+        const std::vector<double> bins = measure::spectrum(out.left, kSpectrumSize, start);
+        if (noise.power.empty())
+            noise.power.assign(bins.size(), 0.0);
+        for (std::size_t k = 1; k < bins.size(); ++k) {
+            const double hz = k * kRate / kSpectrumSize;
+            const double harmonic = std::round(hz / f0);
+            if (std::fabs(hz - harmonic * f0) >= kToneWidth)
+                noise.power[k] += bins[k] * bins[k];
+            else if (harmonic == 1.0)
+                tone += bins[k] * bins[k];
         }
     }
-    return tone > 0.0 ? noise / tone : 0.0;
+    for (std::size_t k = 0; k < noise.power.size(); ++k) {
+        noise.offset.push_back(k * kRate / kSpectrumSize - f0);
+        noise.power[k] = tone > 0.0 ? noise.power[k] / tone : 0.0;
+    }
+    return noise;
 }
 
 TEST(ProductEffects, NoiseIsHeardOnlyThroughTheFilterFmInput)
@@ -213,9 +233,9 @@ TEST(ProductEffects, NoiseIsHeardOnlyThroughTheFilterFmInput)
     constexpr double kEverything = kRate;
     // Its own level is 0 in every block, whatever "Noise Level" says; the
     // filter takes it while "Filter FM-Depth" is above 0.
-    const double quiet = noiseAboveTone(noiseNote("White", 0, 127), kToneWidth, kEverything);
+    const double quiet = noiseOf(noiseNote("White", 0, 127)).band(kToneWidth, kEverything);
     EXPECT_LT(sound::decibels(std::sqrt(quiet)), -80.0) << "noise at FM depth 0, Noise Level 100 %";
-    const double heard = noiseAboveTone(noiseNote("White", 127, 0), kToneWidth, kEverything);
+    const double heard = noiseOf(noiseNote("White", 127, 0)).band(kToneWidth, kEverything);
     EXPECT_GT(sound::decibels(std::sqrt(heard)), -60.0) << "noise at FM depth 100 %";
 }
 
@@ -227,27 +247,28 @@ double brownResponse(double hz)
     return std::abs(k2 / (1.0 - (1.0 - k2) * z1)) * std::abs(k3 / (1.0 - (1.0 - k3) * z1));
 }
 
-TEST(ProductEffects, BrownNoiseModulatesLessAtHighOffsetsThanWhite)
+TEST(ProductEffects, BrownNoiseModulatesLessFarFromTheToneThanWhite)
 {
-    // The brown/white power ratio far from the tone against the one near it:
-    // the fall of the brown colour's filters between the bands' centres.
-    // Three notes of each colour average the noise's chance; the FM path
-    // (the cubic of the smoothed FM state) mixes the noise with itself,
-    // hence the slack.
-    constexpr double kNear[] = {250.0, 1000.0}, kFar[] = {2500.0, 6000.0};
-    constexpr double kNearCentre = 500.0, kFarCentre = 3900.0;
-    constexpr int kNotes = 3;
-    constexpr double kDbSlack = 6.0;
+    // The brown/white power ratio far from the tone against the one near it
+    // falls as the brown colour's filters do between the bands' centres. The
+    // FM path (the cubic of the smoothed FM state) mixes the noise with
+    // itself, and its strong low end makes the slope depend on the noise's
+    // chance by several decibels even over four notes of each colour: the
+    // slack allows that, while white for brown (0 dB) stays far outside.
+    constexpr double kNear[] = {250.0, 700.0}, kFar[] = {6500.0, 10000.0};
+    constexpr int kNotes = 4;
+    constexpr double kDbSlack = 10.0;
     double white[2] = {0.0, 0.0}, brown[2] = {0.0, 0.0};
     for (int n = 0; n < kNotes; ++n) {
         for (auto [colour, sums] : {std::pair{"White", white}, std::pair{"Brown", brown}}) {
-            const Stereo out = noiseNote(colour, 127, 0);
-            sums[0] += noiseAboveTone(out, kNear[0], kNear[1]);
-            sums[1] += noiseAboveTone(out, kFar[0], kFar[1]);
+            const NoiseSpectrum noise = noiseOf(noiseNote(colour, 127, 0));
+            sums[0] += noise.band(kNear[0], kNear[1]);
+            sums[1] += noise.band(kFar[0], kFar[1]);
         }
     }
     const double tilt = 10.0 * std::log10((brown[1] / white[1]) / (brown[0] / white[0]));
-    const double expected = sound::decibels(brownResponse(kFarCentre) / brownResponse(kNearCentre));
+    const double expected = sound::decibels(brownResponse(std::sqrt(kFar[0] * kFar[1])) /
+                                            brownResponse(std::sqrt(kNear[0] * kNear[1])));
     EXPECT_NEAR(tilt, expected, kDbSlack);
 }
 
