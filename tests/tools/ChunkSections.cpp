@@ -91,3 +91,25 @@ bool setSectionText(std::vector<unsigned char>& chunk, const SectionEntry& entry
     writeWord(chunk, section + 4, static_cast<std::uint32_t>(sectionSize - old + replacement.size()));
     return true;
 }
+
+bool sectionValue(const std::vector<unsigned char>& chunk, const SectionEntry& entry, std::int32_t& value)
+{
+    std::size_t section = 0, at = 0;
+    if (!findEntry(chunk, entry, section, at))
+        return false;
+    value = static_cast<std::int32_t>(readWord(chunk, at));
+    return true;
+}
+
+bool sectionText(const std::vector<unsigned char>& chunk, const SectionEntry& entry, std::string& text)
+{
+    std::size_t section = 0, at = 0;
+    if (!findEntry(chunk, entry, section, at))
+        return false;
+    const std::size_t length = readWord(chunk, at);
+    const char* start = reinterpret_cast<const char*>(chunk.data() + at + kWord);
+    if (at + kWord + length > chunk.size())
+        return false;
+    text.assign(start, strnlen(start, length));
+    return true;
+}

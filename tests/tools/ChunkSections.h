@@ -22,3 +22,6 @@ struct SectionEntry {
 // Rewrites the entry; false when the section or the entry is not found.
 bool setSectionValue(std::vector<unsigned char>& chunk, const SectionEntry& entry, std::int32_t value);
 bool setSectionText(std::vector<unsigned char>& chunk, const SectionEntry& entry, const std::string& text);
+// Reads the entry; false when the section or the entry is not found.
+bool sectionValue(const std::vector<unsigned char>& chunk, const SectionEntry& entry, std::int32_t& value);
+bool sectionText(const std::vector<unsigned char>& chunk, const SectionEntry& entry, std::string& text);

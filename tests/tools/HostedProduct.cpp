@@ -42,11 +42,11 @@ struct ResidentProduct {
     ~ResidentProduct() { idle.reset(); }
 };
 
-PluginLibrary* productLibrary(std::string& why)
+PluginLibrary* productLibrary()
 {
     static ResidentProduct resident;
     if (!resident.loaded)
-        why = "cannot load " MORVA_PLUGIN_FILE ": " + resident.library.error();
+        ADD_FAILURE() << "cannot load " MORVA_PLUGIN_FILE ": " << resident.library.error();
     return resident.loaded ? &resident.library : nullptr;
 }
 
@@ -88,12 +88,12 @@ float normalizedFor(const HostParameter& parameter, int value)
 
 HostedProduct::HostedProduct(double sampleRate) : rate(sampleRate), tempo(kDefaultTempo)
 {
-    PluginLibrary* library = productLibrary(why);
+    PluginLibrary* library = productLibrary();
     if (library == nullptr)
         return;
     AEffect* effect = PluginInstance::create(library->preferredEntry());
     if (effect == nullptr || effect->numOutputs < 2) {
-        why = "the plug-in refused to start";
+        ADD_FAILURE() << "the plug-in refused to start";
         return;
     }
     plugin = std::make_unique<PluginInstance>(effect);
@@ -188,7 +188,7 @@ bool HostedProduct::restore(const std::vector<unsigned char>& data, bool program
     if (!plugin || data.empty())
         return false;
     std::vector<unsigned char> copy = data;
-    const VstIntPtr taken = plugin->dispatch(effSetChunk, program ? 1 : 0, static_cast<VstIntPtr>(copy.size()),
-                                             copy.data());
+    const VstIntPtr taken =
+        plugin->dispatch(effSetChunk, program ? 1 : 0, static_cast<VstIntPtr>(copy.size()), copy.data());
     return taken > 0;
 }

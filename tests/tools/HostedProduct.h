@@ -53,9 +53,8 @@ public:
     HostedProduct(const HostedProduct&) = delete;
     HostedProduct& operator=(const HostedProduct&) = delete;
 
-    // False (with the reason) when the library could not be loaded or started.
-    bool started() const { return plugin != nullptr; }
-    const std::string& failure() const { return why; }
+    // A library that cannot be loaded or a plug-in that does not start is a
+    // test failure; the instance then renders nothing.
     double sampleRate() const { return rate; }
 
     // Sets a host parameter to a value in its stored units; reports a failure
@@ -78,7 +77,6 @@ public:
 
 private:
     std::unique_ptr<PluginInstance> plugin;
-    std::string why;
     double rate;
     double tempo;
     long position = 0;

@@ -171,16 +171,14 @@ constexpr int kNoiseLevelCc = 72;
 constexpr int kNoiseKey = 69;
 constexpr std::size_t kSpectrumSize = 32768;
 constexpr double kNoiseSeconds = 3.0;
-constexpr double kToneWidth = 15.0;   // Hz around the tone left out of the noise
+constexpr double kToneWidth = 15.0; // Hz around the tone left out of the noise
 
 Stereo noiseNote(const char* colour, int fmDepth, int noiseLevel)
 {
     HostedProduct product(kRate);
     patch::sines(product);
     product.set(host::kFilterCutoff, 8000);
-    std::vector<unsigned char> program = product.chunk(true);
-    EXPECT_TRUE(setSectionText(program, host::kNoiseColour, colour));
-    EXPECT_TRUE(product.restore(program, true));
+    patch::setInChunk(product, patch::Chunk::Program, host::kNoiseColour, colour);
     return product.play({midi::controller(0, kFmSourceCc, 127), midi::controller(0, kFmDepthCc, fmDepth),
                          midi::controller(0, kNoiseLevelCc, noiseLevel), midi::noteOn(0.01, kNoiseKey)},
                         kNoiseSeconds);
@@ -267,8 +265,8 @@ TEST(ProductEffects, BrownNoiseModulatesLessFarFromTheToneThanWhite)
         }
     }
     const double tilt = 10.0 * std::log10((brown[1] / white[1]) / (brown[0] / white[0]));
-    const double expected = sound::decibels(brownResponse(std::sqrt(kFar[0] * kFar[1])) /
-                                            brownResponse(std::sqrt(kNear[0] * kNear[1])));
+    const double expected =
+        sound::decibels(brownResponse(std::sqrt(kFar[0] * kFar[1])) / brownResponse(std::sqrt(kNear[0] * kNear[1])));
     EXPECT_NEAR(tilt, expected, kDbSlack);
 }
 

@@ -20,14 +20,14 @@ namespace {
 constexpr double kRate = 44100.0;
 constexpr double kTickRate = kRate / 8.0;
 constexpr int kKey = 69;
-constexpr double kWindow = 0.001;          // seconds per level reading
-constexpr double kTimeSlack = 0.0015;      // seconds: a window and a control tick
-constexpr double kTimeShare = 0.01;        // and one percent of the time
-constexpr double kLevelSlack = 0.01;       // of full level
-constexpr double kShortestStage = 0.001;   // seconds, the envelope's minimum time
-constexpr double kAttackCurve = 0.71;      // "A c"
-constexpr double kDecayCurve = 0.33;       // "D c"
-constexpr double kReleaseCurve = 0.33;     // "R c"
+constexpr double kWindow = 0.001;        // seconds per level reading
+constexpr double kTimeSlack = 0.0015;    // seconds: a window and a control tick
+constexpr double kTimeShare = 0.01;      // and one percent of the time
+constexpr double kLevelSlack = 0.01;     // of full level
+constexpr double kShortestStage = 0.001; // seconds, the envelope's minimum time
+constexpr double kAttackCurve = 0.71;    // "A c"
+constexpr double kDecayCurve = 0.33;     // "D c"
+constexpr double kReleaseCurve = 0.33;   // "R c"
 
 struct Envelope {
     int attackMs;
@@ -60,8 +60,8 @@ sound::LevelTrack relativeLevel(const Envelope& envelope, double hold, double to
 struct TimeRow {
     const char* stage;
     Envelope envelope;
-    double hold;      // seconds to the note-off
-    double level;     // the level crossed, as a share of full level
+    double hold;  // seconds to the note-off
+    double level; // the level crossed, as a share of full level
     bool rising;
     double searchFrom; // seconds: the crossing looked for is the first after this
     double expected;   // seconds from the note-on
@@ -99,14 +99,14 @@ double releaseTime(double noteOff, double seconds, double sustain, double level)
 TEST(ProductEnvelope, StagesCrossTheirLevelsAtTheTimesOfTheirTicks)
 {
     const TimeRow rows[] = {
-        {"attack 200 ms to half", {200, 1, 1000, 1}, 1.0, 0.5, true, 0.0, attackTime(0.2, 0.5)},
-        {"attack 200 ms to 90 %", {200, 1, 1000, 1}, 1.0, 0.9, true, 0.0, attackTime(0.2, 0.9)},
-        {"attack 50 ms to 90 %", {50, 1, 1000, 1}, 1.0, 0.9, true, 0.0, attackTime(0.05, 0.9)},
+        {"attack 200 ms, to half", {200, 1, 1000, 1}, 1.0, 0.5, true, 0.0, attackTime(0.2, 0.5)},
+        {"attack 200 ms, to 90 %", {200, 1, 1000, 1}, 1.0, 0.9, true, 0.0, attackTime(0.2, 0.9)},
+        {"attack 50 ms, to 90 %", {50, 1, 1000, 1}, 1.0, 0.9, true, 0.0, attackTime(0.05, 0.9)},
         {"decay 300 ms to 0.25, at half", {1, 300, 250, 1}, 1.0, 0.5, false, 0.002, decayTime(0.3, 0.25, 0.5)},
         {"decay 300 ms to 0.25, at 0.3", {1, 300, 250, 1}, 1.0, 0.3, false, 0.002, decayTime(0.3, 0.25, 0.3)},
-        {"release 400 ms from full, at half", {1, 1, 1000, 400}, 0.3, 0.5, false, 0.29, releaseTime(0.3, 0.4, 1.0, 0.5)},
-        {"release 400 ms from full, at 10 %", {1, 1, 1000, 400}, 0.3, 0.1, false, 0.29, releaseTime(0.3, 0.4, 1.0, 0.1)},
-        {"release 400 ms from 0.5, at 0.25", {1, 1, 500, 400}, 0.3, 0.25, false, 0.29, releaseTime(0.3, 0.4, 0.5, 0.25)},
+        {"release 400 ms, at half", {1, 1, 1000, 400}, 0.3, 0.5, false, 0.29, releaseTime(0.3, 0.4, 1.0, 0.5)},
+        {"release 400 ms, at 10 %", {1, 1, 1000, 400}, 0.3, 0.1, false, 0.29, releaseTime(0.3, 0.4, 1.0, 0.1)},
+        {"release 400 ms from 0.5", {1, 1, 500, 400}, 0.3, 0.25, false, 0.29, releaseTime(0.3, 0.4, 0.5, 0.25)},
     };
     for (const TimeRow& row : rows) {
         SCOPED_TRACE(row.stage);
@@ -155,8 +155,8 @@ TEST(ProductEnvelope, VelocityScalesTheLevelByTheLinearCurve)
     for (const VelocityRow& row : kVelocityRows) {
         SCOPED_TRACE("Velocity " + std::to_string(row.velToVolPercent) + " %, note velocity " +
                      std::to_string(row.velocity));
-        const double ratio = heldLevel(row.velToVolPercent, row.velocity) /
-                             heldLevel(row.velToVolPercent, kFullVelocity);
+        const double ratio =
+            heldLevel(row.velToVolPercent, row.velocity) / heldLevel(row.velToVolPercent, kFullVelocity);
         // The default velocity curve is linear (v / 127); the level is 1 - "Vel->Vol" / 2 x (1 - v / 127).
         const double expected = 1.0 - row.velToVolPercent / 200.0 * (1.0 - row.velocity / 127.0);
         EXPECT_NEAR(sound::decibels(ratio), sound::decibels(expected), kDbSlack)

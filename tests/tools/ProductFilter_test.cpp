@@ -22,13 +22,13 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kKey = 33;                // a low note: harmonics close together
-constexpr double kFrom = 0.2;           // seconds: the filter's coefficient has settled
+constexpr int kKey = 33;      // a low note: harmonics close together
+constexpr double kFrom = 0.2; // seconds: the filter's coefficient has settled
 constexpr double kTo = 1.0;
 constexpr double kHighestHarmonic = 12000.0; // Hz
-constexpr double kAround = 4.0;          // the curve is compared from a quarter to four times a row's frequency
+constexpr double kAround = 4.0;              // the curve is compared from a quarter to four times a row's frequency
 constexpr int kOpenCutoff = 20000;
-constexpr double kDbSlack = 0.5;        // at every harmonic near the cutoff
+constexpr double kDbSlack = 0.5; // at every harmonic near the cutoff
 constexpr double kFrequencyShare = 0.03;
 
 using Complex = std::complex<double>;
@@ -176,8 +176,7 @@ void expectCurveNear(const Response& measured, const Response& expected, double 
 
 std::string rowName(const char* type, int cutoff, int resonance)
 {
-    return std::string(type) + ", Filter Cutoff " + std::to_string(cutoff) + ", Resonance " +
-           std::to_string(resonance);
+    return std::string(type) + ", Filter Cutoff " + std::to_string(cutoff) + ", Resonance " + std::to_string(resonance);
 }
 
 // ---- Rows ----
@@ -227,8 +226,7 @@ TEST(ProductFilter, ResonantAndBandPassPeaksStandWhereTheirFormulaPutsThem)
         const std::size_t formulaPeak = peakIndex(expected);
         // The loudest harmonic is the one the formula makes loudest, at its gain.
         EXPECT_EQ(measured.hz[heardPeak], expected.hz[formulaPeak]);
-        EXPECT_NEAR(sound::decibels(measured.gain[heardPeak]), sound::decibels(expected.gain[formulaPeak]),
-                    kDbSlack);
+        EXPECT_NEAR(sound::decibels(measured.gain[heardPeak]), sound::decibels(expected.gain[formulaPeak]), kDbSlack);
         expectCurveNear(measured, expected, expected.hz[formulaPeak]);
     }
 }
@@ -245,8 +243,7 @@ TEST(ProductFilter, HighPassRemovesTheLowHarmonicsAsItsFormulaDoes)
         std::reverse(r.gain.begin(), r.gain.end());
         return r;
     };
-    const double formulaPoint =
-        minus3dB(fromTheTop(expectedAt(everyHertz(), host::kFilterHp12, kCutoff, 0)), passband);
+    const double formulaPoint = minus3dB(fromTheTop(expectedAt(everyHertz(), host::kFilterHp12, kCutoff, 0)), passband);
     const Response measured = measuredResponse(host::kFilterHp12, kCutoff, 0, readUpTo(formulaPoint));
     ASSERT_FALSE(measured.hz.empty());
     const Response expected = expectedAt(measured.hz, host::kFilterHp12, kCutoff, 0);

@@ -46,8 +46,8 @@ Stage curvedStage(double start, double target, int ticks, double c, double tickR
         stage.push_back({static_cast<double>(ticks), target});
         return stage;
     }
-    int n = std::fabs(start - target) > kFlatStage ? static_cast<int>(ticks / static_cast<double>(segmentTicks) + 0.5)
-                                                    : 1;
+    int n =
+        std::fabs(start - target) > kFlatStage ? static_cast<int>(ticks / static_cast<double>(segmentTicks) + 0.5) : 1;
     n = std::clamp(n, 1, kMostSegments);
     const double h = c <= 1.0 ? 1.0 / c : 1.0 / (2.0 - c);
     const double share = 0.999999 / n;

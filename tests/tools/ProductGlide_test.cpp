@@ -20,10 +20,10 @@ constexpr double kRate = 44100.0;
 constexpr double kTickRate = kRate / 8.0;
 constexpr int kFromKey = 72;
 constexpr int kToKey = 60;
-constexpr int kGlideMs = 500;        // "Glide Time"
-constexpr double kStart = 0.2;       // seconds: the note-on of key 60
-constexpr double kFirstOff = 0.15;   // seconds: key 72's note-off where it is let go first
-constexpr double kTotal = 1.1;       // seconds rendered
+constexpr int kGlideMs = 500;      // "Glide Time"
+constexpr double kStart = 0.2;     // seconds: the note-on of key 60
+constexpr double kFirstOff = 0.15; // seconds: key 72's note-off where it is let go first
+constexpr double kTotal = 1.1;     // seconds rendered
 constexpr double kSemitoneSlack = 0.15;
 constexpr double kTimeSlack = 0.01; // seconds
 constexpr double kFractions[] = {0.25, 0.5, 0.75, 1.1};
@@ -64,9 +64,7 @@ Stereo playGlide(const GlideRow& row)
         product.set(host::kGlideBend, kFromKey - kToKey);
     if (row.play == Play::HeldOverlap)
         product.set(host::kVoices, host::kVoicesMono);
-    std::vector<unsigned char> program = product.chunk(true);
-    EXPECT_TRUE(setSectionValue(program, host::kGlideCurve, row.curveHundredths));
-    EXPECT_TRUE(product.restore(program, true));
+    patch::setInChunk(product, patch::Chunk::Program, host::kGlideCurve, row.curveHundredths);
     std::vector<TimedMidi> notes;
     if (row.play != Play::Alone)
         notes.push_back(midi::noteOn(0.0, kFromKey));
@@ -80,8 +78,8 @@ Stereo playGlide(const GlideRow& row)
 double expectedOffset(const GlideRow& row, double t)
 {
     const int ticks = static_cast<int>(kTickRate * kGlideMs / 1000.0 + 0.5);
-    const formula::Stage ramp = formula::curvedStage(row.startOffset, 0.0, ticks, row.curveHundredths / 100.0,
-                                                     kTickRate);
+    const formula::Stage ramp =
+        formula::curvedStage(row.startOffset, 0.0, ticks, row.curveHundredths / 100.0, kTickRate);
     return 12.0 * std::log2(formula::pitchRatio(formula::levelAt(ramp, t * kTickRate)));
 }
 

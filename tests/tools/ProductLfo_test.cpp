@@ -50,10 +50,8 @@ sound::LevelTrack levelWithLfo(const LfoRow& row, int depth)
     product.set(host::kLfo1Frequency, row.hundredthsOfHz);
     product.set(host::kLfo1Sync, row.syncEntry);
     product.set(host::kModAmount1, depth);
-    std::vector<unsigned char> program = product.chunk(true);
-    EXPECT_TRUE(setSectionText(program, host::kMatrixSource1, "LFO 1           "));
-    EXPECT_TRUE(setSectionText(program, host::kMatrixDest1, "Main  $Amplitude"));
-    EXPECT_TRUE(product.restore(program, true));
+    patch::setInChunk(product, patch::Chunk::Program, host::kMatrixSource1, "LFO 1           ");
+    patch::setInChunk(product, patch::Chunk::Program, host::kMatrixDest1, "Main  $Amplitude");
     const Stereo out = patch::holdNote(product, kKey, kSeconds, kSeconds);
     return sound::levelTrack(out.left, kRate, kWindow);
 }
@@ -74,8 +72,7 @@ TEST(ProductLfo, Lfo1RunsAtItsRateInHertzAndAtTheHostTempo)
 {
     for (const LfoRow& row : kRows) {
         SCOPED_TRACE(row.name);
-        const sound::LevelTrack relative =
-            sound::relativeTrack(levelWithLfo(row, kHalfDepth), levelWithLfo(row, 0));
+        const sound::LevelTrack relative = sound::relativeTrack(levelWithLfo(row, kHalfDepth), levelWithLfo(row, 0));
         const double heard = cyclesPerSecond(relative);
         EXPECT_NEAR(heard, row.expectedHz, kRateShare * row.expectedHz) << "heard " << heard << " Hz";
     }

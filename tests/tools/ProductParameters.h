@@ -18,12 +18,12 @@ constexpr HostParameter kOsc1Mix{8, 0, 100, 0.0f}; // share of wave 2, percent
 constexpr HostParameter kFilterType{10, 0, 4, 0.0f};
 constexpr HostParameter kFilterCutoff{11, 40, 20000, 4.0f}; // Hz
 constexpr HostParameter kFilterResonance{12, 0, 100, 0.0f};
-constexpr HostParameter kAmpAttack{16, 1, 10000, 4.0f};  // ms
-constexpr HostParameter kAmpDecay{18, 1, 10000, 4.0f};   // ms
-constexpr HostParameter kAmpSustain{20, 0, 1000, 2.0f};  // thousandths
-constexpr HostParameter kAmpRelease{24, 1, 10000, 4.0f}; // ms
-constexpr HostParameter kLfo1Frequency{32, 1, 3200, 4.0f}; // hundredths of a hertz
-constexpr HostParameter kLfo1Sync{38, -13, 26, 0.0f};      // note-length entry, -13 off
+constexpr HostParameter kAmpAttack{16, 1, 10000, 4.0f};       // ms
+constexpr HostParameter kAmpDecay{18, 1, 10000, 4.0f};        // ms
+constexpr HostParameter kAmpSustain{20, 0, 1000, 2.0f};       // thousandths
+constexpr HostParameter kAmpRelease{24, 1, 10000, 4.0f};      // ms
+constexpr HostParameter kLfo1Frequency{32, 1, 3200, 4.0f};    // hundredths of a hertz
+constexpr HostParameter kLfo1Sync{38, -13, 26, 0.0f};         // note-length entry, -13 off
 constexpr HostParameter kModAmount1{41, -10000, 10000, 0.0f}; // ten-thousandths
 constexpr HostParameter kMainVolume{52, -91, 90, 0.0f};       // steps of 0.2 dB
 constexpr HostParameter kVelocity{53, 0, 100, -2.0f};         // "Vel->Vol", percent
@@ -38,7 +38,6 @@ constexpr HostParameter kChorusWet{69, 0, 100, 0.0f};  // percent
 constexpr HostParameter kChorusTime{70, 1, 600, 4.0f}; // hundredths of a millisecond
 
 constexpr int kSine = 0;
-constexpr int kSawtooth = 2;
 constexpr int kFilterLp12 = 0;
 constexpr int kFilterBp12 = 3;
 constexpr int kFilterHp12 = 4;
@@ -47,14 +46,17 @@ constexpr int kGlideOn = 2;
 constexpr int kGlideBendMode = 3;
 constexpr int kVoicesMono = 1;
 
-// Program chunk entries.
-constexpr SectionEntry kGlideCurve{"MRG0", 0, "itiitti"};        // hundredths
-constexpr SectionEntry kNoiseColour{"GCN1", 1, "iit"};           // "White", "Pink ", "Brown"
-constexpr SectionEntry kMatrixSource1{"SYG2", 0, "itiit"};       // row 1 "Mod.Source"
-constexpr SectionEntry kMatrixDest1{"SYG2", 0, "itii" "tttttttttttttttttttttttt" "iiiiiiiiiiiiiiiiiiiiiiii" "t"};
+// Program chunk entries. Layouts: 'i' a value, 't' a text or list entry,
+// 'a' an array, one letter per column up to the entry.
+constexpr SectionEntry kGlideCurve{"MRG0", 0, "itiitti"};  // "Curve", hundredths
+constexpr SectionEntry kNoiseColour{"GCN1", 1, "iit"};     // "Mode": "White", "Pink ", "Brown"
+constexpr SectionEntry kMatrixSource1{"SYG2", 0, "itiit"}; // row 1 "Mod.Source", by name
+constexpr SectionEntry kMatrixDest1{"SYG2", 0,
+                                    "itiitttttttttttttttttttttttt"
+                                    "iiiiiiiiiiiiiiiiiiiiiiiit"}; // row 1 "Mod.Dest.", by name
 // Bank chunk entries.
-constexpr SectionEntry kBendUpRange{"SYG1", 0, "iiiiiiitiiiii"};            // semitones
-constexpr SectionEntry kBendDownRange{"SYG1", 0, "iiiiiiitiiiii" "tttt" "iiiiiiii" "t"}; // list "link", "  0 " ...
-constexpr SectionEntry kTuningFile{"TUN0", 0, "iiat"};
+constexpr SectionEntry kBendUpRange{"SYG1", 0, "iiiiiiitiiiii"};                // semitones
+constexpr SectionEntry kBendDownRange{"SYG1", 0, "iiiiiiitiiiiittttiiiiiiiit"}; // list "link", "  0 " ...
+constexpr SectionEntry kTuningFile{"TUN0", 0, "iiat"};                          // "TUN-File Path"
 
 } // namespace host

@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr double kHold = 0.6;      // seconds a measured note is held
-constexpr double kTotal = 0.65;    // seconds rendered per note
-constexpr double kSettle = 0.1;    // attack, smoothing and the output's offset filter have settled
-constexpr double kWithinKey = 1.0; // cents, keys 21..108 and every offset on the stream
-constexpr double kOwnKey = 5.0;    // cents, keys outside 21..108
+constexpr double kHold = 0.6;          // seconds a measured note is held
+constexpr double kTotal = 0.65;        // seconds rendered per note
+constexpr double kSettle = 0.1;        // attack, smoothing and the output's offset filter have settled
+constexpr double kWithinKey = 1.0;     // cents, keys 21..108 and every offset on the stream
+constexpr double kOwnKey = 5.0;        // cents, keys outside 21..108
 constexpr double kSemitoneSlack = 2.0; // cents of a neighbouring key's interval (two notes within 1 cent)
 constexpr int kTopKey = 120;           // keys above are folded down by octaves
 
@@ -31,6 +31,13 @@ double heldPitch(HostedProduct& product, int key)
 {
     const Stereo out = patch::holdNote(product, key, kHold, kTotal);
     return sound::frequency(out.left, product.sampleRate(), kSettle, kHold);
+}
+
+// The heard frequency lies within `tolerance` cents of the expected one.
+void expectPitch(double hz, double expected, double tolerance)
+{
+    EXPECT_NEAR(formula::cents(hz, expected), 0.0, tolerance)
+        << "measured " << hz << " Hz, expected " << expected << " Hz";
 }
 
 std::string rowName(double startRate, double rate, int key)
@@ -69,7 +76,6 @@ TEST(ProductPitch, KeysSoundInEqualTemperamentAndASemitoneFromTheirNeighbours)
     for (const KeyRow& row : kKeyRows) {
         SCOPED_TRACE(rowName(row.startRate, row.rate, row.key));
         HostedProduct product(row.startRate);
-        ASSERT_TRUE(product.started()) << product.failure();
         patch::sines(product);
         if (row.rate != row.startRate) {
             heldPitch(product, row.key);
@@ -77,8 +83,7 @@ TEST(ProductPitch, KeysSoundInEqualTemperamentAndASemitoneFromTheirNeighbours)
         }
         const double hz = heldPitch(product, row.key);
         // Equal temperament, key 69 at 440 Hz.
-        EXPECT_NEAR(formula::cents(hz, formula::equalTempered(row.key)), 0.0, row.tolerance)
-            << "measured " << hz << " Hz, expected " << formula::equalTempered(row.key) << " Hz";
+        expectPitch(hz, formula::equalTempered(row.key), row.tolerance);
         const int neighbour = row.key < kTopKey ? row.key + 1 : row.key - 1;
         const double neighbourHz = heldPitch(product, neighbour);
         // Neighbouring keys lie one semitone apart.
@@ -113,12 +118,10 @@ void setBendRanges(HostedProduct& product, const BendRow& row)
 {
     if (row.chunkUpRange < 0)
         return;
-    std::vector<unsigned char> bank = product.chunk(false);
-    ASSERT_TRUE(setSectionValue(bank, host::kBendUpRange, row.chunkUpRange));
-    char entry[8];
-    std::snprintf(entry, sizeof entry, "%3d ", row.chunkDownRange);
-    ASSERT_TRUE(setSectionText(bank, host::kBendDownRange, entry));
-    ASSERT_TRUE(product.restore(bank, false));
+    char downEntry[8];
+    std::snprintf(downEntry, sizeof downEntry, "%3d ", row.chunkDownRange);
+    patch::setInChunk(product, patch::Chunk::Bank, host::kBendUpRange, row.chunkUpRange);
+    patch::setInChunk(product, patch::Chunk::Bank, host::kBendDownRange, downEntry);
 }
 
 TEST(ProductPitch, BendMovesByItsShareOfTheConfiguredRange)
@@ -131,7 +134,6 @@ TEST(ProductPitch, BendMovesByItsShareOfTheConfiguredRange)
     for (const BendRow& row : kBendRows) {
         SCOPED_TRACE(row.settings);
         HostedProduct product(44100);
-        ASSERT_TRUE(product.started()) << product.failure();
         patch::sines(product);
         setBendRanges(product, row);
         std::vector<TimedMidi> messages;
@@ -144,8 +146,7 @@ TEST(ProductPitch, BendMovesByItsShareOfTheConfiguredRange)
         const double hz = sound::frequency(out.left, product.sampleRate(), kLeadIn + kSettle, kLeadIn + kHold);
         // An offset of s semitones is s / 48 on the pitch stream: the key's frequency times Q(s / 48)^4.
         const double expected = formula::equalTempered(kKey) * formula::pitchRatio(row.semitones / 48.0);
-        EXPECT_NEAR(formula::cents(hz, expected), 0.0, kWithinKey)
-            << "measured " << hz << " Hz, expected " << expected << " Hz";
+        expectPitch(hz, expected, kWithinKey);
     }
 }
 
@@ -170,15 +171,13 @@ TEST(ProductPitch, DetuneSpreadsTheOscillatorsApartOnThePitchCurve)
         SCOPED_TRACE("key " + std::to_string(row.key) + ", Detune " + std::to_string(row.detuneTenths / 10.0) +
                      (row.oscBalance == 0 ? ", oscillator 1" : ", oscillator 2"));
         HostedProduct product(44100);
-        ASSERT_TRUE(product.started()) << product.failure();
         patch::sines(product);
         product.set(host::kDetune, row.detuneTenths);
         product.set(host::kOscBalance, row.oscBalance);
         const double hz = heldPitch(product, row.key);
         // The key's frequency times Q(offset)^4.
         const double expected = formula::equalTempered(row.key) * formula::pitchRatio(row.streamOffset);
-        EXPECT_NEAR(formula::cents(hz, expected), 0.0, kWithinKey)
-            << "measured " << hz << " Hz, expected " << expected << " Hz";
+        expectPitch(hz, expected, kWithinKey);
     }
 }
 
@@ -196,7 +195,6 @@ TEST(ProductPitch, OscillatorRangeMovesTheWaveByOctaves)
     for (const RangeRow& row : kRangeRows) {
         SCOPED_TRACE("key " + std::to_string(row.key) + ", Osc 1 Range 1 " + std::to_string(row.octaves));
         HostedProduct product(44100);
-        ASSERT_TRUE(product.started()) << product.failure();
         patch::sines(product);
         product.set(host::kOsc1Range1, row.octaves);
         product.set(host::kOsc1Mix, 0);
@@ -204,8 +202,7 @@ TEST(ProductPitch, OscillatorRangeMovesTheWaveByOctaves)
         const double hz = heldPitch(product, row.key);
         // Wave 1 plays its range's octaves away from the key.
         const double expected = formula::equalTempered(row.key) * std::exp2(row.octaves);
-        EXPECT_NEAR(formula::cents(hz, expected), 0.0, kWithinKey)
-            << "measured " << hz << " Hz, expected " << expected << " Hz";
+        expectPitch(hz, expected, kWithinKey);
     }
 }
 
@@ -233,18 +230,14 @@ std::string writeTuningFile()
 TEST(ProductPitch, TuningFileRetunesItsKeysAndLeavesTheOthers)
 {
     HostedProduct product(44100);
-    ASSERT_TRUE(product.started()) << product.failure();
     patch::sines(product);
-    std::vector<unsigned char> bank = product.chunk(false);
-    ASSERT_TRUE(setSectionText(bank, host::kTuningFile, writeTuningFile()));
-    ASSERT_TRUE(product.restore(bank, false));
+    patch::setInChunk(product, patch::Chunk::Bank, host::kTuningFile, writeTuningFile());
     for (const TunedKey& tuned : kJustScale) {
         SCOPED_TRACE("key " + std::to_string(tuned.key));
         const double hz = heldPitch(product, tuned.key);
         // The file's cents above note 0, or equal temperament for keys it does not name.
         const double expected = tuned.cents > 0.0 ? formula::fromCents(tuned.cents) : formula::equalTempered(tuned.key);
-        EXPECT_NEAR(formula::cents(hz, expected), 0.0, kWithinKey)
-            << "measured " << hz << " Hz, expected " << expected << " Hz";
+        expectPitch(hz, expected, kWithinKey);
     }
 }
 
