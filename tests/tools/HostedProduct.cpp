@@ -16,6 +16,7 @@ using namespace vst;
 namespace {
 
 constexpr double kDefaultTempo = 120.0;
+constexpr double kIdleRate = 44100.0;
 constexpr float kParameterSlack = 1e-4f;
 constexpr int kNoteOn = 0x90;
 constexpr int kNoteOff = 0x80;
@@ -27,7 +28,7 @@ constexpr int kPitchBend = 0xE0;
 // wave set) is then built once per sample rate rather than once per row.
 struct ResidentProduct {
     PluginLibrary library;
-    std::unique_ptr<PluginInstance> idle;
+    std::unique_ptr<PluginInstance> idle; // closed before the library unloads
     bool loaded = false;
 
     ResidentProduct()
@@ -37,9 +38,8 @@ struct ResidentProduct {
         if (effect == nullptr)
             return;
         idle = std::make_unique<PluginInstance>(effect);
-        idle->start(44100.0, HostedProduct::kBlock);
+        idle->start(kIdleRate, HostedProduct::kBlock);
     }
-    ~ResidentProduct() { idle.reset(); }
 };
 
 PluginLibrary* productLibrary()

@@ -216,22 +216,24 @@ struct TunedKey {
 // Just intonation on C: a major third of 5/4, a fifth of 3/2, a harmonic seventh of 7/4.
 constexpr TunedKey kJustScale[] = {{64, 6386.3137}, {67, 6701.9550}, {70, 6968.8259}, {60, 0.0}, {62, 0.0}};
 
-std::string writeTuningFile()
+// In the test's own folder: each build tree runs its tests in a folder of its own.
+std::filesystem::path writeTuningFile()
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "morva_sound_tests_just.tun";
+    const std::filesystem::path path = std::filesystem::current_path() / "product_sound_just.tun";
     std::ofstream file(path);
     file << "; just intonation on C\n";
     for (const TunedKey& tuned : kJustScale)
         if (tuned.cents > 0.0)
             file << "note " << tuned.key << " = " << tuned.cents << "\n";
-    return path.string();
+    return path;
 }
 
 TEST(ProductPitch, TuningFileRetunesItsKeysAndLeavesTheOthers)
 {
     HostedProduct product(44100);
     patch::sines(product);
-    patch::setInChunk(product, patch::Chunk::Bank, host::kTuningFile, writeTuningFile());
+    const std::filesystem::path tuning = writeTuningFile();
+    patch::setInChunk(product, patch::Chunk::Bank, host::kTuningFile, tuning.string());
     for (const TunedKey& tuned : kJustScale) {
         SCOPED_TRACE("key " + std::to_string(tuned.key));
         const double hz = heldPitch(product, tuned.key);
@@ -239,6 +241,7 @@ TEST(ProductPitch, TuningFileRetunesItsKeysAndLeavesTheOthers)
         const double expected = tuned.cents > 0.0 ? formula::fromCents(tuned.cents) : formula::equalTempered(tuned.key);
         expectPitch(hz, expected, kWithinKey);
     }
+    std::filesystem::remove(tuning);
 }
 
 } // namespace
