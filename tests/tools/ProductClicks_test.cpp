@@ -33,7 +33,11 @@ struct ClickRow {
 // Up to twice "Voices" notes may sound, the oldest beyond "Voices" fading;
 // one more note makes the product take a sounding voice at once.
 constexpr ClickRow kRows[] = {
-    {2, host::kGlideOn, 5}, {2, 0, 5}, {2, host::kGlideOn, 6}, {3, host::kGlideOn, 7}, {3, 0, 7},
+    {2, host::kGlideOn, 5}, // the fifth note finds four sounding
+    {2, 0, 5},              // the same without glide
+    {2, host::kGlideOn, 6}, // two notes beyond
+    {3, host::kGlideOn, 7}, // the seventh note finds six sounding
+    {3, 0, 7},
 };
 
 Stereo playChords(const ClickRow& row)
