@@ -5,6 +5,7 @@
 // own cents or the oscillators' pitch curve for an offset on the pitch stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,18 +20,23 @@
 
 namespace {
 
-constexpr double kHold = 0.6;          // seconds a measured note is held
-constexpr double kTotal = 0.65;        // seconds rendered per note
+constexpr double kHold = 0.6;          // seconds a bent note is held
+constexpr double kTotal = 0.65;        // seconds rendered per bent note
 constexpr double kSettle = 0.1;        // attack, smoothing and the output's offset filter have settled
+constexpr double kShortestRead = 0.15; // seconds of a note read for its pitch, at least
+constexpr double kPeriodsRead = 8.0;   // periods of the key's own frequency read, at least
+constexpr double kReleased = 0.02;     // seconds after a note-off: the next note sounds alone
 constexpr double kWithinKey = 1.0;     // cents, keys 21..108 and every offset on the stream
 constexpr double kOwnKey = 5.0;        // cents, keys outside 21..108
 constexpr double kSemitoneSlack = 2.0; // cents of a neighbouring key's interval (two notes within 1 cent)
 constexpr int kTopKey = 120;           // keys above are folded down by octaves
 
+// The pitch of a held note, read over enough of its periods.
 double heldPitch(HostedProduct& product, int key)
 {
-    const Stereo out = patch::holdNote(product, key, kHold, kTotal);
-    return sound::frequency(out.left, product.sampleRate(), kSettle, kHold);
+    const double hold = kSettle + std::max(kShortestRead, kPeriodsRead / formula::equalTempered(key));
+    const Stereo out = patch::holdNote(product, key, hold, hold + kReleased);
+    return sound::frequency(out.left, product.sampleRate(), kSettle, hold);
 }
 
 // The heard frequency lies within `tolerance` cents of the expected one.
