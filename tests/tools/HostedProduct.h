@@ -48,18 +48,19 @@ class HostedProduct {
 public:
     static constexpr int kBlock = 256;
 
+    // Started at the rate, open, mains on. A library that cannot be loaded or
+    // a plug-in that does not start is a test failure; it then renders nothing.
     explicit HostedProduct(double sampleRate);
     ~HostedProduct();
     HostedProduct(const HostedProduct&) = delete;
     HostedProduct& operator=(const HostedProduct&) = delete;
 
-    // A library that cannot be loaded or a plug-in that does not start is a
-    // test failure; the instance then renders nothing.
     double sampleRate() const { return rate; }
 
     // Sets a host parameter to a value in its stored units; reports a failure
     // when the plug-in does not take it (a range or curve assumed wrongly).
     void set(const HostParameter& parameter, int value);
+    // The plug-in's display text of a host parameter.
     std::string display(int index);
 
     // Renders `seconds` from the current position with the messages at their
