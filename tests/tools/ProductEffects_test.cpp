@@ -265,8 +265,8 @@ TEST(ProductEffects, BrownNoiseModulatesLessFarFromTheToneThanWhite)
         }
     }
     const double tilt = 10.0 * std::log10((brown[1] / white[1]) / (brown[0] / white[0]));
-    const double fall = sound::decibels(brownResponse(std::sqrt(kFar[0] * kFar[1])) /
-                                        brownResponse(std::sqrt(kNear[0] * kNear[1])));
+    const double fall =
+        sound::decibels(brownResponse(std::sqrt(kFar[0] * kFar[1])) / brownResponse(std::sqrt(kNear[0] * kNear[1])));
     EXPECT_LT(tilt, fall / 2.0) << "the brown colour's filters fall " << fall << " dB";
 }
 
