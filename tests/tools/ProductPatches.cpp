@@ -1,0 +1,56 @@
+#include "ProductPatches.h"
+
+#include <gtest/gtest.h>
+
+#include "ProductParameters.h"
+
+namespace patch {
+
+void sines(HostedProduct& product)
+{
+    for (const HostParameter& wave : {host::kOsc1Wave1, host::kOsc2Wave1, host::kOsc1Wave2, host::kOsc2Wave2})
+        product.set(wave, host::kSine);
+    product.set(host::kChorusWet, 0);
+}
+
+namespace {
+
+template <typename Edit, typename Read> void editChunk(HostedProduct& product, Chunk chunk, Edit edit, Read readBack)
+{
+    const bool program = chunk == Chunk::Program;
+    std::vector<unsigned char> data = product.chunk(program);
+    ASSERT_TRUE(edit(data)) << "no such entry in the chunk";
+    ASSERT_TRUE(product.restore(data, program));
+    readBack(product.chunk(program));
+}
+
+} // namespace
+
+void setInChunk(HostedProduct& product, Chunk chunk, const SectionEntry& entry, int value)
+{
+    editChunk(
+        product, chunk, [&](std::vector<unsigned char>& data) { return setSectionValue(data, entry, value); },
+        [&](const std::vector<unsigned char>& data) {
+            std::int32_t held = 0;
+            EXPECT_TRUE(sectionValue(data, entry, held) && held == value)
+                << entry.tag << " holds " << held << " after " << value << " was restored";
+        });
+}
+
+void setInChunk(HostedProduct& product, Chunk chunk, const SectionEntry& entry, const std::string& text)
+{
+    editChunk(
+        product, chunk, [&](std::vector<unsigned char>& data) { return setSectionText(data, entry, text); },
+        [&](const std::vector<unsigned char>& data) {
+            std::string held;
+            EXPECT_TRUE(sectionText(data, entry, held) && held == text)
+                << entry.tag << " holds \"" << held << "\" after \"" << text << "\" was restored";
+        });
+}
+
+Stereo holdNote(HostedProduct& product, int key, double hold, double total, int velocity)
+{
+    return product.play({midi::noteOn(0.0, key, velocity), midi::noteOff(hold, key)}, total);
+}
+
+} // namespace patch
