@@ -523,6 +523,13 @@ void Synth::setInstrumentSetting(int instrument, int para, int value)
         synGloIns.setValue(instrument, para, value);
 }
 
+int Synth::getInstrumentSetting(int instrument, int para, int fallback) const
+{
+    if (instrument < 0 || instrument >= instrumentCount || para < 0 || para >= SynGloIns_c::kParaCount)
+        return fallback;
+    return synGloIns.getValue(instrument, para);
+}
+
 void Synth::setInstrumentActive(int instrument, bool on)
 {
     if (Instrument_c* target = instrumentAt(instrument))

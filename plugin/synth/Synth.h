@@ -337,6 +337,7 @@ public:
     void postIdleCommand(int code, int a, int b) override;
     int getSystemSetting(int para) const override;
     void setInstrumentSetting(int instrument, int para, int value) override;
+    int getInstrumentSetting(int instrument, int para, int fallback) const override;
     bool hasInstrument(int instrument) const override { return instrumentAt(instrument) != nullptr; }
     void setInstrumentActive(int instrument, bool on) override;
 
