@@ -277,3 +277,31 @@ TEST_F(MorvaTest, PlayingAllocatesNothing)
     }
     EXPECT_EQ(counter.count(), 0u);
 }
+
+// A host that automates a wave on its audio thread and never calls idle (an
+// offline render) hears the change from the next block on, even when the
+// mix could not be built at the set (another thread still read every spare
+// table).
+TEST_F(MorvaTest, AnAutomatedWaveReachesTheSoundWithoutIdleCalls)
+{
+    constexpr int kOsc1Wave1 = 0;
+    constexpr float kLastWave = WaveROM3C_c::kWaveCount - 1;
+    render(kBlock);
+    WaveROM3C_c& source = synth->getEngine().waveSets[0];
+    source.beginRead();
+    for (int wave : {5, 9, 17})
+        set(kOsc1Wave1, static_cast<float>(wave) / kLastWave);
+    ASSERT_EQ(source.getValue(0, WaveROM3C_c::kWave1), 17);
+    const int builds = source.getMixBuildCount();
+    const WaveROM3_c::Mix* kept = source.getMix(0);
+    source.endRead();
+
+    std::vector<float> outL(kBlock);
+    std::vector<float> outR(kBlock);
+    float* outputs[2] = {outL.data(), outR.data()};
+    AllocationCounter counter;
+    record->processReplacing(record, nullptr, outputs, kBlock);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(source.getMixBuildCount(), builds + 1);
+    EXPECT_NE(source.getMix(0), kept);
+}
