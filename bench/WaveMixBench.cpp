@@ -5,7 +5,8 @@
 //   contended  a new wave each time while another thread changes the other
 //              wave of the same source as fast as it can (never waits; the
 //              slowest call shows it)
-// Prints ns or us per set (median and slowest) of each case.
+// Prints us per set of each case: median, 99th percentile and slowest (on
+// a shared machine the slowest call mostly shows the scheduler).
 // Usage: bench_wavemix [sets per case]
 #include <algorithm>
 #include <atomic>
@@ -47,6 +48,7 @@ struct Source {
 
 struct Figures {
     double median;
+    double p99;
     double slowest;
 };
 
@@ -62,7 +64,13 @@ template <class Set> Figures timeSets(int count, Set set)
         ns.push_back(std::chrono::duration<double, std::nano>(end - start).count());
     }
     std::sort(ns.begin(), ns.end());
-    return {ns[ns.size() / 2], ns.back()};
+    return {ns[ns.size() / 2], ns[ns.size() * 99 / 100], ns.back()};
+}
+
+void print(const char* name, const Figures& f)
+{
+    std::printf("%-10s median %8.3f us, 99%% %8.3f us, slowest %9.1f us\n", name, f.median / 1000.0, f.p99 / 1000.0,
+                f.slowest / 1000.0);
 }
 
 int alternateWave(int i)
@@ -80,10 +88,10 @@ int main(int argc, char** argv)
 
     const int kept = s.rom.getValue(0, WaveROM3C_c::kWave1);
     const Figures unchanged = timeSets(count, [&](int) { s.rom.setValue(0, WaveROM3C_c::kWave1, kept); });
-    std::printf("unchanged  median %8.1f ns, slowest %8.1f us\n", unchanged.median, unchanged.slowest / 1000.0);
+    print("unchanged", unchanged);
 
     const Figures changed = timeSets(count, [&](int i) { s.rom.setValue(0, WaveROM3C_c::kWave1, alternateWave(i)); });
-    std::printf("changed    median %8.2f us, slowest %8.1f us\n", changed.median / 1000.0, changed.slowest / 1000.0);
+    print("changed", changed);
 
     std::atomic<bool> done{false};
     std::thread editor([&] {
@@ -97,7 +105,7 @@ int main(int argc, char** argv)
     });
     done.store(true);
     editor.join();
-    std::printf("contended  median %8.2f us, slowest %8.1f us (%d mixes built by both threads)\n",
-                contended.median / 1000.0, contended.slowest / 1000.0, s.rom.getMixBuildCount() - builds);
+    print("contended", contended);
+    std::printf("           (%d mixes built by both threads)\n", s.rom.getMixBuildCount() - builds);
     return 0;
 }
