@@ -301,10 +301,10 @@ TEST(WaveROM3C, AMixThatCannotBeBuiltYetWaitsForTheNextBlock)
 class HeldWaveSource : public WaveROM3C_c {
 public:
     void holdNextBuild() { holdNext = true; }
-    void waitUntilHeld()
+    bool waitUntilHeld()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return inside; });
+        return changed.wait_for(lock, kGuardTime, [this] { return inside; });
     }
     void letGo()
     {
@@ -326,11 +326,12 @@ protected:
         std::unique_lock<std::mutex> lock(mutex);
         inside = true;
         changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(20), [this] { return released; });
+        changed.wait_for(lock, kGuardTime, [this] { return released; });
         inside = false;
     }
 
 private:
+    static constexpr std::chrono::seconds kGuardTime{20};
     std::atomic<bool> holdNext{false};
     std::mutex mutex;
     std::condition_variable changed;
@@ -353,7 +354,10 @@ TEST(WaveROM3C, TheAudioThreadNeverWaitsForABuildOnAnotherThread)
 
     s.rom.holdNextBuild();
     std::thread editor([&] { s.rom.setValue(0, WaveROM3C_c::kWave1, 26); });
-    s.rom.waitUntilHeld();
+    if (!s.rom.waitUntilHeld()) {
+        editor.join();
+        FAIL() << "the editor's set built no mix";
+    }
     s.rom.setValue(0, WaveROM3C_c::kWave2, 4); // the audio thread's set
     EXPECT_TRUE(s.rom.isInsideBuild()) << "the audio thread's set waited for the other thread's build";
     s.rom.beginRead();
