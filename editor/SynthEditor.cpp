@@ -130,8 +130,13 @@ SynthEditor_c::~SynthEditor_c()
 
 CBitmap* SynthEditor_c::loadBitmap(int id)
 {
+    return loadBitmapAt(id, zoomIndex);
+}
+
+CBitmap* SynthEditor_c::loadBitmapAt(int id, int zoom)
+{
     if (zoomEnabled)
-        id += kZoomIdStep * std::clamp(zoomIndex, 0, kMaxZoom);
+        id += kZoomIdStep * std::clamp(zoom, 0, kMaxZoom);
     if (id < 0 || id >= kBitmapCacheSize || !sSharedLock.get())
         return nullptr;
     SharedCacheLock lock;
@@ -235,13 +240,25 @@ int SynthEditor_c::getZoom() const
     return zoomIndex;
 }
 
+bool SynthEditor_c::hasBackgroundsAt(int zoom)
+{
+    return loadBitmapAt(backgroundId, zoom) != nullptr &&
+           (secondBackgroundId < 0 || loadBitmapAt(secondBackgroundId, zoom) != nullptr);
+}
+
 void SynthEditor_c::setZoom(int zoom)
 {
     if (!openFlag || !frame)
         return;
+    zoom = std::clamp(zoom, 0, kMaxZoom);
+    if (!hasBackgroundsAt(zoom)) {
+        // Closing the frame now would leave the host an empty window.
+        gloLog().log("SynthEditor_c::setZoom", "no artwork at this zoom; the editor keeps its size");
+        return;
+    }
     refreshEnabled = false;
     closeFrame(false);
-    zoomIndex = std::clamp(zoom, 0, kMaxZoom);
+    zoomIndex = zoom;
     loadBackgrounds();
     if (!mainBackground)
         return;

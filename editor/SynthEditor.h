@@ -131,7 +131,8 @@ public:
     virtual void refreshSlot(int slot, bool updatePages);
     // Swaps the main edit frame and the main back frame.
     virtual void flipFrame();
-    // Rebuilds the open editor at zoom index 0..2.
+    // Rebuilds the open editor at zoom index 0..2; without that zoom's
+    // backgrounds it stays as it is (a trace line tells).
     virtual void setZoom(int zoom);
     virtual int getZoom() const;
     virtual void textChanged(int /*slot*/, const std::string& /*text*/) {}
@@ -172,6 +173,8 @@ public:
     // The cached bitmap of resource id (+ 200 x zoom index with zoom); null
     // outside 0..600 or when the resource gives no image. The cache keeps the reference.
     CBitmap* loadBitmap(int id);
+    // The same at a given zoom index.
+    CBitmap* loadBitmapAt(int id, int zoom);
     // For tests: the cache entry, without loading.
     static CBitmap* getCachedBitmap(int id);
     static int getEditorCount();
@@ -287,6 +290,8 @@ protected:
     void createFonts();
     void releaseFonts();
     void loadBackgrounds();
+    // True when the backgrounds exist at zoom index `zoom`.
+    bool hasBackgroundsAt(int zoom);
     void waitForRefresh();
 
     Synth* synth;

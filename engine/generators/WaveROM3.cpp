@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <thread>
 
 #include "engine/generators/SharedWaveSet.h"
@@ -12,69 +11,124 @@ namespace {
 constexpr int kLowestShiftedNote = 12;
 constexpr int kHighestShiftedNote = 115;
 constexpr int kMaxRangeSpan = 4;
+// Requests that keep arriving while a thread builds are built by it this
+// many times at most per call; what is left waits for the next call.
+constexpr int kMaxBuildPasses = 4;
 
-// Holds a flag for one writer at a time (writers are rare and short).
-class WriterGuard {
+// A recipe packed into one word, so that a request is one atomic store.
+// Field offsets: wave 1, range 1, wave 2, range 2, balance.
+constexpr std::uint32_t kNoRecipe = 0xFFFFFFFFu;
+constexpr int kWave1Shift = 0;
+constexpr int kRange1Shift = 8;
+constexpr int kWave2Shift = 12;
+constexpr int kRange2Shift = 20;
+constexpr int kBalanceShift = 24;
+constexpr std::uint32_t kWaveMask = 0xFF;
+constexpr std::uint32_t kRangeMask = 0xF;
+constexpr std::uint32_t kBalanceMask = 0x7F;
+
+std::uint32_t field(int value, int low, int high, int shift)
+{
+    return static_cast<std::uint32_t>(std::clamp(value, low, high) - low) << shift;
+}
+
+int unfield(std::uint32_t packed, std::uint32_t mask, int low, int shift)
+{
+    return static_cast<int>((packed >> shift) & mask) + low;
+}
+
+std::uint32_t packRecipe(const WaveROM3_c::MixRecipe& r)
+{
+    using W = WaveROM3_c;
+    return field(r.wave1, 0, W::kWaveCount - 1, kWave1Shift) |
+           field(r.range1, W::kMinRange, W::kMaxRange, kRange1Shift) |
+           field(r.wave2, 0, W::kWaveCount - 1, kWave2Shift) |
+           field(r.range2, W::kMinRange, W::kMaxRange, kRange2Shift) |
+           field(r.balance, 0, W::kMaxBalance, kBalanceShift);
+}
+
+WaveROM3_c::MixRecipe unpackRecipe(std::uint32_t packed)
+{
+    using W = WaveROM3_c;
+    WaveROM3_c::MixRecipe r;
+    r.wave1 = unfield(packed, kWaveMask, 0, kWave1Shift);
+    r.range1 = unfield(packed, kRangeMask, W::kMinRange, kRange1Shift);
+    r.wave2 = unfield(packed, kWaveMask, 0, kWave2Shift);
+    r.range2 = unfield(packed, kRangeMask, W::kMinRange, kRange2Shift);
+    r.balance = unfield(packed, kBalanceMask, 0, kBalanceShift);
+    return r;
+}
+
+// The right to build mixes, held by one thread at a time. A thread that may
+// wait (never the audio thread) asks with waitForTurn.
+class BuildTurn {
 public:
-    explicit WriterGuard(std::atomic<bool>& flag) : flag(flag)
+    BuildTurn(std::atomic<bool>& flag, bool waitForTurn) : flag(flag)
     {
-        while (flag.exchange(true))
+        held = !flag.exchange(true);
+        while (!held && waitForTurn) {
             std::this_thread::yield();
+            held = !flag.exchange(true);
+        }
     }
-    ~WriterGuard() { flag.store(false); }
-    WriterGuard(const WriterGuard&) = delete;
-    WriterGuard& operator=(const WriterGuard&) = delete;
+    ~BuildTurn()
+    {
+        if (held)
+            flag.store(false);
+    }
+    BuildTurn(const BuildTurn&) = delete;
+    BuildTurn& operator=(const BuildTurn&) = delete;
+    bool isHeld() const { return held; }
 
 private:
     std::atomic<bool>& flag;
+    bool held = false;
 };
 
 } // namespace
 
 WaveROM3_c::WaveROM3_c()
 {
-    for (auto& pair : mixes) {
-        pair[0] = new (std::nothrow) Mix();
-        pair[1] = new (std::nothrow) Mix();
+    for (int s = 0; s < kSourceCount; ++s) {
+        wanted[s].store(kNoRecipe);
+        built[s].store(kNoRecipe);
     }
 }
 
 WaveROM3_c::~WaveROM3_c()
 {
-    for (auto& pair : mixes) {
-        delete pair[0];
-        delete pair[1];
-    }
-    SharedWaveSet::release(shared);
+    SharedWaveSet::release(shared.load());
 }
 
 void WaveROM3_c::setSampleRate(float fs)
 {
     WaveBase_c::setSampleRate(fs);
-    if (shared == nullptr || shared->getRate() != fs) {
+    const SharedWaveSet* current = shared.load();
+    if (current == nullptr || current->getRate() != fs) {
         SharedWaveSet* next =
             SharedWaveSet::acquire(fs, [this](float* out, float rate) { return buildWaves(out, rate); });
         if (next != nullptr) {
             SharedWaveSet* old = nullptr;
             {
-                WriterGuard guard(writing);
-                old = shared;
-                shared = next;
+                // Builders read the set only with the turn: once it is ours,
+                // nobody reads the old one any more.
+                BuildTurn turn(building, true);
+                old = shared.exchange(next);
+                for (std::atomic<std::uint32_t>& b : built)
+                    b.store(kNoRecipe); // every mix is remade from the new set
             }
-            // Remixed from the new set before the old one may go.
-            for (int s = 0; s < kSourceCount; ++s)
-                remix(s);
             SharedWaveSet::release(old);
-            return;
         }
     }
     for (int s = 0; s < kSourceCount; ++s)
         remix(s);
+    buildWhenFree();
 }
 
 float WaveROM3_c::getSharedRate() const
 {
-    return shared != nullptr ? shared->getRate() : 0.0f;
+    const SharedWaveSet* set = shared.load();
+    return set != nullptr ? set->getRate() : 0.0f;
 }
 
 void WaveROM3_c::buildNoteTables()
@@ -84,31 +138,47 @@ void WaveROM3_c::buildNoteTables()
     notesReady = true;
     for (int s = 0; s < kSourceCount; ++s)
         remix(s);
+    buildWhenFree();
+}
+
+void WaveROM3_c::beginRead() const
+{
+    for (const MixBuffers& m : mixes)
+        m.beginRead();
+}
+
+void WaveROM3_c::endRead() const
+{
+    for (const MixBuffers& m : mixes)
+        m.endRead();
 }
 
 const WaveROM3_c::Mix* WaveROM3_c::getMix(int source) const
 {
-    if (!notesReady || source < 0 || source >= kSourceCount || !mixed[source])
+    if (!notesReady || source < 0 || source >= kSourceCount)
         return nullptr;
-    return mixes[source][published[source].load()];
+    return mixes[source].published();
 }
 
 bool WaveROM3_c::getTableForNote(int source, int note, const float*& table, float& factor)
 {
+    beginRead();
     const Mix* mix = getMix(source);
-    if (mix == nullptr)
-        return false;
-    const int shifted = std::clamp(note + 12 * mix->minRange, kLowestShiftedNote, kHighestShiftedNote);
-    table = mix->zoneTable(noteZone[shifted]);
-    factor = mix->factor;
-    return true;
+    if (mix != nullptr) {
+        const int shifted = std::clamp(note + 12 * mix->minRange, kLowestShiftedNote, kHighestShiftedNote);
+        table = mix->zoneTable(noteZone[shifted]);
+        factor = mix->factor;
+    }
+    endRead();
+    return mix != nullptr;
 }
 
 const float* WaveROM3_c::getSharedTable(int note, int wave) const
 {
-    if (shared == nullptr)
+    const SharedWaveSet* set = shared.load();
+    if (set == nullptr)
         return nullptr;
-    return shared->table(waveset::zoneOfNote(note), wave);
+    return set->table(waveset::zoneOfNote(note), wave);
 }
 
 const float* WaveROM3_c::getInstanceTable(int source, int note) const
@@ -119,37 +189,91 @@ const float* WaveROM3_c::getInstanceTable(int source, int note) const
     return mix->zoneTable(waveset::zoneOfNote(std::clamp(note, 0, kNoteCount - 1)));
 }
 
-void WaveROM3_c::mixWaves(int source, int wave1, int range1, float weight1, int wave2, int range2)
+void WaveROM3_c::publishPendingMixes()
 {
-    if (!notesReady || source < 0 || source >= kSourceCount)
-        return;
-    WriterGuard guard(writing);
-    if (shared == nullptr)
-        return;
-    const int current = published[source].load();
-    Mix* out = mixes[source][1 - current];
-    if (out == nullptr)
-        return;
-    // A renderer that fetched the unpublished buffer before the last publish
-    // may still read it: wait until every renderer has left.
-    while (readers.load() != 0)
-        std::this_thread::yield();
+    buildWhenFree();
+}
 
-    const bool secondIsUpper = range2 >= range1;
-    const int upperWave = secondIsUpper ? wave2 : wave1;
-    const int lowerWave = secondIsUpper ? wave1 : wave2;
+void WaveROM3_c::requestMix(int source, const MixRecipe& recipe)
+{
+    if (source < 0 || source >= kSourceCount)
+        return;
+    const std::uint32_t packed = packRecipe(recipe);
+    if (wanted[source].load() == packed)
+        return;
+    wanted[source].store(packed);
+    buildWhenFree();
+}
+
+bool WaveROM3_c::hasPendingMix() const
+{
+    if (!notesReady || shared.load() == nullptr)
+        return false;
+    for (int s = 0; s < kSourceCount; ++s) {
+        const std::uint32_t want = wanted[s].load();
+        if (want != kNoRecipe && want != built[s].load())
+            return true;
+    }
+    return false;
+}
+
+void WaveROM3_c::buildWhenFree()
+{
+    // A request stored while another thread held the turn is seen by that
+    // thread here, after it has given the turn back.
+    for (int pass = 0; pass < kMaxBuildPasses && hasPendingMix(); ++pass) {
+        bool allBuilt = false;
+        {
+            BuildTurn turn(building, false);
+            if (!turn.isHeld())
+                return;
+            allBuilt = buildPending();
+        }
+        if (!allBuilt)
+            return; // a buffer is still being read: a later call builds it
+    }
+}
+
+bool WaveROM3_c::buildPending()
+{
+    const SharedWaveSet* set = shared.load();
+    if (set == nullptr || !notesReady)
+        return true;
+    bool allBuilt = true;
+    for (int s = 0; s < kSourceCount; ++s) {
+        const std::uint32_t want = wanted[s].load();
+        if (want == kNoRecipe || want == built[s].load())
+            continue;
+        Mix* out = mixes[s].acquire();
+        if (out == nullptr) {
+            allBuilt = false;
+            continue;
+        }
+        mixInto(*out, unpackRecipe(want), *set);
+        onBuildingMix(s);
+        mixes[s].publish(out);
+        built[s].store(want);
+        mixBuilds.fetch_add(1);
+    }
+    return allBuilt;
+}
+
+void WaveROM3_c::mixInto(Mix& out, const MixRecipe& recipe, const SharedWaveSet& set)
+{
+    const float weight1 = 1.0f - static_cast<float>(recipe.balance) / static_cast<float>(kMaxBalance);
+    const bool secondIsUpper = recipe.range2 >= recipe.range1;
+    const int upperWave = secondIsUpper ? recipe.wave2 : recipe.wave1;
+    const int lowerWave = secondIsUpper ? recipe.wave1 : recipe.wave2;
     const float upperWeight = secondIsUpper ? 1.0f - weight1 : weight1;
     const float lowerWeight = secondIsUpper ? weight1 : 1.0f - weight1;
-    const int d = std::clamp(std::abs(range2 - range1), 0, kMaxRangeSpan);
+    const int d = std::clamp(std::abs(recipe.range2 - recipe.range1), 0, kMaxRangeSpan);
     const int m = 1 << d;
     for (int z = 0; z < kZoneCount; ++z) {
         const int base = waveset::zoneNote(z);
-        const float* lower = shared->table(waveset::zoneOfNote(base), lowerWave);
-        const float* upper = shared->table(waveset::zoneOfNote(base + 12 * d), upperWave);
-        waveset::mixZone(out->tables + z * kReadTableSize, lower, lowerWeight, upper, upperWeight, m);
+        const float* lower = set.table(waveset::zoneOfNote(base), lowerWave);
+        const float* upper = set.table(waveset::zoneOfNote(base + 12 * d), upperWave);
+        waveset::mixZone(out.tables + z * kReadTableSize, lower, lowerWeight, upper, upperWeight, m);
     }
-    out->minRange = std::min(range1, range2);
-    out->factor = std::exp2(static_cast<float>(out->minRange));
-    published[source].store(1 - current);
-    mixed[source] = true;
+    out.minRange = std::min(recipe.range1, recipe.range2);
+    out.factor = std::exp2(static_cast<float>(out.minRange));
 }

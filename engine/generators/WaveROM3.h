@@ -1,16 +1,25 @@
 // WaveROM3_c: a wave source over the process-wide wave set of its sample
-// rate. Each source keeps 25 zone tables of its own (its mix) in two
-// buffers: a new mix is written into the buffer that no renderer reads and
-// then published, so the audio thread never reads a table being written.
+// rate. Each source keeps 25 zone tables of its own (its mix), published
+// through PublishedBuffers: a new mix is written into a buffer that no
+// renderer reads and then published, so the audio thread never reads a
+// table being written.
+//
+// A change of what a mix is made of is a request (requestMix): a request
+// equal to the last one does nothing; any other is built at once when no
+// other thread is building and a buffer is free. Otherwise it stays pending,
+// and the thread that is building, or the audio thread at the start of its
+// next block (publishPendingMixes), builds it. No call on the audio thread
+// ever waits: the renderers keep the published mix until the new one is
+// complete.
 //
 // Audio thread: a renderer brackets its reads with beginRead()/endRead() and
-// fetches tables with getMix(); writers (parameter changes, sample-rate
-// changes) wait until no renderer is inside before they reuse a buffer.
+// fetches tables with getMix().
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "engine/generators/PublishedBuffers.h"
 #include "engine/generators/WaveBase.h"
 #include "engine/generators/WaveSet.h"
 
@@ -27,6 +36,9 @@ public:
     static constexpr int kSourceCount = 1;
     static constexpr int kNoteCount = 128;
     static constexpr int kReferenceNote = 83;
+    static constexpr int kMinRange = -2; // octaves
+    static constexpr int kMaxRange = 2;
+    static constexpr int kMaxBalance = 100;
 
     // One source's published mix: 25 zone tables (kReadTableSize floats
     // apart, each ending in a copy of its first sample) and the range factor.
@@ -40,11 +52,22 @@ public:
         }
     };
 
+    // What a mix is made of: two waves (0..29), their ranges in octaves
+    // (-2..2) and the share of wave 2 in percent (0..100).
+    struct MixRecipe {
+        int wave1 = 0;
+        int range1 = 0;
+        int wave2 = 0;
+        int range2 = 0;
+        int balance = 0;
+    };
+
     WaveROM3_c();
     ~WaveROM3_c() override;
 
-    // The module's rate, then (under the wave lock) the shared set of the new
-    // rate, built when no instance has it; then every source is remixed.
+    // The module's rate, then the shared set of the new rate (built when no
+    // instance has it); then every source is remixed. Not on the audio
+    // thread: it waits for a build running on another thread.
     void setSampleRate(float fs) override;
 
     // Fills the per-note zone choice and marks the source ready; remixes.
@@ -58,29 +81,48 @@ public:
     virtual const float* getInstanceTable(int source, int note) const;
     // Builds the shared set for a rate; the base builds nothing.
     virtual bool buildWaves(float* /*out*/, float /*rate*/) { return false; }
-    // Remixes one source from its parameters; the base has none.
+    // Asks for one source's mix from its parameters; the base has none.
     virtual void remix(int /*source*/) {}
 
     bool isSourceReady() const { return notesReady; }
     float getSharedRate() const;
     // Audio thread: bracket reads of getMix results.
-    void beginRead() const { readers.fetch_add(1); }
-    void endRead() const { readers.fetch_sub(1); }
+    void beginRead() const;
+    void endRead() const;
     // The published mix of a source; null before the note tables are built,
-    // without a shared set, or for a source outside 0..kSourceCount-1.
+    // before a mix was built, or for a source outside 0..kSourceCount-1.
     const Mix* getMix(int source) const;
 
-protected:
-    // Mixes two waves into the source's unpublished buffer and publishes it
-    // (wave 1 weighted weight1, wave 2 1 - weight1; ranges in octaves).
-    void mixWaves(int source, int wave1, int range1, float weight1, int wave2, int range2);
+    // Audio thread, at the start of a block: builds the mixes asked for that
+    // could not be built then. Never waits; nothing to do costs a few loads.
+    void publishPendingMixes();
+    // Mixes built by this instance so far.
+    int getMixBuildCount() const { return mixBuilds.load(); }
 
-    SharedWaveSet* shared = nullptr;
-    Mix* mixes[kSourceCount][2] = {};
-    std::atomic<int> published[kSourceCount] = {};
-    std::atomic<bool> mixed[kSourceCount] = {};
-    mutable std::atomic<int> readers{0};
-    std::atomic<bool> writing{false};
+protected:
+    // Asks for a source's mix (see the top of this file).
+    void requestMix(int source, const MixRecipe& recipe);
+    // Called inside a build, with the build turn held, before the new mix of
+    // `source` is published (a seam for tests).
+    virtual void onBuildingMix(int /*source*/) {}
+
+private:
+    using MixBuffers = PublishedBuffers<Mix, 3>;
+
+    bool hasPendingMix() const;
+    // Builds every pending mix while no other thread builds; never waits.
+    void buildWhenFree();
+    // With the build turn held: builds the pending mixes; false when one had
+    // to stay pending (no buffer free yet).
+    bool buildPending();
+    static void mixInto(Mix& out, const MixRecipe& recipe, const SharedWaveSet& set);
+
+    std::atomic<SharedWaveSet*> shared{nullptr};
+    MixBuffers mixes[kSourceCount];
+    std::atomic<std::uint32_t> wanted[kSourceCount];
+    std::atomic<std::uint32_t> built[kSourceCount];
+    std::atomic<bool> building{false};
+    std::atomic<int> mixBuilds{0};
     std::int8_t noteZone[kNoteCount] = {};
     std::atomic<bool> notesReady{false};
 };

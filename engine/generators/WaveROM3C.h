@@ -14,8 +14,9 @@ public:
 
     void defineParas(ParaSet_c*& classSet, int sets) override;
     std::int32_t getTypeId() const override { return kTypeId; }
-    // A change of any parameter of a source's row remixes that source.
+    // A change of a source's row asks for its mix; an unchanged mix costs nothing.
     bool paraChanged(int set, int para) override;
     bool buildWaves(float* out, float rate) override;
+    // Asks for the mix of a source from its row.
     void remix(int source) override;
 };

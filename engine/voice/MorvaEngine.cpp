@@ -212,8 +212,15 @@ void MorvaEngine_c::setSampleRate(float fs)
         v.setSampleRate(fs);
 }
 
+void MorvaEngine_c::publishPendingMixes()
+{
+    for (WaveROM3C_c& w : waveSets)
+        w.publishPendingMixes();
+}
+
 void MorvaEngine_c::beginOutputBlock(float* const* outputs, int frames)
 {
+    publishPendingMixes();
     outBus.setChannelPointers(outputs);
     outBus.beginBlock(std::clamp(frames, 0, outBus.getFrames()));
 }

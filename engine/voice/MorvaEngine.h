@@ -66,6 +66,9 @@ public:
     // The host's two output buffers for the next block of `frames` frames
     // (they are written, not added to).
     void beginOutputBlock(float* const* outputs, int frames);
+    // Audio thread, at the start of a block: the wave mixes asked for that
+    // could not be built then (never waits).
+    void publishPendingMixes();
 
     // InstrumentEffects_i: the chain of MorvaInst_c.
     bool processChorus(bool inputActive, int frames) override;

@@ -132,6 +132,7 @@ void Morva_c::beginOutputBlock(VstInt32 frames)
 {
     outputBlockFrames = std::clamp(static_cast<int>(frames), 0, kOutputBusFrames);
     engine.outBus.beginBlock(outputBlockFrames);
+    engine.publishPendingMixes();
 }
 
 void Morva_c::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)

@@ -67,6 +67,9 @@ Synth::Synth(vst::audioMasterCallback audioMaster, const SynthConfig& configurat
       fileDialog(this), rows(kModuleRows), hostKind(kHostUnknown)
 {
     opening.store(1);
+    // A settings change may come from the audio thread (a load handed to
+    // it): the idle drain writes it.
+    sysGlo.setDeferredSaves(true);
     // Even an instance that can never open clears the host's buffers.
     outputCache.assign(static_cast<std::size_t>(outputCapacity(config)), nullptr);
     outputUnchanged.assign(outputCache.size(), 0);
@@ -217,6 +220,7 @@ void Synth::close()
         return;
     gloLog().log("Synth::close()", nullptr);
     freeAll();
+    sysGlo.savePendingChange();
 }
 
 void Synth::freeAll()

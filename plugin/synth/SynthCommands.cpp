@@ -198,6 +198,7 @@ void Synth::runIdleCmds()
         --editorResolutionCountdown;
     }
     tickInfo();
+    sysGlo.savePendingChange();
     idleDrainDepth.fetch_sub(1);
 }
 

@@ -19,6 +19,7 @@
 #include "editor/menus/CMenuFreq.h"
 #include "editor/menus/CMenuWithSub.h"
 #include "plugin/synth/CommandCodes.h"
+#include "vstgui/CFrame.h"
 #include "vstgui/GuiTestSupport.h"
 
 #include <filesystem>
@@ -170,6 +171,36 @@ TEST_F(MorvaEditorLayout, EveryControlSitsAtItsPlaceInItsPanel)
     for (int slot = 0; slot < MorvaEditor_c::kSlots; ++slot)
         controls += slotView(slot) != nullptr ? 1 : 0;
     EXPECT_EQ(controls, kPlacedOutsideMatrix + 3 * kMatrixRows) << "no control beyond the layout";
+}
+
+// The product has artwork at its own size only: with "GUI Resolution" at L
+// or XL the editor opens at its own size with every control, and a change
+// of the setting while it is open leaves it so.
+TEST_F(MorvaEditorLayout, WithoutZoomedArtworkTheEditorKeepsItsOwnSize)
+{
+    auto expectWhole = [this] {
+        EXPECT_EQ(editor->getZoom(), 0);
+        EXPECT_EQ(editor->getWidth(), 798);
+        EXPECT_EQ(editor->getHeight(), 310);
+        EXPECT_TRUE(editor->isEditorOpen());
+        ASSERT_NE(editor->getMainEditFrame(), nullptr);
+        EXPECT_TRUE(editor->getFrame()->isChild(editor->getMainEditFrame()));
+        for (const Placed& place : kLayout)
+            EXPECT_NE(slotView(place.slot), nullptr) << place.slot;
+    };
+    for (int resolution : {1, 2}) {
+        SCOPED_TRACE(resolution);
+        synth->getSysGlo().setValue(0, SysGlo_c::kGuiResolution, resolution);
+        ASSERT_TRUE(openEditor());
+        expectWhole();
+        closeEditor();
+    }
+    synth->getSysGlo().setValue(0, SysGlo_c::kGuiResolution, 0);
+    ASSERT_TRUE(openEditor());
+    synth->getSysGlo().setValue(0, SysGlo_c::kGuiResolution, 1);
+    for (int i = 0; i < 30; ++i) // past the synth's resolution countdown
+        idle();
+    expectWhole();
 }
 
 TEST_F(MorvaEditorLayout, ThePanelsAreTheirArtworksSize)

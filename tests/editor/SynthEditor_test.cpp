@@ -6,10 +6,13 @@
 #include "editor/Edit.h"
 #include "editor/controls/COnOffButtonVk.h"
 #include "editor/menus/CMenuWithSub.h"
+#include "foundation/ProcessObjects.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/GuiWindowSupport.h"
 
+#include <atomic>
+#include <string>
 #include <thread>
 
 using namespace editortest;
@@ -201,6 +204,49 @@ TEST_F(EditorTest, SetZoomRebuildsAtTheNewSize)
     editor.setZoom(0);
     EXPECT_EQ(rect->right, 798);
     ASSERT_NE(editor.getSubFrame(kFrameSetup), nullptr);
+}
+
+// The test resources have no zoom-2 main background (401). Asked for that
+// zoom, by the synth or at open, the editor stays at the zoom it can draw,
+// with everything in place; only a trace line tells.
+TEST_F(EditorTest, AZoomWithoutArtworkKeepsTheEditorAtTheZoomItCanDraw)
+{
+    struct TraceRecorder : TraceListener_i {
+        TraceRecorder() { gloLog().setListener(this); }
+        ~TraceRecorder() override { gloLog().setListener(nullptr); }
+        void trace(const char* where, const char*) override
+        {
+            zoomLines += std::string(where) == "SynthEditor_c::setZoom";
+        }
+        std::atomic<int> zoomLines{0};
+    } recorder;
+    TestEditor& editor = openEditor();
+    EditorTestSynth& synth = *synths.back();
+    vst::ERect* rect = nullptr;
+    ASSERT_TRUE(editor.getRect(&rect));
+    auto expectWhole = [&](int zoom, int width, int height) {
+        EXPECT_EQ(editor.getZoom(), zoom);
+        EXPECT_EQ(rect->right, width);
+        EXPECT_EQ(rect->bottom, height);
+        EXPECT_TRUE(editor.isEditorOpen());
+        EXPECT_TRUE(editor.isRefreshEnabled());
+        ASSERT_NE(editor.getMainEditFrame(), nullptr);
+        EXPECT_TRUE(editor.getFrame()->isChild(editor.getMainEditFrame()));
+        ASSERT_NE(editor.getSubFrame(kFrameMain), nullptr);
+        EXPECT_NE(editor.getSlotControl(kSlotLevel), nullptr);
+    };
+    editor.setZoom(2);
+    expectWhole(0, 798, 310);
+    editor.setZoom(1);
+    synth.applyEditorResolution(2);
+    editor.idle();
+    expectWhole(1, 558, 40);
+    EXPECT_EQ(recorder.zoomLines.load(), 2);
+
+    editor.close();
+    synth.getSysGlo().setValue(0, SysGlo_c::kGuiResolution, 2);
+    EXPECT_TRUE(editor.open(nullptr));
+    expectWhole(1, 558, 40);
 }
 
 TEST_F(EditorTest, OpenAndCloseLeaveNothingBehind)

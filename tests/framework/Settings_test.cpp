@@ -246,6 +246,61 @@ TEST_F(SysGloStore, AfterLoadingEveryChangeStoresTheSectionAsHex)
     EXPECT_EQ(again->getValue(0, SysGlo_c::kVelCurve), 3);
 }
 
+// Setting a value it already has (as every program load does with "GUI
+// Resolution") writes nothing; a real change still saves, at once or, with
+// deferred saves, when the owner asks for it.
+TEST_F(SysGloStore, OnlyARealChangeWritesTheStore)
+{
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred" : "at once");
+        auto sys = make(false);
+        sys->setDeferredSaves(deferred);
+        sys->load();
+        sys->setValue(0, SysGlo_c::kVelCurve, 3);
+        sys->savePendingChange();
+        ASSERT_EQ(stored("SysGlo"), hexOf(writeSection(*sys->getParaSet(), 0)));
+
+        deleteRegValue(product.value("SysGlo")); // any write shows again
+        sys->setValue(0, SysGlo_c::kVelCurve, 3);
+        sys->setValue(0, SysGlo_c::kGuiResolution, 0);
+        if (deferred) { // there and back before the save
+            sys->setValue(0, SysGlo_c::kGuiResolution, 2);
+            sys->setValue(0, SysGlo_c::kGuiResolution, 0);
+        }
+        sys->savePendingChange();
+        EXPECT_EQ(stored("SysGlo"), "");
+
+        sys->setValue(0, SysGlo_c::kGuiResolution, 1);
+        EXPECT_EQ(stored("SysGlo").empty(), deferred);
+        sys->savePendingChange();
+        EXPECT_EQ(stored("SysGlo"), hexOf(writeSection(*sys->getParaSet(), 0)));
+        deleteRegValue(product.value("SysGlo"));
+    }
+}
+
+// Loading writes nothing: neither the stored settings nor, without any, the
+// defaults; the first real change writes the whole blob.
+TEST_F(SysGloStore, LoadingWritesNothing)
+{
+    auto sys = make(false);
+    sys->load();
+    sys->setValue(0, SysGlo_c::kPadVelocity, 1); // its default
+    EXPECT_EQ(stored("SysGlo"), "");
+    sys->setValue(0, SysGlo_c::kPadVelocity, 0);
+    const std::string written = stored("SysGlo");
+    ASSERT_FALSE(written.empty());
+
+    deleteRegValue(product.value("SysGlo"));
+    ASSERT_TRUE(writeRegString(product.value("SysGlo"), written));
+    auto again = make(false);
+    again->load();
+    deleteRegValue(product.value("SysGlo"));
+    again->setValue(0, SysGlo_c::kPadVelocity, 0);
+    EXPECT_EQ(stored("SysGlo"), "");
+    again->setValue(0, SysGlo_c::kVelCurve, 1);
+    EXPECT_EQ(stored("SysGlo"), hexOf(writeSection(*again->getParaSet(), 0)));
+}
+
 TEST_F(SysGloStore, SavedPresetPathSplitsIntoBankNameAndLibrary)
 {
     auto sys = make(true);

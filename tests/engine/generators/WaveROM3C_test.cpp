@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,12 +21,12 @@ namespace {
 using enginetest::FakeModuleHost;
 
 // A wave source as the product holds it: one parameter row (source 0).
-struct Source {
+template <class Rom> struct SourceOf {
     FakeModuleHost host;
     ParaSet_c* set = nullptr;
-    WaveROM3C_c rom;
+    Rom rom;
 
-    explicit Source(float rate, bool open = true)
+    explicit SourceOf(float rate, bool open = true)
     {
         rom.bind(&host, nullptr);
         rom.defineParas(set, 1);
@@ -32,6 +35,7 @@ struct Source {
         rom.setSampleRate(rate);
     }
 };
+using Source = SourceOf<WaveROM3C_c>;
 
 TEST(WaveROM3C, ParametersAsTheProductShowsThem)
 {
@@ -219,6 +223,152 @@ TEST(WaveROM3C, RenderersNeverSeeAMixBeingWritten)
     }
     writer.join();
     EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}
+
+std::vector<float> tablesOf(const WaveROM3_c::Mix* mix)
+{
+    return mix != nullptr ? std::vector<float>(std::begin(mix->tables), std::end(mix->tables)) : std::vector<float>();
+}
+
+// A set that leaves the mix's recipe as it is builds nothing; a set that
+// changes it builds exactly one new mix.
+TEST(WaveROM3C, OnlyASetThatChangesTheMixBuildsOne)
+{
+    Source s(44100.0f);
+    struct Row {
+        int para;
+        int other;
+    };
+    const Row rows[] = {{WaveROM3C_c::kWave1, 9},
+                        {WaveROM3C_c::kRange1, -1},
+                        {WaveROM3C_c::kWave2, 0},
+                        {WaveROM3C_c::kRange2, 2},
+                        {WaveROM3C_c::kBalance, 70}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.para);
+        const int builds = s.rom.getMixBuildCount();
+        const WaveROM3_c::Mix* mix = s.rom.getMix(0);
+        s.rom.setValue(0, r.para, s.rom.getValue(0, r.para));
+        s.rom.paraChanged(0, -1);
+        s.rom.setValue(0, WaveROM3C_c::kVersion, 310); // not part of the mix
+        EXPECT_EQ(s.rom.getMixBuildCount(), builds);
+        EXPECT_EQ(s.rom.getMix(0), mix);
+
+        s.rom.setValue(0, r.para, r.other);
+        EXPECT_EQ(s.rom.getMixBuildCount(), builds + 1);
+        EXPECT_NE(s.rom.getMix(0), mix);
+        s.rom.setValue(0, r.para, r.other);
+        EXPECT_EQ(s.rom.getMixBuildCount(), builds + 1);
+    }
+}
+
+// While a renderer holds the published mix, the sets keep building into the
+// spare buffers; once every spare one may still be read, a set leaves its mix
+// pending and the renderer's mix stays whole. The next block builds it.
+TEST(WaveROM3C, AMixThatCannotBeBuiltYetWaitsForTheNextBlock)
+{
+    Source s(44100.0f);
+    Source reference(44100.0f);
+    reference.rom.setValue(0, WaveROM3C_c::kWave1, 17);
+    reference.rom.setValue(0, WaveROM3C_c::kBalance, 20);
+    reference.rom.setValue(0, WaveROM3C_c::kRange2, -2);
+    const std::vector<float> wanted = tablesOf(reference.rom.getMix(0));
+
+    s.rom.beginRead();
+    const WaveROM3_c::Mix* held = s.rom.getMix(0);
+    const std::vector<float> heldTables = tablesOf(held);
+    const int builds = s.rom.getMixBuildCount();
+    s.rom.setValue(0, WaveROM3C_c::kWave1, 17);
+    s.rom.setValue(0, WaveROM3C_c::kBalance, 20);
+    EXPECT_EQ(s.rom.getMixBuildCount(), builds + 2);
+    const WaveROM3_c::Mix* last = s.rom.getMix(0);
+    s.rom.setValue(0, WaveROM3C_c::kRange2, -2); // no spare buffer left
+    s.rom.publishPendingMixes();                 // still none: nothing waits
+    EXPECT_EQ(s.rom.getMixBuildCount(), builds + 2);
+    EXPECT_EQ(s.rom.getMix(0), last);
+    EXPECT_EQ(tablesOf(held), heldTables);
+    s.rom.endRead();
+
+    s.rom.publishPendingMixes();
+    EXPECT_EQ(s.rom.getMixBuildCount(), builds + 3);
+    EXPECT_EQ(tablesOf(s.rom.getMix(0)), wanted);
+    EXPECT_EQ(s.rom.getMix(0)->factor, 0.25f);
+}
+
+// A wave source whose next build stops inside, before it publishes, until
+// the test lets it go on (or a guard time has passed, so that a fault cannot
+// hang the suite).
+class HeldWaveSource : public WaveROM3C_c {
+public:
+    void holdNextBuild() { holdNext = true; }
+    bool waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kGuardTime, [this] { return inside; });
+    }
+    void letGo()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool isInsideBuild()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return inside;
+    }
+
+protected:
+    void onBuildingMix(int /*source*/) override
+    {
+        if (!holdNext.exchange(false))
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait_for(lock, kGuardTime, [this] { return released; });
+        inside = false;
+    }
+
+private:
+    static constexpr std::chrono::seconds kGuardTime{20};
+    std::atomic<bool> holdNext{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool released = false;
+};
+
+// The editor's thread is inside a build of the same source when the host
+// automates the source on the audio thread: the audio thread's set returns
+// at once and the renderers keep the complete published mix; the change
+// reaches the sound as soon as the build is done.
+TEST(WaveROM3C, TheAudioThreadNeverWaitsForABuildOnAnotherThread)
+{
+    SourceOf<HeldWaveSource> s(44100.0f);
+    Source reference(44100.0f);
+    reference.rom.setValue(0, WaveROM3C_c::kWave1, 26);
+    reference.rom.setValue(0, WaveROM3C_c::kWave2, 4);
+    const WaveROM3_c::Mix* before = s.rom.getMix(0);
+    const std::vector<float> beforeTables = tablesOf(before);
+
+    s.rom.holdNextBuild();
+    std::thread editor([&] { s.rom.setValue(0, WaveROM3C_c::kWave1, 26); });
+    if (!s.rom.waitUntilHeld()) {
+        editor.join();
+        FAIL() << "the editor's set built no mix";
+    }
+    s.rom.setValue(0, WaveROM3C_c::kWave2, 4); // the audio thread's set
+    EXPECT_TRUE(s.rom.isInsideBuild()) << "the audio thread's set waited for the other thread's build";
+    s.rom.beginRead();
+    EXPECT_EQ(s.rom.getMix(0), before);
+    EXPECT_EQ(tablesOf(s.rom.getMix(0)), beforeTables);
+    s.rom.endRead();
+
+    s.rom.letGo();
+    editor.join();
+    s.rom.publishPendingMixes(); // the next block, when the editor's thread left it
+    EXPECT_EQ(tablesOf(s.rom.getMix(0)), tablesOf(reference.rom.getMix(0)));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "MorvaFixture.h"
+#include "foundation/Registry.h"
 #include "plugin/product/MorvaEditorFactory.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
@@ -276,4 +277,76 @@ TEST_F(MorvaTest, PlayingAllocatesNothing)
         record->processReplacing(record, nullptr, outputs, kBlock);
     }
     EXPECT_EQ(counter.count(), 0u);
+}
+
+// A host that automates a wave on its audio thread and never calls idle (an
+// offline render) hears the change from the next block on, even when the
+// mix could not be built at the set (another thread still read every spare
+// table).
+TEST_F(MorvaTest, AnAutomatedWaveReachesTheSoundWithoutIdleCalls)
+{
+    constexpr int kOsc1Wave1 = 0;
+    constexpr float kLastWave = WaveROM3C_c::kWaveCount - 1;
+    render(kBlock);
+    WaveROM3C_c& source = synth->getEngine().waveSets[0];
+    source.beginRead();
+    for (int wave : {5, 9, 17})
+        set(kOsc1Wave1, static_cast<float>(wave) / kLastWave);
+    ASSERT_EQ(source.getValue(0, WaveROM3C_c::kWave1), 17);
+    const int builds = source.getMixBuildCount();
+    const WaveROM3_c::Mix* kept = source.getMix(0);
+    source.endRead();
+
+    std::vector<float> outL(kBlock);
+    std::vector<float> outR(kBlock);
+    float* outputs[2] = {outL.data(), outR.data()};
+    AllocationCounter counter;
+    record->processReplacing(record, nullptr, outputs, kBlock);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(source.getMixBuildCount(), builds + 1);
+    EXPECT_NE(source.getMix(0), kept);
+}
+
+// Every program load sets "GUI Resolution" to 0 (a program's fixed values).
+// Loads that change no system setting that way write nothing to the settings
+// store; a real change is written by the next idle call, not by the load.
+TEST_F(MorvaTest, LoadsThatChangeNoSystemSettingWriteNoSettings)
+{
+    auto chunk = [this](int index) {
+        void* data = nullptr;
+        const auto size = dispatch(vst::effGetChunk, index, 0, &data);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        return std::vector<unsigned char>(bytes, bytes + size);
+    };
+    auto load = [this](int index, std::vector<unsigned char>& bytes) {
+        return dispatch(vst::effSetChunk, index, static_cast<vst::VstIntPtr>(bytes.size()), bytes.data());
+    };
+    SysGlo_c& settings = synth->getSysGlo();
+    const std::string value = settings.getValueName();
+    auto stored = [&value] {
+        std::string text;
+        readRegString(value, &text);
+        return text;
+    };
+    std::vector<unsigned char> bank = chunk(0);
+    std::vector<unsigned char> program = chunk(1);
+    ASSERT_FALSE(bank.empty());
+    ASSERT_FALSE(program.empty());
+    dispatch(vst::effIdle);
+    deleteRegValue(value); // any write shows again
+
+    EXPECT_NE(load(0, bank), 0);
+    EXPECT_NE(load(1, program), 0);
+    render(kBlock); // and an idle call
+    EXPECT_EQ(stored(), "");
+
+    settings.setValue(0, SysGlo_c::kGuiResolution, 1);
+    EXPECT_EQ(stored(), ""); // not written where it changed
+    dispatch(vst::effIdle);
+    ASSERT_NE(stored(), "");
+    deleteRegValue(value);
+    EXPECT_NE(load(1, program), 0); // puts the resolution back to 0
+    EXPECT_EQ(settings.getValue(0, SysGlo_c::kGuiResolution), 0);
+    dispatch(vst::effIdle);
+    EXPECT_NE(stored(), "");
 }
