@@ -519,9 +519,11 @@ public:
                    bool withTuning);
     // Reads a bank's sections; size, or 0 when a settings set is missing.
     int loadBank(const unsigned char* data, int size, int programBase, int fxBase, bool firstOnly);
-    // Every section of the chain is at least a header long and lies inside the data.
-    static bool isWellFormedChain(const unsigned char* data, std::int64_t size);
-    // The same for a program block, which may end in zero words.
+    // True when a bank is damaged: its chain of sections, or the chain of a
+    // program inside it, is empty or has a section shorter than its header or
+    // running past its end. damaged is the first such section's header.
+    static bool findBankDamage(const unsigned char* data, std::int64_t size, SectionHeader& damaged);
+    // A program block's chain is sound (it may end in zero words).
     static bool isWellFormedProgram(const unsigned char* data, std::int64_t size);
     virtual void refreshInstrumentPrg(int instrument);
     virtual void refreshFxPrg(int unit);
@@ -686,8 +688,13 @@ protected:
                            int kind);
     std::int64_t chunkTotal(int start, int end, int first, int last, bool withGlobal, bool withKind2Rows,
                             bool withTuning);
+    // The program and effect program slots that a bank load recalled (SynthChunk.cpp).
+    struct BankRecalls;
     int readBankSection(const unsigned char* section, const SectionHeader& header, int programBase, int fxBase,
-                        bool firstOnly);
+                        bool firstOnly, BankRecalls& recalled);
+    // A slot that a bank left at its defaults gets the reactions a recall
+    // gives, so that its derived values are the ones its own chunk recalls.
+    void refreshUnrecalledPrograms(const BankRecalls& recalled);
     int setBankChunk(const unsigned char* data, int size);
     int clampInstrument(int instrument) const;
     void pulsePresetPara(float value);
@@ -759,7 +766,7 @@ protected:
 
     std::vector<FileList_c> presetLists;
     std::vector<FileList_c> bankLists;
-    FileList_c noFileList;  // answered before the lists exist
+    FileList_c noFileList; // answered before the lists exist
     std::vector<int> savedMutes;
 
     std::array<float, kTableSize> linearScale{};
@@ -815,8 +822,7 @@ protected:
     // audio thread, which never waits for the program lock and posts its
     // reactions and redraws to the idle queue.
     enum class SetContext { UserInterface, AudioThread };
-    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw,
-                   SetContext context);
+    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw, SetContext context);
     // The settings that save themselves or read files when set (system
     // settings, controller assignments, tuning): a MIDI controller's set of
     // one of them is carried out on the user-interface thread (idle command 29).
