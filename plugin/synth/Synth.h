@@ -541,15 +541,20 @@ public:
     bool getRedrawSwitch() const { return redrawSwitch; }
 
     // ---- Programs, banks and preset folders (SynthPrograms.cpp, SynthFolders.cpp) ----
-    // Program names: preset file stems cut to this many characters.
+    // Program names: preset file stems cut to this many characters (the
+    // editor and preset files); the host's buffer holds fewer.
     static constexpr int kProgramNameChars = 27;
     // Program requests wait this long after setChunk, and for host kind 6 after open.
     static constexpr std::uint32_t kAfterSetChunkMs = 1000;
     static constexpr std::uint32_t kAfterOpenFruityMs = 1500;
     void setProgram(VstInt32 program) override;
+    // Program names to the host, cut to the host's program name length.
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
     void setProgramName(char* name) override;
+    // The full name of program n of the current instrument ("unknown" when
+    // its preset list has no entry n); loads nothing.
+    std::string programName(int program);
     virtual void requestProgram(int program);
     virtual void selectPreset(int instrument, int preset);
     virtual void selectBankEntry(int instrument, int entry, bool force);
