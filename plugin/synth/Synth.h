@@ -161,7 +161,8 @@ public:
     void freeAll();
     // suspend, resetModules, store every program, select each instrument's preset, resume.
     void reloadAll();
-    // Every module-table instance to its defaults, then fresh program numbers.
+    // Every module-table instance to its defaults, then fresh program numbers;
+    // the instrument the defaults name ("Edit Ins") becomes current.
     void resetModules();
     // Program numbers and fixed sounds of instruments first..end-1.
     void initPrgNumbers(int first, int end);

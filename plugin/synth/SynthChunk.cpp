@@ -283,32 +283,28 @@ int Synth::loadBank(const unsigned char* data, int size, int programBase, int fx
     BankRecalls recalled(config.storedPrograms, config.storedFxPrograms);
     int pos = 0;
     SectionHeader header;
-    bool stopped = false;
     while (readSectionHeader(data + pos, size - pos, header)) {
         if (header.size < kSectionHeaderBytes || header.size > size - pos) {
             showBankError(header);
-            stopped = true;
             break;
         }
         const int result = readBankSection(data + pos, header, programBase, fxBase, firstOnly, recalled);
         if (result == 0)
             return 0;
-        if (result < 0) {
-            stopped = true;
+        if (result < 0)
             break;
-        }
         pos += header.size / 4 * 4;
     }
     refreshUnrecalledPrograms(recalled);
-    if (!stopped) {
-        const bool raised = !loading.exchange(true);
-        waitForRenderIdle();
-        setCurInstrument(synGlo.getValue(0, SynGlo_c::kEditIns));
-        curProgram = getCurrentProgram();
-        recountSolo();
-        if (raised)
-            loading.store(false);
-    }
+    // Also after a stop: what was read names the instrument, and a bank
+    // that selected none would not recall into its own chunk.
+    const bool raised = !loading.exchange(true);
+    waitForRenderIdle();
+    setCurInstrument(synGlo.getValue(0, SynGlo_c::kEditIns));
+    curProgram = getCurrentProgram();
+    recountSolo();
+    if (raised)
+        loading.store(false);
     updateReady();
     return size;
 }

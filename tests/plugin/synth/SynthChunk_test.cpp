@@ -298,6 +298,45 @@ TEST_F(StateChunk, BankOfOnlySkippedSectionsSelectsTheEditInstrument)
     EXPECT_EQ(plugin.dispatch(effGetProgram), plugin.synth.getProgramOf(2));
 }
 
+TEST_F(StateChunk, AcceptedBankRecallsIntoItsOwnChunkWhateverInstrumentWasCurrent)
+{
+    Plugin source(product("s"), 2);
+    varyGlobals(source.synth, 61);
+    const std::vector<unsigned char> good = source.getChunk(false);
+    const std::vector<ChainEntry> chain = walkChain(good);
+    ASSERT_EQ(tagText(chain[0].tag), "SYG0");
+    const std::size_t editIns = kSectionHeaderBytes + 4 * SynGlo_c::kEditIns;
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bank;
+        int currentBefore;
+    };
+    std::vector<Case> cases;
+    std::vector<unsigned char> outside = good;
+    writeLe32(outside.data() + chain[0].offset + editIns, 4);
+    cases.push_back({"an edit instrument beyond the instruments", outside, 1});
+    // The global settings name instrument 1; an unknown section stops the load right after them.
+    std::vector<unsigned char> stopped(good.begin(), good.begin() + chain[0].size);
+    writeLe32(stopped.data() + editIns, 1);
+    append(stopped, section(makeTypeId('Z', 'Z', 'Z', 'Z'), 0, {1}));
+    stopped.insert(stopped.end(), good.begin() + chain[0].size, good.end());
+    cases.push_back({"a load stopped by an unknown section", stopped, 0});
+    cases.push_back({"the same, instrument 1 current before", stopped, 1});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plugin target(product("t"), 2);
+        target.synth.setCurInstrument(c.currentBefore);
+        ASSERT_EQ(target.setChunk(c.bank, false), static_cast<VstIntPtr>(c.bank.size()));
+        const std::vector<unsigned char> saved = target.getChunk(false);
+        Plugin fresh(product("f"), 2);
+        ASSERT_GT(fresh.setChunk(saved, false), 0);
+        EXPECT_EQ(fresh.getChunk(false), saved);
+        EXPECT_EQ(target.synth.getCurInstrument(), 1) << "the instrument the bank names, within the instruments";
+    }
+}
+
 TEST_F(StateChunk, OutOfRangeInstrumentSettingsAreSkipped)
 {
     Plugin source(product("s"), 2);
