@@ -170,7 +170,8 @@ TEST_F(MorvaTest, EveryAcceptedDamagedBankRecallsIntoItsOwnChunk)
 TEST_F(MorvaTest, BankWithoutAProgramGivesTheProgramItsDerivedValues)
 {
     const std::vector<unsigned char> good = chunkOf(record);
-    const Section* program = findSection(sectionsOf(good), kTagProgram, 0);
+    const std::vector<Section> sections = sectionsOf(good);
+    const Section* program = findSection(sections, kTagProgram, 0);
     ASSERT_NE(program, nullptr);
     std::vector<unsigned char> bank(good.begin(), good.begin() + static_cast<long>(program->offset));
     bank.insert(bank.end(), good.begin() + static_cast<long>(program->offset + program->header.size), good.end());
@@ -191,7 +192,8 @@ TEST_F(MorvaTest, BankWhoseProgramIsDamagedIsRefusedWithItsMessage)
     MsgBoxScript_c boxes;
     set(11, 0.3f);
     const std::vector<unsigned char> good = chunkOf(record);
-    const Section* retired = findSection(sectionsOf(good), kTagRetiredLfo, 3);
+    const std::vector<Section> sections = sectionsOf(good);
+    const Section* retired = findSection(sections, kTagRetiredLfo, 3);
     ASSERT_NE(retired, nullptr);
     std::vector<unsigned char> bank = good;
     writeLe32(bank.data() + retired->offset + 4, 0x7FFFFFF0);
