@@ -1,5 +1,6 @@
 #include "framework/ChunkSection.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -10,15 +11,15 @@ struct BitMove {
     int to;
 };
 constexpr BitMove kSizeBitMoves[] = {
-    {0, 17}, {1, 9},  {2, 4},  {3, 7},  {4, 0},   {5, 15},  {6, 1},  {7, 14},
+    {0, 17}, {1, 9},  {2, 4},  {3, 7},  {4, 0},  {5, 15}, {6, 1},  {7, 14},
     {8, 18}, {9, 16}, {10, 5}, {14, 3}, {15, 8}, {16, 2}, {17, 6}, {18, 10},
 };
 static_assert(sizeof(kSizeBitMoves) / sizeof(kSizeBitMoves[0]) == 16, "one move per scrambled bit");
 
-constexpr std::uint32_t kFixedBits = 0xFFF83800u;  // bits 11, 12, 13 and 19-31
+constexpr std::uint32_t kFixedBits = 0xFFF83800u; // bits 11, 12, 13 and 19-31
 constexpr std::uint32_t kSizeXor = 0x8AD0u;
 
-}  // namespace
+} // namespace
 
 std::int32_t readLe32(const unsigned char* p)
 {
@@ -82,4 +83,43 @@ bool readSectionHeader(const void* data, std::int64_t available, SectionHeader& 
         header.size = static_cast<std::int32_t>(decodeSectionSize(static_cast<std::uint32_t>(header.size)));
     }
     return true;
+}
+
+namespace {
+
+// The header at data, with bytes beyond the available ones read as zero.
+SectionHeader paddedHeader(const unsigned char* data, std::int64_t available)
+{
+    unsigned char padded[kSectionHeaderBytes] = {};
+    if (data != nullptr && available > 0)
+        std::memcpy(padded, data, static_cast<std::size_t>(std::min<std::int64_t>(available, kSectionHeaderBytes)));
+    SectionHeader header;
+    readSectionHeader(padded, kSectionHeaderBytes, header);
+    return header;
+}
+
+} // namespace
+
+bool findChainDamage(const unsigned char* data, std::int64_t size, ChainEnd end, SectionHeader& damaged)
+{
+    if (data == nullptr || size < kSectionHeaderBytes) {
+        damaged = paddedHeader(data, size);
+        return true;
+    }
+    std::int64_t pos = 0;
+    SectionHeader header;
+    while (readSectionHeader(data + pos, size - pos, header)) {
+        if (end == ChainEnd::atZeroSize && header.size == 0 && !header.scrambled) {
+            if (pos > 0)
+                return false;
+            damaged = header;
+            return true;
+        }
+        if (header.size < kSectionHeaderBytes || header.size > size - pos) {
+            damaged = header;
+            return true;
+        }
+        pos += header.size / 4 * 4;
+    }
+    return false;
 }

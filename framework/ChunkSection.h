@@ -30,11 +30,21 @@ std::uint32_t decodeSectionSize(std::uint32_t word);
 
 struct SectionHeader {
     std::int32_t tag = 0;
-    std::int32_t size = 0;   // plain size in bytes, header included
-    std::int32_t order = 0;  // plain order
-    bool scrambled = false;  // stored with a complemented order and a scrambled size
+    std::int32_t size = 0;  // plain size in bytes, header included
+    std::int32_t order = 0; // plain order
+    bool scrambled = false; // stored with a complemented order and a scrambled size
 };
 
 // Reads the header at data; false when fewer than 12 bytes are available.
 // A negative order word is complemented and its size word decoded.
 bool readSectionHeader(const void* data, std::int64_t available, SectionHeader& header);
+
+// How a chain of sections ends besides at its last byte.
+enum class ChainEnd {
+    atLastSection, // bytes after the last section, fewer than a header, are never read
+    atZeroSize,    // also at a plain zero size word (stored programs may end in zero padding)
+};
+// True when the chain of sections in size bytes is damaged: empty, or a
+// section shorter than its header or running past the end. damaged is then
+// that section's header as far as the data hold it (missing bytes read as 0).
+bool findChainDamage(const unsigned char* data, std::int64_t size, ChainEnd end, SectionHeader& damaged);

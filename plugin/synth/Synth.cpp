@@ -406,6 +406,9 @@ void Synth::resetModules()
     }
     initPrgNumbers(0, instrumentCount);
     initFxPrgNumbers(0, config.storedFxPrograms);
+    // The defaults name instrument 0 as edited: it becomes current too, so
+    // that what follows a reset does not depend on the instrument before it.
+    setCurInstrument(synGlo.getValue(0, SynGlo_c::kEditIns));
 }
 
 void Synth::initPrgNumbers(int first, int end)

@@ -163,7 +163,8 @@ public:
     void freeAll();
     // suspend, resetModules, store every program, select each instrument's preset, resume.
     void reloadAll();
-    // Every module-table instance to its defaults, then fresh program numbers.
+    // Every module-table instance to its defaults, then fresh program numbers;
+    // the instrument the defaults name ("Edit Ins") becomes current.
     void resetModules();
     // Program numbers and fixed sounds of instruments first..end-1.
     void initPrgNumbers(int first, int end);
@@ -523,9 +524,11 @@ public:
                    bool withTuning);
     // Reads a bank's sections; size, or 0 when a settings set is missing.
     int loadBank(const unsigned char* data, int size, int programBase, int fxBase, bool firstOnly);
-    // Every section of the chain is at least a header long and lies inside the data.
-    static bool isWellFormedChain(const unsigned char* data, std::int64_t size);
-    // The same for a program block, which may end in zero words.
+    // True when a bank is damaged: its chain of sections, or the chain of a
+    // program inside it, is empty or has a section shorter than its header or
+    // running past its end. damaged is the first such section's header.
+    static bool findBankDamage(const unsigned char* data, std::int64_t size, SectionHeader& damaged);
+    // A program block's chain is sound (it may end in zero words).
     static bool isWellFormedProgram(const unsigned char* data, std::int64_t size);
     virtual void refreshInstrumentPrg(int instrument);
     virtual void refreshFxPrg(int unit);
@@ -543,15 +546,20 @@ public:
     bool getRedrawSwitch() const { return redrawSwitch; }
 
     // ---- Programs, banks and preset folders (SynthPrograms.cpp, SynthFolders.cpp) ----
-    // Program names: preset file stems cut to this many characters.
+    // Program names: preset file stems cut to this many characters (the
+    // editor and preset files); the host's buffer holds fewer.
     static constexpr int kProgramNameChars = 27;
     // Program requests wait this long after setChunk, and for host kind 6 after open.
     static constexpr std::uint32_t kAfterSetChunkMs = 1000;
     static constexpr std::uint32_t kAfterOpenFruityMs = 1500;
     void setProgram(VstInt32 program) override;
+    // Program names to the host, cut to the host's program name length.
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
     void setProgramName(char* name) override;
+    // The full name of program n of the current instrument ("unknown" when
+    // its preset list has no entry n); loads nothing.
+    std::string programName(int program);
     virtual void requestProgram(int program);
     virtual void selectPreset(int instrument, int preset);
     virtual void selectBankEntry(int instrument, int entry, bool force);
@@ -690,8 +698,13 @@ protected:
                            int kind);
     std::int64_t chunkTotal(int start, int end, int first, int last, bool withGlobal, bool withKind2Rows,
                             bool withTuning);
+    // The program and effect program slots that a bank load recalled (SynthChunk.cpp).
+    struct BankRecalls;
     int readBankSection(const unsigned char* section, const SectionHeader& header, int programBase, int fxBase,
-                        bool firstOnly);
+                        bool firstOnly, BankRecalls& recalled);
+    // A slot that a bank left at its defaults gets the reactions a recall
+    // gives, so that its derived values are the ones its own chunk recalls.
+    void refreshUnrecalledPrograms(const BankRecalls& recalled);
     int setBankChunk(const unsigned char* data, int size);
     int clampInstrument(int instrument) const;
     void pulsePresetPara(float value);

@@ -6,8 +6,11 @@
 // chunk is one program block. Reading routes each bank section by its tag.
 //
 // Data from the host are checked before anything changes: a bank whose
-// section chain is broken (a size below the header or past the end) is
-// refused as a whole.
+// section chain is broken (a size below the header or past the end), or
+// that of a program it carries, is refused as a whole with the message the
+// reader shows for a section it cannot read. A program slot that the bank
+// does not recall gets the reactions a recall gives, so that whatever a bank
+// load leaves recalls into the same chunk.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -51,19 +54,41 @@ int writeBlockSection(unsigned char* out, std::int32_t tag, int order, const Mem
 
 } // namespace
 
-bool Synth::isWellFormedChain(const unsigned char* data, std::int64_t size)
+struct Synth::BankRecalls {
+    BankRecalls(int programSlots, int fxSlots)
+        : programs(static_cast<std::size_t>(std::max(programSlots, 0))),
+          fxPrograms(static_cast<std::size_t>(std::max(fxSlots, 0)))
+    {
+    }
+    static void mark(std::vector<bool>& slots, int slot)
+    {
+        if (slot >= 0 && static_cast<std::size_t>(slot) < slots.size())
+            slots[static_cast<std::size_t>(slot)] = true;
+    }
+    std::vector<bool> programs;
+    std::vector<bool> fxPrograms;
+};
+
+bool Synth::findBankDamage(const unsigned char* data, std::int64_t size, SectionHeader& damaged)
 {
-    if (data == nullptr || size < kSectionHeaderBytes)
-        return false;
+    if (findChainDamage(data, size, ChainEnd::atLastSection, damaged))
+        return true;
+    // The chain is sound; the programs it carries are checked as their loads would check them.
     std::int64_t pos = 0;
     SectionHeader header;
-    // Bytes after the last section, fewer than a header, are never read.
     while (readSectionHeader(data + pos, size - pos, header)) {
-        if (header.size < kSectionHeaderBytes || header.size > size - pos)
-            return false;
+        if (header.tag == kTagProgram || header.tag == kTagFxProgram) {
+            const unsigned char* body = data + pos + kSectionHeaderBytes;
+            const std::int64_t bodySize = header.size - kSectionHeaderBytes;
+            if (findChainDamage(body, bodySize, ChainEnd::atZeroSize, damaged)) {
+                if (bodySize < kSectionHeaderBytes)
+                    damaged = header;
+                return true;
+            }
+        }
         pos += header.size / 4 * 4;
     }
-    return true;
+    return false;
 }
 
 Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
@@ -199,7 +224,7 @@ int Synth::buildChunk(unsigned char*& data, int start, int end, int first, int l
 // One bank section: 1 read or skipped, 0 the load ends with result 0, -1 the
 // load stops on an unknown section.
 int Synth::readBankSection(const unsigned char* section, const SectionHeader& header, int programBase, int fxBase,
-                           bool firstOnly)
+                           bool firstOnly, BankRecalls& recalled)
 {
     const unsigned char* body = section + kSectionHeaderBytes;
     const int bodySize = header.size - kSectionHeaderBytes;
@@ -208,11 +233,13 @@ int Synth::readBankSection(const unsigned char* section, const SectionHeader& he
     case kTagMidi:
         return 1;
     case kTagFxProgram:
-        setFxProgramData(fxBase + header.order, body, bodySize);
+        if (setFxProgramData(fxBase + header.order, body, bodySize) > 0)
+            recalled.mark(recalled.fxPrograms, fxBase + header.order);
         return 1;
     case kTagProgram:
-        if (!firstOnly || header.order == 0)
-            setProgramData(programBase + header.order, body, bodySize, nullptr);
+        if ((!firstOnly || header.order == 0) &&
+            setProgramData(programBase + header.order, body, bodySize, nullptr) > 0)
+            recalled.mark(recalled.programs, programBase + header.order);
         return 1;
     case SynGloIns_c::kTypeId: {
         ParaSet_c* set = synGloIns.getParaSet();
@@ -253,23 +280,24 @@ int Synth::loadBank(const unsigned char* data, int size, int programBase, int fx
 {
     if (data == nullptr || size <= 0)
         return 0;
+    BankRecalls recalled(config.storedPrograms, config.storedFxPrograms);
     int pos = 0;
     SectionHeader header;
     while (readSectionHeader(data + pos, size - pos, header)) {
         if (header.size < kSectionHeaderBytes || header.size > size - pos) {
             showBankError(header);
-            updateReady();
-            return size;
+            break;
         }
-        const int result = readBankSection(data + pos, header, programBase, fxBase, firstOnly);
+        const int result = readBankSection(data + pos, header, programBase, fxBase, firstOnly, recalled);
         if (result == 0)
             return 0;
-        if (result < 0) {
-            updateReady();
-            return size;
-        }
+        if (result < 0)
+            break;
         pos += header.size / 4 * 4;
     }
+    refreshUnrecalledPrograms(recalled);
+    // Also after a stop: what was read names the instrument, and a bank
+    // that selected none would not recall into its own chunk.
     const bool raised = !loading.exchange(true);
     waitForRenderIdle();
     setCurInstrument(synGlo.getValue(0, SynGlo_c::kEditIns));
@@ -281,10 +309,26 @@ int Synth::loadBank(const unsigned char* data, int size, int programBase, int fx
     return size;
 }
 
+void Synth::refreshUnrecalledPrograms(const BankRecalls& recalled)
+{
+    for (int slot = 0; slot < config.storedPrograms; ++slot) {
+        if (!recalled.programs[static_cast<std::size_t>(slot)])
+            refreshInstrumentPrg(slot);
+    }
+    for (int unit = 0; unit < config.storedFxPrograms; ++unit) {
+        if (!recalled.fxPrograms[static_cast<std::size_t>(unit)])
+            refreshFxPrg(unit);
+    }
+}
+
 int Synth::setBankChunk(const unsigned char* data, int size)
 {
-    if (!isWellFormedChain(data, size)) {
+    if (data == nullptr || size <= 0)
+        return 0;
+    SectionHeader damaged;
+    if (findBankDamage(data, size, damaged)) {
         gloLog().log("Synth::setChunk", "damaged bank refused");
+        showBankError(damaged);
         return 0;
     }
     // No block renders while the modules are reset and read.

@@ -56,12 +56,13 @@ void Synth::pulsePresetPara(float value)
 
 void Synth::exportPatch(int instrument, const std::string& path)
 {
+    // The file holds the sound as it is: the name comes without the start-up
+    // load a host's name query may run, which would replace the program.
+    const std::string name = programName(getCurrentProgram());
     void* data = nullptr;
     const int size = getProgramData(instrument, &data);
     if (size <= 0 || data == nullptr || path.empty())
         return;
-    char name[kProgramNameChars + 1] = {};
-    getProgramName(name);
     unsigned char header[kFxpHeaderBytes];
     writeFxpHeader(header, cEffect.uniqueID, name, size);
     const std::string temp = path + kTempSuffix;

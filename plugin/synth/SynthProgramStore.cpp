@@ -169,19 +169,8 @@ int Synth::getFxProgramData(int slot, void** data)
 
 bool Synth::isWellFormedProgram(const unsigned char* data, std::int64_t size)
 {
-    if (data == nullptr || size <= 0)
-        return false;
-    std::int64_t pos = 0;
-    SectionHeader header;
-    while (readSectionHeader(data + pos, size - pos, header)) {
-        // A zero size word ends a program (stored blocks may end in zero padding).
-        if (header.size == 0 && !header.scrambled)
-            return pos > 0;
-        if (header.size < kSectionHeaderBytes || header.size > size - pos)
-            return false;
-        pos += header.size / 4 * 4;
-    }
-    return pos > 0;
+    SectionHeader ignored;
+    return !findChainDamage(data, size, ChainEnd::atZeroSize, ignored);
 }
 
 int Synth::setProgramData(int slot, const void* data, int size, const char* path)

@@ -10,6 +10,10 @@
 #include "plugin/synth/HostKind.h"
 #include "plugin/synth/Synth.h"
 
+namespace {
+constexpr const char* kUnknownProgram = "unknown";
+} // namespace
+
 int Synth::clampInstrument(int instrument) const
 {
     return std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
@@ -43,7 +47,7 @@ bool Synth::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* t
         return false;
     if (!openFlag.load())
         open();
-    std::string name = "unknown";
+    std::string name = kUnknownProgram;
     if (openFlag.load()) {
         BusyScope busy(*this);
         if (!startupDone.load()) {
@@ -52,12 +56,16 @@ bool Synth::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* t
             loadStartupPatch();
             redrawSwitch = redraw;
         }
-        const Path_c& stem = getPresetList(currentInstrument).getBaseName(index);
-        if (!stem.isEmpty())
-            name = stem.getText().substr(0, kProgramNameChars);
+        name = programName(index);
     }
-    copyToHost(text, name.c_str(), kProgramNameChars);
+    copyToHost(text, name.c_str(), vst::kVstMaxProgNameLen);
     return true;
+}
+
+std::string Synth::programName(int program)
+{
+    const Path_c& stem = getPresetList(currentInstrument).getBaseName(program);
+    return stem.isEmpty() ? kUnknownProgram : stem.getText().substr(0, kProgramNameChars);
 }
 
 void Synth::setProgramName(char* name)

@@ -2,9 +2,11 @@
 // bank or program (words replaced by sizes 0, 4, 11, huge and negative,
 // complemented orders, truncations) handed to setChunk. A load must not
 // crash, hang or read outside the data; afterwards the instance still makes
-// a chunk that it reads back.
+// a chunk that it reads back into the same bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "StateFuzzSupport.h"
@@ -32,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<unsigned char> again(static_cast<const unsigned char*>(saved),
                                          static_cast<const unsigned char*>(saved) + savedSize);
         synth.setChunk(again.data(), savedSize, false);
+        // Whatever a load left is a fixed point of the instance's own chunk.
+        void* recalled = nullptr;
+        const int recalledSize = synth.getChunk(&recalled, false);
+        if (recalledSize != savedSize || std::memcmp(recalled, again.data(), again.size()) != 0)
+            std::abort();
     }
     return 0;
 }

@@ -15,8 +15,8 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -36,7 +36,7 @@ constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr std::size_t kNameCap = 32;
 constexpr std::size_t kTextCap = 23;
-constexpr std::size_t kProgramNameCap = 27;
+constexpr std::size_t kProgramNameCap = vst::kVstMaxProgNameLen;
 constexpr float kRoundTripValues[] = {0.0f, 0.31f, 0.77f, 1.0f};
 constexpr double kSilence = 1e-5; // -100 dBFS
 constexpr int kMaxListEvents = 4096;
@@ -206,8 +206,7 @@ void reportRelease(Probe& probe, const char* what, const VstMidiEvent& off, doub
         if (std::fabs(probe.left[i]) > kSilence || std::fabs(probe.right[i]) > kSilence)
             last = i;
     const double seconds = static_cast<double>(last - from) / kRate;
-    std::printf("%s: below -100 dBFS after %.3f s, within %.3f s: %s\n", what, seconds, limit,
-                yesNo(seconds <= limit));
+    std::printf("%s: below -100 dBFS after %.3f s, within %.3f s: %s\n", what, seconds, limit, yesNo(seconds <= limit));
 }
 
 void reportController(Probe& probe, long controller)
@@ -254,9 +253,8 @@ void reportHostileLists(Probe& probe)
         int delta;
         bool holes;
     };
-    const Case cases[] = {{8, -5, false}, {8, kBlock, false},          {8, 100000, false},
-                          {64, 3, true},  {400, 17, false},             {kMaxListEvents, 0, false},
-                          {INT_MAX, 0, false}};
+    const Case cases[] = {{8, -5, false},   {8, kBlock, false},         {8, 100000, false}, {64, 3, true},
+                          {400, 17, false}, {kMaxListEvents, 0, false}, {INT_MAX, 0, false}};
     for (const Case& c : cases) {
         const int filled = std::min(c.count, kMaxListEvents);
         for (int i = 0; i < filled; ++i) {
@@ -273,7 +271,7 @@ void reportHostileLists(Probe& probe)
                 probe.nonFinite);
 }
 
-}  // namespace
+} // namespace
 
 int runParams(const Arguments& args)
 {

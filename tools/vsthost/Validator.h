@@ -139,8 +139,8 @@ long firstSound(const BlockOutput& output, long from, float level = 0.0f);
 bool silentSpan(const BlockOutput& output, long from, long to);
 // The caps on texts the product promises (characters before the terminator).
 constexpr std::size_t kNameCap = 32;
-constexpr std::size_t kTextCap = 23; // labels and displays
-constexpr std::size_t kProgramNameCap = 27;
+constexpr std::size_t kTextCap = 23;                             // labels and displays
+constexpr std::size_t kProgramNameCap = vst::kVstMaxProgNameLen; // the interface's buffer
 // A text opcode through a sentinel-filled buffer: empty when the answer is
 // terminated within cap characters (or nothing was written) and nothing
 // past cap + 1 bytes changed; else what went wrong. The opcode's answer goes

@@ -32,10 +32,11 @@ vst::VstIntPtr VSTCALLBACK MorvaTest::callback(vst::AEffect* effect, vst::VstInt
         const auto* list = static_cast<const vst::VstEvents*>(ptr);
         for (int i = 0; i < list->numEvents && sent.size() < sent.capacity(); ++i) {
             const auto* event = reinterpret_cast<const vst::VstMidiEvent*>(list->events[i]);
-            sent.push_back({event->byteSize, event->deltaFrames,
-                            {static_cast<std::uint8_t>(event->midiData[0]),
-                             static_cast<std::uint8_t>(event->midiData[1]),
-                             static_cast<std::uint8_t>(event->midiData[2])}});
+            sent.push_back(
+                {event->byteSize,
+                 event->deltaFrames,
+                 {static_cast<std::uint8_t>(event->midiData[0]), static_cast<std::uint8_t>(event->midiData[1]),
+                  static_cast<std::uint8_t>(event->midiData[2])}});
         }
         return 1;
     }
@@ -48,16 +49,28 @@ void MorvaTest::SetUp()
     sent.reserve(1024);
     pending.reserve(1024);
     productName = uniqueProductName("MorvaProductTest");
-    synth = new TestMorva(&MorvaTest::callback, productName);
+    synth = startInstance();
     record = synth->getAeffect();
-    dispatch(vst::effOpen);
-    dispatch(vst::effSetSampleRate, 0, 0, nullptr, kRate);
-    dispatch(vst::effSetBlockSize, 0, kBlock);
-    dispatch(vst::effMainsChanged, 0, 1);
+}
+
+TestMorva* MorvaTest::startInstance()
+{
+    auto* instance = new TestMorva(&MorvaTest::callback, productName);
+    vst::AEffect* effect = instance->getAeffect();
+    if (record != nullptr)
+        others.push_back(effect);
+    effect->dispatcher(effect, vst::effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, vst::effSetSampleRate, 0, 0, nullptr, kRate);
+    effect->dispatcher(effect, vst::effSetBlockSize, 0, kBlock, nullptr, 0.0f);
+    effect->dispatcher(effect, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
+    return instance;
 }
 
 void MorvaTest::TearDown()
 {
+    for (vst::AEffect* effect : others)
+        effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
+    others.clear();
     if (record != nullptr)
         record->dispatcher(record, vst::effClose, 0, 0, nullptr, 0.0f);
     record = nullptr;

@@ -36,6 +36,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Another instance of this test's product, opened and started as SetUp
+    // starts the first; TearDown closes it.
+    TestMorva* startInstance();
     // Effect opcodes through the record, as the host calls them.
     vst::VstIntPtr dispatch(vst::VstInt32 opcode, vst::VstInt32 index = 0, vst::VstIntPtr value = 0,
                             void* ptr = nullptr, float opt = 0.0f);
@@ -60,6 +63,7 @@ private:
     static vst::VstIntPtr VSTCALLBACK callback(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index,
                                                vst::VstIntPtr value, void* ptr, float opt);
     std::string productName;
+    std::vector<vst::AEffect*> others;
     std::vector<vst::VstMidiEvent> pending;
     std::vector<float> blockLeft = std::vector<float>(8192);
     std::vector<float> blockRight = std::vector<float>(8192);

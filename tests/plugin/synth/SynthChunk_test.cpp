@@ -152,34 +152,55 @@ TEST_F(StateChunk, ScrambledSectionReadsLikeItsPlainTwin)
     EXPECT_EQ(target.rowState(2, 0), expected);
 }
 
-TEST_F(StateChunk, DamagedBankChangesNothingAndAnswersZero)
+TEST_F(StateChunk, DamagedOrForeignBankChangesNothingAndShowsItsMessage)
 {
     Plugin plugin(product(), 2);
     varyProgram(plugin.synth, 0, 21);
     varyGlobals(plugin.synth, 22);
     const std::vector<unsigned char> good = plugin.getChunk(false);
     const std::vector<ChainEntry> chain = walkChain(good);
-    ASSERT_GE(chain.size(), 4u);
+    ASSERT_EQ(chain.size(), 7u);
+    const ChainEntry& program = chain[5];
+    ASSERT_EQ(tagText(program.tag), "PROG");
+    const std::size_t firstInProgram = program.offset + kSectionHeaderBytes;
+    const std::int32_t programTag = readLe32(good.data() + firstInProgram);
 
     struct Case {
         const char* name;
         std::vector<unsigned char> data;
+        std::string message; // the damaged section as the message names it
+    };
+    auto mismatch = [](std::int32_t tag, int order, std::int32_t size) {
+        return "format mismatch " + tagText(tag) + " Order " + std::to_string(order) + " Size " + std::to_string(size);
     };
     std::vector<Case> cases;
-    cases.push_back({"truncated in the last section", std::vector<unsigned char>(good.begin(), good.end() - 8)});
-    cases.push_back({"four bytes", std::vector<unsigned char>(good.begin(), good.begin() + 4)});
+    const ChainEntry& last = chain.back();
+    cases.push_back({"truncated in the last section", std::vector<unsigned char>(good.begin(), good.end() - 8),
+                     mismatch(last.tag, last.order, last.size)});
+    cases.push_back(
+        {"four bytes", std::vector<unsigned char>(good.begin(), good.begin() + 4), mismatch(chain[0].tag, 0, 0)});
     std::vector<unsigned char> small = good;
     writeLe32(small.data() + chain[2].offset + 4, 8);
-    cases.push_back({"a size below the header", small});
+    cases.push_back({"a size below the header", small, mismatch(chain[2].tag, chain[2].order, 8)});
     std::vector<unsigned char> zero = good;
     writeLe32(zero.data() + chain[3].offset + 4, 0);
-    cases.push_back({"a size of zero", zero});
+    cases.push_back({"a size of zero", zero, mismatch(chain[3].tag, chain[3].order, 0)});
     std::vector<unsigned char> beyond = good;
     writeLe32(beyond.data() + chain[1].offset + 4, static_cast<std::int32_t>(good.size()));
-    cases.push_back({"a size past the end", beyond});
+    cases.push_back({"a size past the end", beyond,
+                     mismatch(chain[1].tag, chain[1].order, static_cast<std::int32_t>(good.size()))});
     std::vector<unsigned char> negative = good;
     writeLe32(negative.data() + chain[1].offset + 4, -64);
-    cases.push_back({"a negative size", negative});
+    cases.push_back({"a negative size", negative, mismatch(chain[1].tag, chain[1].order, -64)});
+    std::vector<unsigned char> programPast = good;
+    writeLe32(programPast.data() + firstInProgram + 4, 0x7FFFFFF0);
+    cases.push_back({"a program section past its program", programPast, mismatch(programTag, 0, 0x7FFFFFF0)});
+    std::vector<unsigned char> emptyProgram = good;
+    append(emptyProgram, section(kTagProg, 1, {}));
+    cases.push_back({"an empty program", emptyProgram, mismatch(kTagProg, 1, kSectionHeaderBytes)});
+    // A preset file handed over as a bank: "CcnK" read as a tag, a zero size word.
+    const std::vector<unsigned char> fxp = fxpFile("ZqRK", "x", plugin.getChunk(true));
+    cases.push_back({"a preset file", fxp, mismatch(readLe32(fxp.data()), readLe32(fxp.data() + 8), 0)});
 
     // A different sound is current while the damaged banks arrive.
     Plugin target(product("t"), 2);
@@ -188,11 +209,19 @@ TEST_F(StateChunk, DamagedBankChangesNothingAndAnswersZero)
     const std::vector<unsigned char> before = target.getChunk(false);
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::size_t boxesBefore = boxes.getCalls().size();
         EXPECT_EQ(target.setChunk(c.data, false), 0);
         EXPECT_EQ(target.getChunk(false), before);
+        const std::vector<MsgBoxCall> calls = boxes.getCalls();
+        ASSERT_EQ(calls.size(), boxesBefore + 1);
+        EXPECT_EQ(calls.back().caption, "Bank Load Error");
+        EXPECT_EQ(calls.back().text, c.message);
+        EXPECT_EQ(calls.back().kind, MsgBoxKind::Error);
     }
-    EXPECT_TRUE(boxes.getCalls().empty());
+    // No data at all is no bank: nothing to tell.
+    const std::size_t boxesBefore = boxes.getCalls().size();
     EXPECT_EQ(target.dispatch(effSetChunk, 0, 0, nullptr), 0);
+    EXPECT_EQ(boxes.getCalls().size(), boxesBefore);
 }
 
 TEST_F(StateChunk, UnknownBankSectionStopsWithItsMessageAfterTheSectionsBefore)
@@ -267,6 +296,45 @@ TEST_F(StateChunk, BankOfOnlySkippedSectionsSelectsTheEditInstrument)
     EXPECT_GT(plugin.setChunk(withEdit, false), 0);
     EXPECT_EQ(plugin.synth.getCurInstrument(), 2);
     EXPECT_EQ(plugin.dispatch(effGetProgram), plugin.synth.getProgramOf(2));
+}
+
+TEST_F(StateChunk, AcceptedBankRecallsIntoItsOwnChunkWhateverInstrumentWasCurrent)
+{
+    Plugin source(product("s"), 2);
+    varyGlobals(source.synth, 61);
+    const std::vector<unsigned char> good = source.getChunk(false);
+    const std::vector<ChainEntry> chain = walkChain(good);
+    ASSERT_EQ(tagText(chain[0].tag), "SYG0");
+    const std::size_t editIns = kSectionHeaderBytes + 4 * SynGlo_c::kEditIns;
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bank;
+        int currentBefore;
+    };
+    std::vector<Case> cases;
+    std::vector<unsigned char> outside = good;
+    writeLe32(outside.data() + chain[0].offset + editIns, 4);
+    cases.push_back({"an edit instrument beyond the instruments", outside, 1});
+    // The global settings name instrument 1; an unknown section stops the load right after them.
+    std::vector<unsigned char> stopped(good.begin(), good.begin() + chain[0].size);
+    writeLe32(stopped.data() + editIns, 1);
+    append(stopped, section(makeTypeId('Z', 'Z', 'Z', 'Z'), 0, {1}));
+    stopped.insert(stopped.end(), good.begin() + chain[0].size, good.end());
+    cases.push_back({"a load stopped by an unknown section", stopped, 0});
+    cases.push_back({"the same, instrument 1 current before", stopped, 1});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plugin target(product("t"), 2);
+        target.synth.setCurInstrument(c.currentBefore);
+        ASSERT_EQ(target.setChunk(c.bank, false), static_cast<VstIntPtr>(c.bank.size()));
+        const std::vector<unsigned char> saved = target.getChunk(false);
+        Plugin fresh(product("f"), 2);
+        ASSERT_GT(fresh.setChunk(saved, false), 0);
+        EXPECT_EQ(fresh.getChunk(false), saved);
+        EXPECT_EQ(target.synth.getCurInstrument(), 1) << "the instrument the bank names, within the instruments";
+    }
 }
 
 TEST_F(StateChunk, OutOfRangeInstrumentSettingsAreSkipped)

@@ -2,10 +2,12 @@
 // import, the pulses on the preset parameter and the failure message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
-#include "support/AllocationCounter.h"
 #include "StateFixture.h"
+#include "foundation/Registry.h"
+#include "support/AllocationCounter.h"
 
 using namespace vst;
 
@@ -69,6 +71,28 @@ TEST_F(StateFxp, ExportedNameIsCutTo27Characters)
     ASSERT_GE(bytes.size(), 60u);
     char expected[28] = "An exceedingly long name fo";
     EXPECT_EQ(std::memcmp(bytes.data() + 28, expected, sizeof expected), 0);
+}
+
+TEST_F(StateFxp, ExportBeforeTheStartupPresetWritesTheSoundAsItIs)
+{
+    const std::string name = product();
+    Plugin source(product("s"));
+    varyProgram(source.synth, 0, 5);
+    folder.write("start.fxp", fxpFile("ZqRK", "start", source.getChunk(true)));
+    ASSERT_TRUE(writeRegString(name + "_SPP", file("start.fxp")));
+    // Opened but not resumed, and no program name asked for: the start-up preset is still to be tried.
+    Plugin plugin(name, 1, false);
+    plugin.dispatch(effOpen);
+    ASSERT_FALSE(plugin.synth.isStartupDone());
+    varyProgram(plugin.synth, 0, 6);
+    const std::vector<unsigned char> sound = plugin.getChunk(true);
+    const std::vector<unsigned char> programState = plugin.rowState(2, 0);
+
+    plugin.synth.exportPatch(0, file("out.fxp"));
+    const std::vector<unsigned char> bytes = folder.read("out.fxp");
+    ASSERT_EQ(bytes.size(), 60 + sound.size());
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), bytes.begin() + 60));
+    EXPECT_EQ(plugin.rowState(2, 0), programState) << "exporting loads no other sound";
 }
 
 TEST_F(StateFxp, FailedExportChangesNothing)

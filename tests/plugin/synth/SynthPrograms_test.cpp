@@ -3,7 +3,9 @@
 // the memo and the module folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "StateFixture.h"
@@ -16,6 +18,8 @@ namespace {
 
 class StatePrograms : public StateTest {
 protected:
+    static constexpr std::size_t kHostNameBytes = 25;
+
     // Preset files in bank folders under the bank root of `productName`; each
     // file holds a program of its own, remembered as its program module's state.
     void writePresets(const std::string& productName, const std::string& bank, const std::vector<std::string>& files)
@@ -33,12 +37,15 @@ protected:
         plugin.synth.setDataFolder(Path_c(folder.text()));
         plugin.synth.initPresetLists();
     }
+    // The name as a host that gives the interface's 24 characters and the end gets it.
     std::string programName(Plugin& plugin, int index)
     {
         char text[64];
         std::memset(text, '#', sizeof text);
         EXPECT_EQ(plugin.dispatch(effGetProgramNameIndexed, index, -1, text), 1);
-        EXPECT_NE(std::memchr(text, '\0', 28), nullptr) << "at most 27 characters and the end";
+        EXPECT_NE(std::memchr(text, '\0', kHostNameBytes), nullptr) << "at most 24 characters and the end";
+        EXPECT_TRUE(std::all_of(text + kHostNameBytes, std::end(text), [](char c) { return c == '#'; }))
+            << "nothing written past the host's buffer";
         return text;
     }
     std::string loadPath(Plugin& plugin) { return plugin.synth.getPresetLoadPath(0); }
@@ -60,17 +67,20 @@ TEST_F(StatePrograms, NamesAreTheFileStemsOfTheCurrentBankInSortedOrder)
     folder.write(std::filesystem::path(name + " Banks") / "Alpha" / "notes.txt", {1, 2, 3});
     Plugin plugin(name);
     attach(plugin);
-    const std::vector<std::string> expected = {"A very long preset name tha", "A", "a2", "b", "C", "unknown"};
+    const std::vector<std::string> expected = {"A very long preset name ", "A", "a2", "b", "C", "unknown"};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(programName(plugin, i), expected[static_cast<std::size_t>(i)]);
     }
+    EXPECT_EQ(plugin.synth.programName(0), "A very long preset name tha") << "the editor and files keep 27 characters";
     char text[64] = "untouched";
     EXPECT_EQ(plugin.dispatch(effGetProgramNameIndexed, 208, -1, text), 0);
     EXPECT_EQ(plugin.dispatch(effGetProgramNameIndexed, -1, -1, text), 0);
     EXPECT_STREQ(text, "untouched");
+    std::memset(text, '#', sizeof text);
     plugin.dispatch(effGetProgramName, 0, 0, text);
-    EXPECT_STREQ(text, "A very long preset name tha") << "program 0 of the current instrument";
+    EXPECT_STREQ(text, "A very long preset name ") << "program 0 of the current instrument";
+    EXPECT_TRUE(std::all_of(text + kHostNameBytes, std::end(text), [](char c) { return c == '#'; }));
 }
 
 TEST_F(StatePrograms, HostProgramChangeLoadsThatPresetExceptRightAfterSetChunk)

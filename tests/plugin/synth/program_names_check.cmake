@@ -1,7 +1,7 @@
 # Program names from a bank folder beside the plug-in file, through the test
 # host's info command. The plug-in is copied into a folder of its own, whose
 # "<product> Banks\Bank A" holds a few preset files; the folder is removed
-# again afterwards.
+# again afterwards. Names reach the host cut to the interface's 24 characters.
 #   -DRUNNER=wine (optional) -DVSTHOST=... -DPLUGIN=... -DPRODUCT=... -DWORK=folder
 file(REMOVE_RECURSE "${WORK}")
 set(bank "${WORK}/${PRODUCT} Banks/Bank A")
@@ -18,7 +18,7 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "exit code ${rc}\n${out}\n${err}")
 endif()
 foreach(expected
-        "program 0: \"A very long preset name tha\""
+        "program 0: \"A very long preset name \""
         "program 1: \"A\""
         "program 2: \"a2\""
         "program 3: \"b\""
