@@ -2,6 +2,7 @@
 
 #include "foundation/FileList.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LineReader.h"
 
 #include <cstring>
 
@@ -40,12 +41,7 @@ int File_c::readLine(char* buffer, int size)
         return -1;
     if (!std::fgets(buffer, size, file))
         return -2;
-    std::size_t length = std::strlen(buffer);
-    for (char end : {'\n', '\r', '\n'}) {
-        if (length > 0 && buffer[length - 1] == end)
-            buffer[--length] = '\0';
-    }
-    return static_cast<int>(length);
+    return static_cast<int>(trimLineEnd(buffer, std::strlen(buffer)));
 }
 
 int File_c::read(void* buffer, int size)
