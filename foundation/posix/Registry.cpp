@@ -108,7 +108,7 @@ bool deleteValue(bool machine, const std::string& valueName)
 {
     return std::remove(valueFile(machine, valueName).c_str()) == 0;
 }
-}  // namespace
+} // namespace
 
 bool readRegString(const std::string& valueName, std::string* out)
 {

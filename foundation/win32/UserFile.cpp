@@ -15,8 +15,8 @@ constexpr DWORD kReadPiece = 65536;
 constexpr const char* kDeviceNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
 constexpr const char* kNumberedDevices[] = {"COM", "LPT"};
 // Digits 0-9 and the superscripts 1, 2 and 3 (UTF-8), which Windows also takes.
-constexpr const char* kDeviceNumbers[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-                                          "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+constexpr const char* kDeviceNumbers[] = {"0", "1", "2", "3",        "4",        "5",       "6",
+                                          "7", "8", "9", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
 constexpr const char* kDeviceNamespaces[] = {"\\\\.\\", "\\\\?\\", "\\??\\"};
 
 std::string upper(std::string text)
@@ -64,8 +64,7 @@ FileRefusal checkDiskFile(HANDLE file, std::size_t maxBytes)
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
         return FileRefusal::kNotRegularFile;
-    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0 ||
-        static_cast<unsigned long long>(size.QuadPart) > maxBytes)
+    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > maxBytes)
         return FileRefusal::kTooLarge;
     return FileRefusal::kNone;
 }
