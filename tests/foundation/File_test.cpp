@@ -45,7 +45,7 @@ TEST(File, ReadLineStripsLineEndsAndReportsTheEnd)
     TempFolder temp;
     temp.file("crlf.txt", "abc\r\n\r\nlast");
     temp.file("long.txt", "abcdef\n");
-    temp.file("nul.txt", std::string("ab\0cd\r\nxy\n\n", 11));
+    temp.file("embedded-zero.txt", std::string("ab\0cd\r\nxy\n\n", 11));
     const struct {
         const char* file;
         bool binary;
@@ -58,7 +58,7 @@ TEST(File, ReadLineStripsLineEndsAndReportsTheEnd)
         {"long.txt", true, 2, {{1, "a"}, {1, "b"}, {1, "c"}, {1, "d"}, {1, "e"}, {1, "f"}, {0, ""}, {-2, ""}}},
         {"long.txt", true, 1, {{-1, ""}}},
         {"long.txt", true, 0, {{-1, ""}}},
-        {"nul.txt", true, 64, {{2, "ab"}, {2, "xy"}, {0, ""}, {-2, ""}}},
+        {"embedded-zero.txt", true, 64, {{2, "ab"}, {2, "xy"}, {0, ""}, {-2, ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.binary ? " binary " : " text ") + std::to_string(c.bufferSize));

@@ -28,6 +28,10 @@ namespace fs = std::filesystem;
 constexpr double kSampleRate = 44100.0;
 constexpr int kHostBlockFrames = 512;
 constexpr int kHostParameters = 73;
+// A short start of the phrase and a few parameters: every product block
+// costs much under the sanitizers, and a seed must leave time for mutations.
+constexpr double kPhraseSeconds = 1.0;
+constexpr int kParameterStep = 9;
 // Instrument blocks of 1 + 13 x 37 frames (the target's block byte 0x80 | 13).
 constexpr int kInstrumentBlockCode = 13;
 constexpr int kInstrumentBlockFrames = 1 + kInstrumentBlockCode * 37;
@@ -173,9 +177,10 @@ void midiSeeds(const std::string& demoPath)
     }
     writeSeed("midi_file_fuzz", "phrase.mid", demo);
 
-    // Host records: every parameter set once, then the phrase in 512-frame blocks.
+    // Host records: a few parameters set, then the phrase in 512-frame blocks.
     Bytes host;
-    auto hostRecord = [&host](unsigned char kind, std::int32_t word, unsigned char a, unsigned char b, unsigned char c) {
+    auto hostRecord = [&host](unsigned char kind, std::int32_t word, unsigned char a, unsigned char b,
+                              unsigned char c) {
         host.push_back(kind);
         put32(host, word);
         host.insert(host.end(), {a, b, c});
@@ -184,7 +189,7 @@ void midiSeeds(const std::string& demoPath)
         host.insert(host.end(), {0xC0, 0, static_cast<unsigned char>((kHostBlockFrames - 1) & 0xFF),
                                  static_cast<unsigned char>((kHostBlockFrames - 1) >> 8), 0, 0, 0, 0});
     };
-    for (int p = 0; p < kHostParameters; ++p)
+    for (int p = 0; p < kHostParameters; p += kParameterStep)
         hostRecord(0x80, p, static_cast<unsigned char>((p * 37) % 255), 0, 0);
     // Instrument records: offset, three bytes, control (0x80 | 13 ends a block).
     Bytes instrument;
@@ -196,6 +201,8 @@ void midiSeeds(const std::string& demoPath)
     long hostStart = 0;
     long instrumentStart = 0;
     for (const TimedMidi& event : phrase.events) {
+        if (event.seconds >= kPhraseSeconds)
+            break;
         const long frame = std::lround(event.seconds * kSampleRate);
         for (; frame >= hostStart + kHostBlockFrames; hostStart += kHostBlockFrames)
             hostBlock();

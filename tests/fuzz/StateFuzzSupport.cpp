@@ -1,11 +1,12 @@
 #include "StateFuzzSupport.h"
 
+#include "FuzzMorva.h"
+
 #include <cstdlib>
 #include <filesystem>
 
 #include "foundation/MessageBox.h"
 #include "framework/ChunkSection.h"
-#include "plugin/product/Morva.h"
 #include "plugin/synth/FxpFile.h"
 #include "plugin/synth/StateSynth.h"
 
@@ -13,31 +14,12 @@ namespace statefuzz {
 
 namespace {
 
-vst::VstIntPtr VSTCALLBACK hostCallback(vst::AEffect*, vst::VstInt32 opcode, vst::VstInt32, vst::VstIntPtr, void*,
-                                        float)
-{
-    return opcode == vst::audioMasterVersion ? vst::kVstVersion : 0;
-}
-
 // Every box answered at once (errors OK, questions No), nothing printed.
 class QuietBoxes : public MsgBoxHandler_i {
 public:
     int show(const std::string&, const std::string&, MsgBoxKind kind) override
     {
         return kind == MsgBoxKind::Error ? kMsgBoxOk : kMsgBoxNo;
-    }
-};
-
-class FuzzMorva : public Morva_c {
-public:
-    FuzzMorva() : Morva_c(&hostCallback, config()) {}
-
-private:
-    static SynthConfig config()
-    {
-        SynthConfig c = Morva_c::makeConfig();
-        c.productName = "MorvaProductStateFuzz";
-        return c;
     }
 };
 
@@ -90,7 +72,7 @@ Instance& testProduct()
 {
     static Instance* s = [] {
         prepareProcess();
-        auto* synth = new statetest::StateSynth(&hostCallback, statetest::stateConfig("MorvaStateFuzz", 2));
+        auto* synth = new statetest::StateSynth(&fuzzHostCallback, statetest::stateConfig("MorvaStateFuzz", 2));
         Instance* made = start(synth);
         synth->programModule.setFromText(0, statetest::kPrgNote, "some text");
         synth->globalModule.setFromString(0, statetest::kGloText, "a string");
@@ -104,7 +86,7 @@ Instance& morva()
 {
     static Instance* s = [] {
         prepareProcess();
-        Instance* made = start(new FuzzMorva());
+        Instance* made = start(new FuzzMorva("MorvaProductStateFuzz"));
         takeChunks(*made);
         return made;
     }();
@@ -155,19 +137,11 @@ std::vector<unsigned char> mutate(std::vector<unsigned char> data, const std::ui
         const std::size_t word = (std::size_t{input[i]} | (std::size_t{input[i + 1]} << 8)) % words;
         unsigned char* at = data.data() + 4 * word;
         const std::int32_t old = readLe32(at);
-        const std::int32_t values[] = {0,
-                                       4,
-                                       11,
-                                       12,
-                                       -1,
-                                       0x7FFFFFFF,
-                                       static_cast<std::int32_t>(0x80000000u),
-                                       ~old,
+        const std::int32_t values[] = {0, 4, 11, 12, -1, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000u), ~old,
                                        // old +/- 4, wrapping at the int limits instead of overflowing
                                        static_cast<std::int32_t>(static_cast<std::uint32_t>(old) + 4u),
                                        static_cast<std::int32_t>(static_cast<std::uint32_t>(old) - 4u),
-                                       static_cast<std::int32_t>(encodeSectionSize(old)),
-                                       readLe32(input + i + 1)};
+                                       static_cast<std::int32_t>(encodeSectionSize(old)), readLe32(input + i + 1)};
         writeLe32(at, values[input[i + 4] % (sizeof values / sizeof values[0])]);
     }
     // The first byte cuts the data: 0 keeps it whole.

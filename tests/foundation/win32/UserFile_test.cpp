@@ -48,7 +48,7 @@ TEST(UserFileWin32, RefusesDeviceNames)
     }
 }
 
-TEST(UserFileWin32, RefusesAPipeByItsKindToo)
+TEST(UserFileWin32, RefusesAnOpenPipe)
 {
     const HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\morva-user-file-test", PIPE_ACCESS_OUTBOUND,
                                          PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 64, 64, 0, nullptr);
