@@ -97,6 +97,11 @@ void stateSeeds()
         const unsigned char fileProduct = morva ? 2 : 0;
         writeSeed("fxp_import_fuzz", who + ".fxp", prefixed(fileProduct, statefuzz::validPresetFile(product)));
         writeSeed("fxp_import_fuzz", who + "-damaged", {static_cast<unsigned char>(fileProduct | 1)});
+        // Words 1 and 2 set to the int limits, then moved 4 past them: the
+        // mutator must wrap, not overflow.
+        const Bytes toTheLimits = {0, 1, 0, 0, 0, 5, 1, 0, 0, 0, 8, 2, 0, 0, 0, 6, 2, 0, 0, 0, 9};
+        writeSeed("state_chunk_fuzz", who + "-wrapping-words", prefixed(chunkProduct | 2, toTheLimits));
+        writeSeed("fxp_import_fuzz", who + "-wrapping-words", prefixed(fileProduct | 1, toTheLimits));
 
         // Packed streams of real state, and the sections of a real program
         // as raw input for the section reader.
