@@ -82,23 +82,23 @@ function(morva_add_command_test name)
     endif()
 endfunction()
 
-# morva_add_fuzz_target(<name> SOURCES ... LIBS ... [CORPUS dir])
+# morva_add_fuzz_target(<name> SOURCES ... LIBS ...)
 # A libFuzzer target over one reader of outside data. Built in the fuzz tree
-# only (clang); the test run gives each target a bounded number of inputs.
+# only (clang); the test run gives each target a bounded number of inputs,
+# starting from its seeds in ${MORVA_FUZZ_SEEDS}/<name> (made at build time).
 set(MORVA_FUZZ_RUNS 100000 CACHE STRING "Inputs per fuzz target in a test run")
 function(morva_add_fuzz_target name)
     if(NOT MORVA_FUZZ)
         return()
     endif()
-    cmake_parse_arguments(T "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    set(_args -runs=${MORVA_FUZZ_RUNS} -max_total_time=60 -rss_limit_mb=1024)
-    if(T_CORPUS)
-        list(APPEND _args ${T_CORPUS})
-    endif()
-    add_test(NAME ${name}.fuzz COMMAND ${name} ${_args})
+    add_test(NAME ${name}.fuzz COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}>
+        -DSEEDS=${MORVA_FUZZ_SEEDS}/${name} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/corpus/${name}
+        "-DARGS=-runs=${MORVA_FUZZ_RUNS}|-max_total_time=60|-rss_limit_mb=1024"
+        -P ${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz.cmake)
     set_tests_properties(${name}.fuzz PROPERTIES LABELS "native;fuzz" TIMEOUT 300)
 endfunction()

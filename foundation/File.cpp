@@ -2,6 +2,7 @@
 
 #include "foundation/FileList.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LineReader.h"
 
 #include <cstring>
 
@@ -10,7 +11,7 @@ bool isListedFolder(const FindRecord_c& record)
 {
     return (record.attributes & kFindSubFolder) != 0 && !record.name.empty() && record.name[0] != '.';
 }
-}  // namespace
+} // namespace
 
 File_c::~File_c()
 {
@@ -40,12 +41,7 @@ int File_c::readLine(char* buffer, int size)
         return -1;
     if (!std::fgets(buffer, size, file))
         return -2;
-    std::size_t length = std::strlen(buffer);
-    for (char end : {'\n', '\r', '\n'}) {
-        if (length > 0 && buffer[length - 1] == end)
-            buffer[--length] = '\0';
-    }
-    return static_cast<int>(length);
+    return static_cast<int>(trimLineEnd(buffer, std::strlen(buffer)));
 }
 
 int File_c::read(void* buffer, int size)
@@ -136,16 +132,16 @@ void File_c::scanFolder(FileList_c& list, const Path_c& folder, bool folders, co
         return;
     File_c lister;
     FindRecord_c record;
-    FindHandle handle = folders ? lister.findFirstFolder(folder, &record)
-                                : lister.findFirstMatching(folder, &record, filter);
+    FindHandle handle =
+        folders ? lister.findFirstFolder(folder, &record) : lister.findFirstMatching(folder, &record, filter);
     for (int taken = 0; handle != kNoSearch; ++taken) {
         if (taken >= maximum) {
             systemFindClose(handle);
             return;
         }
         list.addIfMatches(Path_c(record.name));
-        const int next = folders ? lister.findNextFolder(handle, &record)
-                                 : lister.findNextMatching(handle, &record, filter);
+        const int next =
+            folders ? lister.findNextFolder(handle, &record) : lister.findNextMatching(handle, &record, filter);
         if (next != 0)
             handle = kNoSearch;
     }

@@ -6,14 +6,16 @@
 
 #include "foundation/File.h"
 #include "foundation/FileDialog.h"
+#include "foundation/UserFile.h"
 #include "framework/ChunkSection.h"
 #include "framework/ModuleHost.h"
 #include "framework/Part.h"
 #include "framework/SectionBlob.h"
 
 namespace {
-// Reading ahead to check a module file's length, without allocating.
-constexpr int kProbeBytes = 4096;
+// A module file is one module's section; no section is larger than a whole
+// bank chunk (4,000,000 bytes), so a longer file is no module file.
+constexpr std::size_t kMaxModuleFileBytes = 4000000;
 constexpr int kIdAndSizeBytes = 8;
 constexpr const char* kModuleFilter = "*.mod";
 } // namespace
@@ -72,27 +74,14 @@ bool ModuleManager_c::saveFile(Part_c* module, const std::string& path, int set)
 // the file really holds as many bytes as its size word says.
 bool ModuleManager_c::readModuleFile(const std::string& path, std::int32_t typeId, std::vector<unsigned char>& data)
 {
-    File_c file;
-    if (!file.open(path, true, true))
+    if (readUserFile(path, kMaxModuleFileBytes, data) != FileRefusal::kNone || data.size() < kIdAndSizeBytes ||
+        readLe32(data.data()) != typeId)
         return false;
-    unsigned char head[kIdAndSizeBytes];
-    if (file.read(head, kIdAndSizeBytes) != kIdAndSizeBytes || readLe32(head) != typeId)
-        return false;
-    const std::int32_t size = readLe32(head + 4);
-    if (size < kSectionHeaderBytes)
-        return false;
-    unsigned char probe[kProbeBytes];
-    for (std::int64_t have = kIdAndSizeBytes; have < size;) {
-        const int n = file.read(probe, static_cast<int>(std::min<std::int64_t>(kProbeBytes, size - have)));
-        if (n <= 0)
-            return false;
-        have += n;
-    }
-    file.close();
-    if (!file.open(path, true, true))
+    const std::int32_t size = readLe32(data.data() + 4);
+    if (size < kSectionHeaderBytes || static_cast<std::size_t>(size) > data.size())
         return false;
     data.resize(static_cast<std::size_t>(size));
-    return file.read(data.data(), size) == size;
+    return true;
 }
 
 bool ModuleManager_c::loadFile(Part_c* module, const std::string& path, int set)

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "engine/SafeDivide.h"
-#include "foundation/File.h"
+#include "foundation/LineReader.h"
 #include "foundation/Path.h"
+#include "foundation/UserFile.h"
 #include "framework/ParaRows.h"
 
 namespace {
@@ -17,6 +20,12 @@ constexpr double kSemitonesPerLn = 17.31234;        // 12 / ln 2
 constexpr int kMaxIndexDigitsValue = 1000000;       // saturation of the note index
 constexpr double kMaxCentsDigitsValue = 1e15;       // saturation of the cents
 constexpr float kLowestNote = -1200.0f;             // far below hearing: 100 octaves down
+// A real ".tun" file is a few KB; anything longer is no tuning file.
+constexpr std::size_t kMaxTunFileBytes = 1 << 20;
+// Every frequency the table answers lies here: finite, and above the denormal
+// range, which the audio thread's flush-to-zero mode reads as 0.
+constexpr float kLowestUsableHz = std::numeric_limits<float>::min();
+constexpr float kHighestUsableHz = std::numeric_limits<float>::max();
 constexpr const char* kEqualName = "12 Tone Equal";
 constexpr const char* kTonewheelName = "Tonewheel";
 
@@ -38,6 +47,17 @@ bool skippable(char c)
 {
     const auto u = static_cast<unsigned char>(c);
     return u <= 0x20 || u >= 0x7F;
+}
+
+// False for NaN, infinities, zero, negative and denormal values.
+bool isUsableHz(float hz)
+{
+    return hz >= kLowestUsableHz && hz <= kHighestUsableHz;
+}
+
+float equalTemperedHz(int note)
+{
+    return static_cast<float>(kNoteZeroHz * std::pow(2.0, note * kTwelfth));
 }
 
 bool isDigit(char c)
@@ -181,25 +201,40 @@ float NoteFreqTable_c::getEntry(int i) const
     return table != nullptr ? table->getArrayItem(std::clamp(i, 0, kNotes - 1)) : 0.0f;
 }
 
+float NoteFreqTable_c::usableEntry(int i) const
+{
+    const float hz = getEntry(i);
+    return isUsableHz(hz) ? hz : equalTemperedHz(std::clamp(i, 0, kNotes - 1));
+}
+
 float NoteFreqTable_c::getFrequency(float note) const
 {
     if (table == nullptr)
         return 0.0f;
     const float x = std::isnan(note) ? 0.0f : std::clamp(note, kLowestNote, static_cast<float>(kNotes - 1));
     const int a = static_cast<int>(x);
+    float hz = 0.0f;
     if (a >= 0) {
-        // Notes 127..128 interpolate toward f(128).
+        // Notes 127..128 interpolate toward f(128); notes between -1 and 0
+        // extrapolate from f(0) and f(1).
         const int i = std::min(a, kNotes - 2);
-        const float f = getEntry(i);
-        return f + (getEntry(i + 1) - f) * (x - static_cast<float>(i));
+        const float f = usableEntry(i);
+        hz = f + (usableEntry(i + 1) - f) * (x - static_cast<float>(i));
+    } else {
+        // Below note 0: the first octave's shape, lowered by whole octaves.
+        const int k = -a - 1;
+        const float ratio = usableEntry(48) / usableEntry(60);
+        const int i = 11 - k % 12;
+        const float f = usableEntry(i);
+        const float inOctave = f + (usableEntry(i + 1) - f) * (x - static_cast<float>(a));
+        hz = inOctave * std::pow(ratio, static_cast<float>(k / 12 + 1));
     }
-    // Below note 0: the first octave's shape, lowered by whole octaves.
-    const int k = -a - 1;
-    const float ratio = safeDivide(getEntry(48), getEntry(60));
-    const int i = 11 - k % 12;
-    const float f = getEntry(i);
-    const float inOctave = f + (getEntry(i + 1) - f) * (x - static_cast<float>(a));
-    return inOctave * std::pow(ratio, static_cast<float>(k / 12 + 1));
+    // A table whose steps span octaves can extrapolate below zero or overflow
+    // (0 x infinity is not a number); no tuning plays such notes, but they
+    // must stay usable frequencies.
+    if (!(hz >= kLowestUsableHz))
+        return kLowestUsableHz;
+    return std::min(hz, kHighestUsableHz);
 }
 
 void NoteFreqTable_c::checkTable()
@@ -217,7 +252,7 @@ bool NoteFreqTable_c::applyLine(const char* line, int length)
     if (parsed.kind == TunLine::kFailed)
         return false;
     const auto hz = static_cast<float>(centsToFrequency(parsed.cents));
-    if (!std::isfinite(hz) || hz <= 0.0f)
+    if (!isUsableHz(hz))
         return false;
     table->setArrayItem(parsed.index, hz);
     return true;
@@ -227,15 +262,17 @@ bool NoteFreqTable_c::loadTunFile(const std::string& path)
 {
     if (table == nullptr || path.empty())
         return false;
-    File_c file;
-    if (!file.open(path, true, false))
+    // Read whole and bounded: a device or FIFO named by a bank must not hold
+    // the load up, and a refused file leaves the table as it was.
+    std::vector<unsigned char> text;
+    if (readUserFile(path, kMaxTunFileBytes, text) != FileRefusal::kNone)
         return false;
+    LineReader_c lines(text.data(), text.size());
     bool result = true;
     char line[kMaxLine + 1];
     int length = 0;
-    while ((length = file.readLine(line, sizeof line)) >= 0)
+    while ((length = lines.readLine(line, sizeof line)) >= 0)
         result = applyLine(line, length) && result;
-    file.close();
     notifyOwnChange(*this, 0, kFrequencies);
     return result;
 }
@@ -246,18 +283,18 @@ void NoteFreqTable_c::analyseTable()
     equalStep = 1.0f;
     if (table == nullptr)
         return;
-    const double base = safeDivideD(getEntry(43), getEntry(42));
+    const double base = safeDivideD(usableEntry(43), usableEntry(42));
     bool equal = base > 0.0;
     for (int i = 44; i <= 78 && equal; ++i) {
-        const double step = safeDivideD(getEntry(i), getEntry(i - 1));
+        const double step = safeDivideD(usableEntry(i), usableEntry(i - 1));
         equal = std::fabs(safeDivideD(base, step) - 1.0) <= 0.03;
     }
     if (equal)
         equalStep = static_cast<float>(std::log(base) * kSemitonesPerLn);
-    const double f60 = getEntry(60);
+    const double f60 = usableEntry(60);
     double best = f60;
     for (int k = 61; k <= 126; ++k) {
-        const double distance = std::fabs(getEntry(k) / 2.0 - f60);
+        const double distance = std::fabs(usableEntry(k) / 2.0 - f60);
         if (distance < best) {
             best = distance;
             notesPerOctave = k - 60;

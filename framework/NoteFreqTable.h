@@ -47,14 +47,17 @@ public:
     virtual void fillTable(bool tonewheel);
 
     // Frequency of a fractional note: linear between table entries up to
-    // note 128, octaves down below note 0. 0 without a table.
+    // note 128, octaves down below note 0. 0 without a table; otherwise
+    // always finite and at least the smallest normal float, whatever the
+    // table holds.
     float getFrequency(float note) const override;
     // The table entry of note i (0..128); 0 without a table.
     float getEntry(int i) const;
     // Refills equal temperament when f(0) is below 0.01 Hz, above 20 kHz or not a number.
     void checkTable();
-    // Reads a tuning file into the table; false when it cannot be opened or
-    // a note line is bad (the other lines still apply).
+    // Reads a tuning file into the table; false when it cannot be opened, is
+    // no regular file of at most 1 MB (the table stays as it was), or a note
+    // line is bad or gives no usable frequency (the other lines still apply).
     bool loadTunFile(const std::string& path);
     void analyseTable();
 
@@ -63,6 +66,9 @@ public:
     bool hasTable() const { return table != nullptr; }
 
 private:
+    // Entry i, or its equal-tempered frequency where a damaged chunk left
+    // it unusable (not a number, infinite, zero, negative or denormal).
+    float usableEntry(int i) const;
     bool applyLine(const char* line, int length);
     void loadNamedFile(int set);
 

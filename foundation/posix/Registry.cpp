@@ -3,6 +3,7 @@
 #include "foundation/Registry.h"
 
 #include "foundation/Strings.h"
+#include "foundation/UserFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,10 +12,11 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Longer files cannot hold a readable value; they are not read at all.
-constexpr long kMaxValueFileBytes = 65536;
+constexpr std::size_t kMaxValueFileBytes = 65536;
 
 std::string storeFolder(bool machine)
 {
@@ -71,16 +73,11 @@ bool normalise(const std::string& text, std::string* out)
 
 bool readValue(bool machine, const std::string& valueName, std::string* out)
 {
-    std::FILE* file = std::fopen(valueFile(machine, valueName).c_str(), "rb");
-    if (!file)
+    // A FIFO or device in the store's folder must not hold the read up.
+    std::vector<unsigned char> bytes;
+    if (readUserFile(valueFile(machine, valueName), kMaxValueFileBytes, bytes) != FileRefusal::kNone)
         return false;
-    std::string content(static_cast<std::size_t>(kMaxValueFileBytes) + 1, '\0');
-    const std::size_t got = std::fread(content.data(), 1, content.size(), file);
-    const bool readFine = !std::ferror(file) && got <= static_cast<std::size_t>(kMaxValueFileBytes);
-    std::fclose(file);
-    if (!readFine)
-        return false;
-    content.resize(got);
+    std::string content(bytes.begin(), bytes.end());
     content.resize(std::char_traits<char>::length(content.c_str()));
     if (utf16ByteLength(content) > kRegMaxReadBytes)
         return false;
@@ -111,7 +108,7 @@ bool deleteValue(bool machine, const std::string& valueName)
 {
     return std::remove(valueFile(machine, valueName).c_str()) == 0;
 }
-}  // namespace
+} // namespace
 
 bool readRegString(const std::string& valueName, std::string* out)
 {

@@ -5,10 +5,12 @@
 // loads it. Both point the instrument's lists at the file and pulse the
 // preset-pulse parameter so that a recording host sees a change.
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "foundation/File.h"
+#include "foundation/UserFile.h"
 #include "plugin/synth/FileReplace.h"
 #include "plugin/synth/FxpFile.h"
 #include "plugin/synth/Synth.h"
@@ -18,25 +20,7 @@ namespace {
 constexpr std::size_t kShortenAbove = 48;
 constexpr std::size_t kShownHead = 16;
 constexpr std::size_t kShownTail = 29;
-constexpr int kReadPiece = 65536;
 constexpr const char* kTempSuffix = ".tmp";
-
-// Reads exactly n bytes; the buffer grows only as data arrive, so a size
-// that the file cannot hold allocates nothing like it.
-bool readExactly(File_c& file, std::vector<unsigned char>& out, std::int32_t n)
-{
-    out.clear();
-    while (static_cast<std::int64_t>(out.size()) < n) {
-        const int want =
-            static_cast<int>(std::min<std::int64_t>(kReadPiece, n - static_cast<std::int64_t>(out.size())));
-        const std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(want));
-        const int got = file.read(out.data() + at, want);
-        if (got != want)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -83,21 +67,18 @@ void Synth::exportPatch(int instrument, const std::string& path)
 
 int Synth::readPresetFile(int instrument, const std::string& path)
 {
-    File_c file;
-    if (!file.open(path, true, true))
+    // A preset holds one program, which is never larger than a whole bank.
+    std::vector<unsigned char> file;
+    if (readUserFile(path, kFxpHeaderBytes + kChunkCapacity, file) != FileRefusal::kNone ||
+        file.size() < kFxpIdOffset + 4 || !isAcceptedId(readBe32(file.data() + kFxpIdOffset)) ||
+        file.size() < kFxpHeaderBytes)
         return 0;
     unsigned char header[kFxpHeaderBytes];
-    if (file.read(header, kFxpIdOffset + 4) != kFxpIdOffset + 4 || !isAcceptedId(readBe32(header + kFxpIdOffset)))
-        return 0;
-    const int rest = kFxpHeaderBytes - (kFxpIdOffset + 4);
-    if (file.read(header + kFxpIdOffset + 4, rest) != rest)
-        return 0;
+    std::memcpy(header, file.data(), kFxpHeaderBytes);
     const std::int32_t n = fxpChunkSize(header);
-    std::vector<unsigned char> chunk;
-    if (n <= 0 || !readExactly(file, chunk, n))
+    if (n <= 0 || static_cast<std::size_t>(n) > file.size() - kFxpHeaderBytes)
         return 0;
-    file.close();
-    const int result = setProgramData(instrument, chunk.data(), n, path.c_str());
+    const int result = setProgramData(instrument, file.data() + kFxpHeaderBytes, n, path.c_str());
     importedSinceMemo = true;
     return result;
 }

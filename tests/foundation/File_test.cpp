@@ -1,9 +1,11 @@
 #include "foundation/File.h"
 
+#include "foundation/LineReader.h"
 #include "foundation/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,13 @@ struct Line {
     std::string text;
 };
 
-std::vector<Line> readAllLines(File_c& file, int bufferSize)
+// Lines from File_c or from LineReader_c, which must cut them alike.
+template <class Reader> std::vector<Line> readAllLines(Reader& reader, int bufferSize)
 {
     std::vector<Line> lines;
-    std::vector<char> buffer(static_cast<std::size_t>(bufferSize));
+    std::vector<char> buffer(static_cast<std::size_t>(std::max(bufferSize, 1)));
     for (int guard = 0; guard < 20; ++guard) {
-        const int result = file.readLine(buffer.data(), bufferSize);
+        const int result = reader.readLine(buffer.data(), bufferSize);
         lines.push_back({result, result >= 0 ? std::string(buffer.data()) : std::string()});
         if (result < 0)
             break;
@@ -42,6 +45,7 @@ TEST(File, ReadLineStripsLineEndsAndReportsTheEnd)
     TempFolder temp;
     temp.file("crlf.txt", "abc\r\n\r\nlast");
     temp.file("long.txt", "abcdef\n");
+    temp.file("embedded-zero.txt", std::string("ab\0cd\r\nxy\n\n", 11));
     const struct {
         const char* file;
         bool binary;
@@ -54,12 +58,21 @@ TEST(File, ReadLineStripsLineEndsAndReportsTheEnd)
         {"long.txt", true, 2, {{1, "a"}, {1, "b"}, {1, "c"}, {1, "d"}, {1, "e"}, {1, "f"}, {0, ""}, {-2, ""}}},
         {"long.txt", true, 1, {{-1, ""}}},
         {"long.txt", true, 0, {{-1, ""}}},
+        {"embedded-zero.txt", true, 64, {{2, "ab"}, {2, "xy"}, {0, ""}, {-2, ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.binary ? " binary " : " text ") + std::to_string(c.bufferSize));
         File_c file;
         ASSERT_TRUE(file.open(temp.path(c.file).getText(), true, c.binary));
         EXPECT_EQ(readAllLines(file, c.bufferSize), c.lines);
+
+        // The same bytes read whole, then cut in memory.
+        File_c whole;
+        ASSERT_TRUE(whole.open(temp.path(c.file).getText(), true, true));
+        unsigned char bytes[64];
+        const int size = whole.read(bytes, sizeof bytes);
+        LineReader_c lines(bytes, static_cast<std::size_t>(size));
+        EXPECT_EQ(readAllLines(lines, c.bufferSize), c.lines) << "in memory";
     }
 }
 
@@ -143,4 +156,4 @@ TEST(File, FindListedEntryTakesTheFirstKnownKindInSortedOrder)
     EXPECT_FALSE(File_c::findListedEntry(Path_c(), &found, 208));
 }
 
-}  // namespace
+} // namespace

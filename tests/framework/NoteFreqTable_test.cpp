@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "framework/SettingsHost.h"
 #include "framework/TestFiles.h"
@@ -117,6 +118,9 @@ TEST(TunLine, ParsesNoteLines)
         {"note 5 = 12a", TunLine::kFailed, 0, 0.0},
         {"note 5 = 1.2.3", TunLine::kFailed, 0, 0.0},
         {"note 5 = 1.-2", TunLine::kFailed, 0, 0.0},
+        {"note 5 = nan", TunLine::kFailed, 0, 0.0},
+        {"note 5 = -inf", TunLine::kFailed, 0, 0.0},
+        {"note 5 = 1e400", TunLine::kFailed, 0, 0.0},
         {"note -5 = 100", TunLine::kFailed, 0, 0.0},
         {"; note 5 = 100", TunLine::kIgnored, 0, 0.0},
         {"\x7fnote 5 = 100", TunLine::kIgnored, 0, 0.0},
@@ -168,6 +172,22 @@ TEST_F(Tuning, LoadsFilesLineByLine)
     EXPECT_NEAR(tun.getEntry(69), 440.0, 0.01);
 }
 
+TEST_F(Tuning, RefusedFilesLeaveTheTableAsItWas)
+{
+    // Valid note lines, but more of them than any tuning file holds.
+    std::string huge;
+    while (huge.size() <= (1u << 20))
+        huge += "note 69 = 7000\n";
+    ScopedTestFile tooLarge(".tun");
+    ASSERT_TRUE(tooLarge.write(huge));
+    for (const std::string& path : {tooLarge.path(), std::string(".")}) {
+        SCOPED_TRACE(path);
+        tun.fillTable(false);
+        EXPECT_FALSE(tun.loadTunFile(path));
+        EXPECT_NEAR(tun.getEntry(69), 440.0, 0.01);
+    }
+}
+
 TEST_F(Tuning, LoadCommandNamesAndLoadsTheFile)
 {
     ScopedTestFile file(".tun");
@@ -208,6 +228,69 @@ TEST_F(Tuning, AnalysisFindsEqualStepsAndTheOctave)
     tun.analyseTable(); // a table of zeros divides by nothing
     EXPECT_EQ(tun.getNotesPerOctave(), 12);
     EXPECT_TRUE(std::isfinite(tun.getEqualStep()));
+}
+
+// Every note from far below hearing to the top, with the values around
+// each step of the interpolation and the octave extrapolation.
+std::vector<float> everyNote()
+{
+    std::vector<float> notes = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), -1e30f, 1e30f};
+    for (float note = -1200.0f; note <= 128.0f; note += 0.25f)
+        notes.push_back(note);
+    return notes;
+}
+
+void expectUsableFrequencies(const NoteFreqTable_c& tun)
+{
+    for (float note : everyNote()) {
+        const float hz = tun.getFrequency(note);
+        ASSERT_TRUE(std::isfinite(hz)) << "note " << note;
+        ASSERT_GE(hz, std::numeric_limits<float>::min()) << "note " << note;
+    }
+    EXPECT_TRUE(std::isfinite(tun.getEqualStep()));
+}
+
+TEST_F(Tuning, FrequenciesStayFiniteAndPositiveWhateverTheFileHolds)
+{
+    const char* const files[] = {
+        "note 60 = -60000",                    // octave ratio 2^50: below note 0 overflows
+        "note 48 = 149000",                    // f(48) near the float limit
+        "note 1 = 100000",                     // notes -1..0 extrapolate far below zero
+        "note 0 = 149000\nnote 1 = -100000",   // ... and far above
+        "note 11 = -100000\nnote 12 = 100000", // the octave shape of notes below 0
+        "note 126 = 149000\nnote 127 = -100000",
+        "note 42 = -100000\nnote 43 = 149000", // the equal-step detection's first step
+        "note 0 = -175000",                    // a denormal frequency: refused
+    };
+    for (const char* text : files) {
+        SCOPED_TRACE(text);
+        tun.fillTable(false);
+        ScopedTestFile file(".tun");
+        ASSERT_TRUE(file.write(text));
+        tun.loadTunFile(file.path());
+        tun.analyseTable();
+        expectUsableFrequencies(tun);
+    }
+    EXPECT_NEAR(tun.getEntry(0), 8.1758, 1e-4) << "a denormal line leaves its entry";
+}
+
+TEST_F(Tuning, DamagedEntriesCountAsEqualTemperament)
+{
+    // A state chunk can hold any float in the table.
+    const float damaged[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f,
+                             -440.0f, std::numeric_limits<float>::denorm_min()};
+    for (float value : damaged) {
+        SCOPED_TRACE(value);
+        tun.fillTable(false);
+        for (int i : {0, 1, 11, 12, 42, 43, 48, 60, 69, 127, 128})
+            setEntry(i, value);
+        tun.analyseTable();
+        expectUsableFrequencies(tun);
+        EXPECT_NEAR(tun.getFrequency(69.0f), 440.0, 0.01);
+        EXPECT_NEAR(tun.getFrequency(-1.0f), equalHz(-1.0), equalHz(-1.0) * 1e-5);
+        EXPECT_NEAR(tun.getEqualStep(), 1.0f, 1e-4);
+    }
 }
 
 TEST_F(Tuning, CheckRefillsUnusableTables)

@@ -12,32 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "plugin/product/Morva.h"
+#include "FuzzMorva.h"
 
 namespace {
 
 constexpr int kMaxBlock = 4096;
 constexpr std::size_t kNameCap = 32;
 constexpr std::size_t kTextCap = 23;
-
-vst::VstIntPtr VSTCALLBACK hostCallback(vst::AEffect*, vst::VstInt32 opcode, vst::VstInt32, vst::VstIntPtr, void*,
-                                        float)
-{
-    return opcode == vst::audioMasterVersion ? vst::kVstVersion : 0;
-}
-
-class FuzzMorva : public Morva_c {
-public:
-    FuzzMorva() : Morva_c(&hostCallback, config()) {}
-
-private:
-    static SynthConfig config()
-    {
-        SynthConfig c = Morva_c::makeConfig();
-        c.productName = "MorvaHostEventsFuzz";
-        return c;
-    }
-};
 
 void check(bool ok)
 {
@@ -69,7 +50,7 @@ Host& host()
         std::filesystem::create_directories(folder);
         setenv("MORVA_SETTINGS_DIR", folder.c_str(), 1);
         auto* h = new Host;
-        h->synth = new FuzzMorva;
+        h->synth = new FuzzMorva("MorvaHostEventsFuzz");
         h->effect = h->synth->getAeffect();
         h->effect->dispatcher(h->effect, vst::effOpen, 0, 0, nullptr, 0.0f);
         h->effect->dispatcher(h->effect, vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
@@ -98,7 +79,8 @@ void render(Host& h, int frames)
     h.effect->processReplacing(h.effect, nullptr, outputs, frames);
     check(h.left[static_cast<std::size_t>(frames)] == kGuard && h.right[static_cast<std::size_t>(frames)] == kGuard);
     for (int i = 0; i < frames; ++i)
-        check(std::isfinite(h.left[static_cast<std::size_t>(i)]) && std::isfinite(h.right[static_cast<std::size_t>(i)]));
+        check(std::isfinite(h.left[static_cast<std::size_t>(i)]) &&
+              std::isfinite(h.right[static_cast<std::size_t>(i)]));
 }
 
 } // namespace

@@ -8,45 +8,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "FuzzModules.h"
 #include "foundation/File.h"
 #include "framework/ChunkSection.h"
-#include "framework/FakeModuleHost.h"
-#include "framework/ModuleManager.h"
-#include "framework/NoteFreqTable.h"
-#include "framework/SynGloIns.h"
 
 namespace {
 
 constexpr const char* kFileName = "module_fuzz_input.mod";
 constexpr const char* kSavedName = "module_fuzz_saved.mod";
-
-class Host : public FakeModuleHost {
-public:
-    bool hasInstrument(int instrument) const override { return instrument >= 0 && instrument < 2; }
-};
-
-struct Modules {
-    Host host;
-    ParaSet_c* insSet = nullptr;
-    ParaSet_c* tunSet = nullptr;
-    SynGloIns_c ins{2, 2, 1, 16};
-    NoteFreqTable_c tun;
-    ModuleManager_c manager{&host, nullptr};
-
-    Modules()
-    {
-        ins.bind(&host, nullptr);
-        tun.bind(&host, nullptr);
-        ins.defineParas(insSet, 2);
-        tun.defineGlobalParas(tunSet);
-    }
-};
-
-Modules& modules()
-{
-    static Modules* m = new Modules();
-    return *m;
-}
 
 } // namespace
 
@@ -54,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    Modules& m = modules();
+    FuzzModules& m = fuzzModules();
     Part_c& module = (data[0] & 2) ? static_cast<Part_c&>(m.tun) : static_cast<Part_c&>(m.ins);
     std::vector<unsigned char> bytes;
     if (data[0] & 1) {

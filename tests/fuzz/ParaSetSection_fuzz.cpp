@@ -63,7 +63,7 @@ std::vector<unsigned char> patchedSection(ParaSet_c& set, const std::uint8_t* da
     return section;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int step = 1 + data[3] % 3;
 
     // An exact-size copy, so that any read past it is caught.
-    std::vector<unsigned char> section = (data[0] & 1) ? patchedSection(set, data + 4, size - 4)
-                                                        : std::vector<unsigned char>(data + 4, data + size);
+    std::vector<unsigned char> section =
+        (data[0] & 1) ? patchedSection(set, data + 4, size - 4) : std::vector<unsigned char>(data + 4, data + size);
     const int available = static_cast<int>(section.size());
     SectionHeader header;
     int claimed = available;

@@ -9,54 +9,15 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzModules.h"
 #include "framework/ChunkSection.h"
-#include "framework/ECS2.h"
-#include "framework/FakeModuleHost.h"
-#include "framework/NoteFreqTable.h"
 #include "framework/SectionBlob.h"
-#include "framework/SynGloIns.h"
-#include "framework/SysGlo.h"
-
-namespace {
-
-struct Modules {
-    FakeModuleHost host;
-    ParaSet_c* sysSet = nullptr;
-    ParaSet_c* insSet = nullptr;
-    ParaSet_c* tunSet = nullptr;
-    ParaSet_c* ecsSet = nullptr;
-    SysGlo_c sys{"MorvaFuzz", false};
-    SynGloIns_c ins{2, 2, 1, 16};
-    NoteFreqTable_c tun;
-    ECS2_c ecs{&host, "MorvaFuzz"};
-
-    Modules()
-    {
-        sys.defineGlobalParas(sysSet);
-        ins.defineParas(insSet, 2);
-        tun.defineGlobalParas(tunSet);
-        ecs.defineGlobalParas(ecsSet);
-    }
-    ParaSet_c* pick(std::uint8_t n) const
-    {
-        ParaSet_c* sets[] = {sysSet, insSet, tunSet, ecsSet};
-        return sets[n % 4];
-    }
-};
-
-Modules& modules()
-{
-    static Modules* m = new Modules();
-    return *m;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    ParaSet_c& set = *modules().pick(data[0]);
+    ParaSet_c& set = fuzzModules().pick(data[0]);
     std::vector<unsigned char> blob;
     if (data[0] & 0x80) {
         // A valid section with the input written over it from offset 4 on.

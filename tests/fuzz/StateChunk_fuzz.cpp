@@ -1,8 +1,10 @@
 // The state chunk from the host: raw bytes or damaged versions of a valid
 // bank or program (words replaced by sizes 0, 4, 11, huge and negative,
-// complemented orders, truncations) handed to setChunk. A load must not
-// crash, hang or read outside the data; afterwards the instance still makes
-// a chunk that it reads back into the same bytes.
+// complemented orders, truncations) handed to setChunk of the test product
+// or of the product itself. A load must not crash, hang or read outside the
+// data; afterwards the instance still makes a chunk that it reads back into
+// the same bytes.
+// The first byte: bit 0 program, bit 1 damaged valid chunk, bit 2 the product.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,14 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    statetest::StateSynth& synth = statefuzz::instance();
-    const int mode = data[0] & 3;
-    const bool program = (mode & 1) != 0;
+    const statefuzz::Product product = (data[0] & 4) ? statefuzz::Product::kMorva : statefuzz::Product::kTest;
+    Synth& synth = statefuzz::instance(product);
+    const bool program = (data[0] & 1) != 0;
     std::vector<unsigned char> chunk;
-    if (mode < 2)
+    if ((data[0] & 2) == 0)
         chunk.assign(data + 1, data + size);
     else
-        chunk = statefuzz::mutate(statefuzz::validChunk(program), data + 1, size - 1);
+        chunk = statefuzz::mutate(statefuzz::validChunk(product, program), data + 1, size - 1);
     // An exact copy in its own allocation, so that any read past it is caught.
     std::vector<unsigned char> exact(chunk);
     synth.setChunk(exact.empty() ? nullptr : exact.data(), static_cast<int>(exact.size()), program);

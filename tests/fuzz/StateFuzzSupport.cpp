@@ -1,20 +1,18 @@
 #include "StateFuzzSupport.h"
 
+#include "FuzzMorva.h"
+
 #include <cstdlib>
 #include <filesystem>
 
 #include "foundation/MessageBox.h"
 #include "framework/ChunkSection.h"
+#include "plugin/synth/FxpFile.h"
+#include "plugin/synth/StateSynth.h"
 
 namespace statefuzz {
 
 namespace {
-
-vst::VstIntPtr VSTCALLBACK hostCallback(vst::AEffect*, vst::VstInt32 opcode, vst::VstInt32, vst::VstIntPtr, void*,
-                                        float)
-{
-    return opcode == vst::audioMasterVersion ? vst::kVstVersion : 0;
-}
 
 // Every box answered at once (errors OK, questions No), nothing printed.
 class QuietBoxes : public MsgBoxHandler_i {
@@ -25,13 +23,14 @@ public:
     }
 };
 
-struct State {
-    statetest::StateSynth* synth = nullptr;
+struct Instance {
+    Synth* synth = nullptr;
     std::vector<unsigned char> bank;
     std::vector<unsigned char> program;
+    std::vector<unsigned char> presetFile;
 };
 
-std::vector<unsigned char> copyChunk(statetest::StateSynth& synth, bool program)
+std::vector<unsigned char> copyChunk(Synth& synth, bool program)
 {
     void* data = nullptr;
     const int size = synth.getChunk(&data, program);
@@ -39,26 +38,64 @@ std::vector<unsigned char> copyChunk(statetest::StateSynth& synth, bool program)
     return size > 0 ? std::vector<unsigned char>(bytes, bytes + size) : std::vector<unsigned char>();
 }
 
-State& state()
+void prepareProcess()
 {
-    static State* s = [] {
-        static QuietBoxes boxes;
-        setMsgBoxHandler(&boxes);
-        setenv("MORVA_SETTINGS_DIR", tempFolder().c_str(), 1);
-        auto* made = new State();
-        made->synth = new statetest::StateSynth(&hostCallback, statetest::stateConfig("MorvaStateFuzz", 2));
-        vst::AEffect* e = made->synth->getAeffect();
-        e->dispatcher(e, vst::effOpen, 0, 0, nullptr, 0.0f);
-        e->dispatcher(e, vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        e->dispatcher(e, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
-        made->synth->setDataFolder(Path_c(tempFolder()));
-        made->synth->programModule.setFromText(0, statetest::kPrgNote, "some text");
-        made->synth->globalModule.setFromString(0, statetest::kGloText, "a string");
-        made->bank = copyChunk(*made->synth, false);
-        made->program = copyChunk(*made->synth, true);
+    static QuietBoxes boxes;
+    setMsgBoxHandler(&boxes);
+    setenv("MORVA_SETTINGS_DIR", tempFolder().c_str(), 1);
+}
+
+Instance* start(Synth* synth)
+{
+    auto* made = new Instance();
+    made->synth = synth;
+    vst::AEffect* e = synth->getAeffect();
+    e->dispatcher(e, vst::effOpen, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    e->dispatcher(e, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
+    synth->setDataFolder(Path_c(tempFolder()));
+    return made;
+}
+
+// The chunks of the instance as it stands, and a preset file of its program.
+void takeChunks(Instance& made)
+{
+    made.bank = copyChunk(*made.synth, false);
+    made.program = copyChunk(*made.synth, true);
+    unsigned char header[kFxpHeaderBytes];
+    writeFxpHeader(header, made.synth->getAeffect()->uniqueID, "Fuzz", static_cast<std::int32_t>(made.program.size()));
+    made.presetFile.assign(header, header + kFxpHeaderBytes);
+    made.presetFile.insert(made.presetFile.end(), made.program.begin(), made.program.end());
+}
+
+Instance& testProduct()
+{
+    static Instance* s = [] {
+        prepareProcess();
+        auto* synth = new statetest::StateSynth(&fuzzHostCallback, statetest::stateConfig("MorvaStateFuzz", 2));
+        Instance* made = start(synth);
+        synth->programModule.setFromText(0, statetest::kPrgNote, "some text");
+        synth->globalModule.setFromString(0, statetest::kGloText, "a string");
+        takeChunks(*made);
         return made;
     }();
     return *s;
+}
+
+Instance& morva()
+{
+    static Instance* s = [] {
+        prepareProcess();
+        Instance* made = start(new FuzzMorva("MorvaProductStateFuzz"));
+        takeChunks(*made);
+        return made;
+    }();
+    return *s;
+}
+
+Instance& state(Product product)
+{
+    return product == Product::kMorva ? morva() : testProduct();
 }
 
 } // namespace
@@ -76,14 +113,19 @@ const std::string& tempFolder()
     return folder;
 }
 
-statetest::StateSynth& instance()
+Synth& instance(Product product)
 {
-    return *state().synth;
+    return *state(product).synth;
 }
 
-const std::vector<unsigned char>& validChunk(bool program)
+const std::vector<unsigned char>& validChunk(Product product, bool program)
 {
-    return program ? state().program : state().bank;
+    return program ? state(product).program : state(product).bank;
+}
+
+const std::vector<unsigned char>& validPresetFile(Product product)
+{
+    return state(product).presetFile;
 }
 
 std::vector<unsigned char> mutate(std::vector<unsigned char> data, const std::uint8_t* input, std::size_t size)
@@ -95,18 +137,11 @@ std::vector<unsigned char> mutate(std::vector<unsigned char> data, const std::ui
         const std::size_t word = (std::size_t{input[i]} | (std::size_t{input[i + 1]} << 8)) % words;
         unsigned char* at = data.data() + 4 * word;
         const std::int32_t old = readLe32(at);
-        const std::int32_t values[] = {0,
-                                       4,
-                                       11,
-                                       12,
-                                       -1,
-                                       0x7FFFFFFF,
-                                       static_cast<std::int32_t>(0x80000000u),
-                                       ~old,
-                                       old + 4,
-                                       old - 4,
-                                       static_cast<std::int32_t>(encodeSectionSize(old)),
-                                       readLe32(input + i + 1)};
+        const std::int32_t values[] = {0, 4, 11, 12, -1, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000u), ~old,
+                                       // old +/- 4, wrapping at the int limits instead of overflowing
+                                       static_cast<std::int32_t>(static_cast<std::uint32_t>(old) + 4u),
+                                       static_cast<std::int32_t>(static_cast<std::uint32_t>(old) - 4u),
+                                       static_cast<std::int32_t>(encodeSectionSize(old)), readLe32(input + i + 1)};
         writeLe32(at, values[input[i + 4] % (sizeof values / sizeof values[0])]);
     }
     // The first byte cuts the data: 0 keeps it whole.

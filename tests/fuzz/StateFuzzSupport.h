@@ -1,7 +1,8 @@
-// The instance the chunk and preset-file fuzz targets feed: a StateSynth
-// opened and started through its record, with a host that answers only its
-// version, settings kept in a working folder of its own, and the message
-// boxes answered without a person.
+// The instances the chunk and preset-file fuzz targets feed: the test
+// product (a StateSynth whose modules hold every parameter kind) and the
+// product itself (Morva_c), each opened and started through its record, with
+// a host that answers only its version, settings kept in a working folder of
+// their own, and the message boxes answered without a person.
 #pragma once
 
 #include <cstddef>
@@ -9,14 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "plugin/synth/StateSynth.h"
+#include "plugin/synth/Synth.h"
 
 namespace statefuzz {
 
-// The one instance of the process (made on first use).
-statetest::StateSynth& instance();
+enum class Product { kTest, kMorva };
+
+// The one instance of each product in the process (made on first use).
+Synth& instance(Product product);
 // A valid bank or program chunk of the instance as it was first started.
-const std::vector<unsigned char>& validChunk(bool program);
+const std::vector<unsigned char>& validChunk(Product product, bool program);
+// A valid preset file holding that program chunk.
+const std::vector<unsigned char>& validPresetFile(Product product);
 // Replaces 32-bit words of data: each 5 input bytes name a word (2 bytes,
 // modulo the word count) and a mode byte, then the word becomes one of a
 // few values that stress readers (0, 4, 11, 12, -1, huge, the complement of

@@ -1,31 +1,25 @@
 // Tuning files: arbitrary text read as a ".tun" file through the file layer,
 // and each of its lines through the line parser. Whatever is read, every
-// table entry and every fractional note's frequency stays finite and above 0.
+// table entry stays finite and above 0, and every note from far below
+// hearing to the top of the table has a finite frequency of at least the
+// smallest normal float.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
+#include "FuzzModules.h"
 #include "foundation/File.h"
-#include "framework/FakeModuleHost.h"
-#include "framework/NoteFreqTable.h"
 
 namespace {
 
 constexpr const char* kFileName = "tun_fuzz_input.tun";
-
-NoteFreqTable_c& tuning()
-{
-    static FakeModuleHost host;
-    static ParaSet_c* set = nullptr;
-    static NoteFreqTable_c* table = [] {
-        auto* t = new NoteFreqTable_c();
-        t->bind(&host, nullptr);
-        t->defineGlobalParas(set);
-        return t;
-    }();
-    return *table;
-}
+// Notes -1200..128 in steps of 0.75, which pass every quarter of a note in
+// the interpolation and in each octave below note 0.
+constexpr float kLowestNote = -1200.0f;
+constexpr float kHighestNote = 128.0f;
+constexpr float kNoteStep = 0.75f;
 
 void check(bool ok)
 {
@@ -47,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
 
-    NoteFreqTable_c& t = tuning();
+    NoteFreqTable_c& t = fuzzModules().tun;
     t.fillTable(false);
     {
         File_c file;
@@ -60,8 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.analyseTable();
     for (int i = 0; i < NoteFreqTable_c::kNotes; ++i)
         check(std::isfinite(t.getEntry(i)) && t.getEntry(i) > 0.0f);
-    for (float note : {-30.5f, -1.0f, 0.0f, 60.25f, 127.5f, 128.0f})
-        check(std::isfinite(t.getFrequency(note)));
+    for (float note = kLowestNote; note <= kHighestNote; note += kNoteStep) {
+        const float hz = t.getFrequency(note);
+        check(std::isfinite(hz) && hz >= std::numeric_limits<float>::min());
+    }
     check(std::isfinite(t.getEqualStep()));
     std::remove(kFileName);
     return 0;
