@@ -254,6 +254,7 @@ void Instrument_c::renderVoices(int frames)
         }
         if (ownsNewest)
             renderVoice(frames, newest);
+        finishVoices(frames);
         updateActive();
         smoothLast();
     }

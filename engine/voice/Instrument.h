@@ -7,6 +7,7 @@
 //     controllers, bend, pressure --> the modulation sources below
 //   renderFrames: sub-pieces of kSubBlockFrames; renderVoices renders every
 //   voice the instrument owns (InstrumentVoice_i), the newest last, then
+//   finishVoices (MorvaInst_c: the voices' filters in groups) and
 //   updateActive (MorvaInst_c: chorus and limiter).
 //
 // The voices read the controller values through controls() (as received) and
@@ -190,6 +191,9 @@ public:
 
 protected:
     virtual void updateActive();
+    // After every voice of the piece has rendered: the voices' work that
+    // runs over all of them at once (the product's filters).
+    virtual void finishVoices(int /*frames*/) {}
     virtual void renderPiece(int frames) { renderFrames(frames); }
     virtual void renderFrames(int frames);
     virtual void renderVoices(int frames);

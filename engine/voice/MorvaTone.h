@@ -10,7 +10,10 @@
 //      and one value of every control stream is written; a modulator whose
 //      segment ran out writes its next one (process);
 //   3. audio, into the patch bay's buses: oscillators (and noise as filter
-//      FM), ring modulator, distortion in place, filter into the effect bus.
+//      FM), ring modulator, distortion in place; then the filter into the
+//      effect bus, which a voice bound to a filter bank leaves to the bank
+//      (FilterBank_c), to run with the other voices' filters once every
+//      voice has rendered its piece.
 //
 // Pitch: the key reaches the oscillators once, as their note-on base (the
 // key's frequency from the tuning table, or equal temperament with key 69 at
@@ -21,6 +24,7 @@
 #pragma once
 
 #include "engine/effects/DistSimp2.h"
+#include "engine/effects/FilterBank.h"
 #include "engine/effects/FilterSV3.h"
 #include "engine/effects/RingMod.h"
 #include "engine/generators/OscDigital3.h"
@@ -83,6 +87,7 @@ public:
         WaveROM3C_c* waveSource[2] = {};
         const TuningTable_i* tuning = nullptr;
         InBuffer2_c* scratch[4] = {};
+        FilterBank_c* filters = nullptr; // null: the voice runs its own filter
     };
 
     // Fills the shared noise table the first time a voice is made.
@@ -175,6 +180,7 @@ private:
     RingMod_c ring;
     DistSimp2_c dist;
     FilterSV3_c filter;
+    FilterBank_c* filterBank = nullptr;
 
     ModCells cells[kCellCount];
     Modulator_c* cellOwner[kCellCount] = {};

@@ -204,7 +204,10 @@ void MorvaTone_c::renderAudio(int frames)
             Part_c* const fm[3] = {&osc[0], &osc[1], &noise};
             filter.setInput2(fm[std::clamp(fmSource, 0, 2)]->getOutput());
         }
-        filter.process(frames);
+        if (filterBank != nullptr && !plainRender)
+            filterBank->add(filter, frames);
+        else
+            filter.process(frames);
     });
 }
 
