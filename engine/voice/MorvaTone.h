@@ -39,7 +39,7 @@ class MorvaGlo_c;
 class TuningTable_i;
 class WaveROM3C_c;
 
-class MorvaTone_c : public Tone_c {
+class MorvaTone_c final : public Tone_c {
 public:
     static constexpr int kModuleCount = 12;
     static constexpr int kMaxFrames = 64; // the instrument's sub-block
@@ -161,12 +161,13 @@ private:
     float ownRampValue(int r) const;
     void readProgram(const Parameter_c* row);
     void controlStep(int t);
+    // A per-step route moves the destinations within the block.
+    bool routedPerStep() const { return hasStepRoutes() || plainRender; }
     void writeStep(int t);
     void fillBlockStreams(int steps);
     void passLfoSpeed();
-    // Processes the modulators whose countdown fell below 1 (lowest: the
-    // lowest countdown).
-    void endSegments(int lowest);
+    // Processes the modulators whose countdown fell below 1.
+    void endSegments();
     void stretchSegments();
     void renderAudio(int frames);
     void clearScratch(int frames);

@@ -64,7 +64,9 @@ void MorvaTone_c::sumModulations()
     bendOffset = bend * (bend > 0.0f ? bendUp : bendDown);
     applyList(lists[kBlockAdd], true);
     applyList(lists[kBlockMul], false);
-    saveDestinations();
+    // Only the per-step routes put the saved values back.
+    if (routedPerStep())
+        saveDestinations();
 }
 
 // ---- Control steps ----
@@ -105,10 +107,8 @@ void MorvaTone_c::passLfoSpeed()
     }
 }
 
-void MorvaTone_c::endSegments(int lowest)
+void MorvaTone_c::endSegments()
 {
-    if (lowest >= 1 && !plainRender)
-        return;
     for (int c = 0; c < kCellCount; ++c) {
         if (cells[c].count >= 1)
             continue;
@@ -143,7 +143,8 @@ void MorvaTone_c::controlStep(int t)
         passLfoSpeed(); // may move LFO 1's countdown
         lowest = std::min(lowest, cells[kCellLfo1].count);
     }
-    endSegments(lowest);
+    if (lowest < 1 || plainRender)
+        endSegments();
 }
 
 // A partial step counts as a whole one; once the steps have run more than a
