@@ -244,6 +244,7 @@ void Instrument_c::renderVoices(int frames)
     VoiceTable_c* slots = table();
     if (active && slots) {
         pieceFrames = frames;
+        ++pieceCount;
         prepareSmoothing(frames);
         int key = -1;
         const int newest = slots->findNewest();

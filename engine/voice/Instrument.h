@@ -179,6 +179,8 @@ public:
     int getOutputCount() const { return outputCount; }
     int getFirstOutput() const { return firstOutput; }
     int getMaxVoices() const { return maxVoices; }
+    // Counts the pieces in which the voices rendered (wraps around).
+    std::uint32_t getPieceCount() const { return pieceCount; }
     // Unlocked: for tests and the thread that fills the queue.
     int getQueuedCount() const { return queue.size(); }
     const MidiQueue& getQueue() const { return queue; }
@@ -248,6 +250,7 @@ protected:
     MidiQueue queue;
     int renderPosition = 0;
     int pieceFrames = 0; // frames of the piece renderVoices is rendering
+    std::uint32_t pieceCount = 0;
 
     // Note-offs held back by the sustain pedal: 2 x voices + 1 entries,
     // filled while fewer than 2 x voices are stored.

@@ -104,6 +104,7 @@ void MorvaEngine_c::bindVoices(InstrumentHost_i* host, const TuningTable_i* tuni
         b.scratch[2] = &mixBuses[kFilBuf0];
         b.scratch[3] = &mixBuses[kFilBufx];
         b.filters = &filterBank;
+        b.program = &voiceProgram;
         voices[i].bindVoice(b);
     }
 }

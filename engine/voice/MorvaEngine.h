@@ -90,7 +90,8 @@ public:
     MorvaTmp_c tmp;
     MorvaTone_c voices[kVoices];
     InBuffer2_c mixBuses[kMixBusCount];
-    FilterBank_c filterBank; // the voices' filters, run in groups
+    FilterBank_c filterBank;                 // the voices' filters, run in groups
+    MorvaTone_c::ProgramValues voiceProgram; // read once per piece for all voices
 
 private:
     // Module-table rows that connections name.

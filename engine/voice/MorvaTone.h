@@ -78,6 +78,27 @@ public:
     // The six modulators in the order their segment ends are handled.
     enum Cell { kCellAmp, kCellGlide, kCellFil, kCellLfo1, kCellLfo2, kCellLfo3, kCellCount };
 
+    // The program's values that every voice of an instrument reads alike at
+    // the start of a piece (matrix amounts, oscillator balance, spread and
+    // detune, base resonance and drive, main level, ring modulator and
+    // filter FM switches): the first voice of a piece reads them, the
+    // others take them over.
+    struct ProgramValues {
+        const Instrument_c* instrument = nullptr;
+        std::uint32_t piece = 0; // the instrument's piece they were read in
+        float amounts[kMatrixRowsUsed] = {};
+        float balance = 0.0f;
+        float spread = 0.0f;
+        float detune = 0.0f;
+        float resonance = 0.0f;
+        float drive = 0.0f;
+        float mainAmp = 1.0f;
+        float ringMix = 0.0f;
+        bool ringOn = false;
+        bool fmOn = false;
+        int fmSource = 0;
+    };
+
     // Everything a voice is bound to. scratch: the per-voice buses the voice
     // clears before each piece (filter and ring-modulator inputs).
     struct Binding {
@@ -87,7 +108,8 @@ public:
         WaveROM3C_c* waveSource[2] = {};
         const TuningTable_i* tuning = nullptr;
         InBuffer2_c* scratch[4] = {};
-        FilterBank_c* filters = nullptr; // null: the voice runs its own filter
+        FilterBank_c* filters = nullptr;  // null: the voice runs its own filter
+        ProgramValues* program = nullptr; // shared by the voices; null: read by each
     };
 
     // Fills the shared noise table the first time a voice is made.
@@ -159,7 +181,8 @@ private:
     void followGlideProgress();
     void settleNoteValueRamps();
     float ownRampValue(int r) const;
-    void readProgram(const Parameter_c* row);
+    void readProgram(const Parameter_c* row, ProgramValues& v) const;
+    void takeProgram(const ProgramValues& v);
     void controlStep(int t);
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
@@ -182,6 +205,7 @@ private:
     DistSimp2_c dist;
     FilterSV3_c filter;
     FilterBank_c* filterBank = nullptr;
+    ProgramValues* sharedProgram = nullptr;
 
     ModCells cells[kCellCount];
     Modulator_c* cellOwner[kCellCount] = {};

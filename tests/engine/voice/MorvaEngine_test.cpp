@@ -153,13 +153,15 @@ TEST(EngineRender, RenderingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
 }
 
-TEST(EngineRender, VoiceFiltersInGroupsRenderWhatEachVoiceRendersAlone)
+TEST(EngineRender, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
 {
     // The voices' filters run in groups once every voice has rendered its
-    // piece; each voice running its own filter (plain rendering) must give
-    // the same bits. Chords of 16, steals beyond a voice limit of 8, notes
-    // ending inside a piece, the filter type switched while notes sound,
-    // noise as filter FM, blocks of odd sizes.
+    // piece, and the program values of a piece are read once for all
+    // voices; each voice running its own filter and reading its own values
+    // (plain rendering) must give the same bits. Chords of 16, steals beyond
+    // a voice limit of 8, notes ending inside a piece, the filter type,
+    // detune and volume changed while notes sound, noise as filter FM,
+    // blocks of odd sizes.
     auto play = [](int patch, bool plain) {
         morvaSrand(1); // the noise jumps through its table by random steps
         EngineFixture e;
@@ -181,6 +183,8 @@ TEST(EngineRender, VoiceFiltersInGroupsRenderWhatEachVoiceRendersAlone)
         for (int round = 0; round < 4; ++round) {
             e.setGlobal(MorvaGlo_c::kVoices, round % 2 == 0 ? MorvaGlo_c::kVoicesAll : 8);
             e.setGlobal(MorvaGlo_c::kFilType, (patch + round) % 5);
+            e.setGlobal(MorvaGlo_c::kDetune, 100 * round);
+            e.midi(40, 0xB0, 7, 127 - 20 * round); // volume
             for (int i = 0; i < 16; ++i)
                 e.midi(i * 5, 0x90, 36 + 3 * i + round, 60 + 4 * i);
             append(e.render(3000, 37));
