@@ -15,11 +15,12 @@ class FilterBank_c {
 public:
     static constexpr int kMaxBlocks = 16;
     static constexpr int kMaxFrames = 64;
+    static_assert(kMaxFrames % 4 == 0, "the outputs are cleared four frames at a time");
 
     // Takes the filter's block of `frames` frames (nothing when the filter
     // renders nothing). Until run() the filter and its voice stay as they
-    // are. A block longer than kMaxFrames, or one beyond kMaxBlocks, runs at
-    // once, after the blocks before it.
+    // are. A block longer than kMaxFrames runs at once, after the blocks
+    // before it; a bank filled to kMaxBlocks runs its blocks at once.
     void add(FilterSV3_c& filter, int frames);
     // Renders the blocks taken since the last run into their buses.
     void run();
