@@ -235,19 +235,29 @@ public:
         a.pan = v[2];
     }
 
-    // out[i] += lane's share (left or right) for i below n.
+    // out[i] += lane's share (left or right) for i below n; Lane -1: lane
+    // 0's, then lane 1's (two voices with one output).
     template <int Lane> void add(float* __restrict out, bool left, int n) const
     {
         const float(*shares)[kLanes] = left ? toLeft : toRight;
         int i = 0;
         for (; i + 4 <= n; i += 4) {
             const __m128 a = _mm_load_ps(shares[i]), b = _mm_load_ps(shares[i + 2]);
-            const __m128 lane = Lane == 0 ? _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))
-                                          : _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-            _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), lane));
+            const __m128 lane0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 lane1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+            __m128 sum = _mm_loadu_ps(out + i);
+            if constexpr (Lane != 1)
+                sum = _mm_add_ps(sum, lane0);
+            if constexpr (Lane != 0)
+                sum = _mm_add_ps(sum, lane1);
+            _mm_storeu_ps(out + i, sum);
         }
-        for (; i < n; ++i)
-            out[i] += shares[i][Lane];
+        for (; i < n; ++i) {
+            if constexpr (Lane != 1)
+                out[i] += shares[i][0];
+            if constexpr (Lane != 0)
+                out[i] += shares[i][1];
+        }
     }
 
 private:
@@ -296,10 +306,15 @@ template <class T, FilterLayout L> void runPack(const FilterGroupVoice* voices, 
             write.step(s[0], s[other], pack.y, kOutScale, begin, std::min(kControlFrames, n - begin));
         }
         const FilterIo& a = laneVoice[0]->io;
+        const FilterIo& b = laneVoice[1]->io;
+        if (voicesInPack > 1 && a.outL == b.outL && a.outR == b.outR) {
+            write.add<-1>(a.outL + chunk, true, n);
+            write.add<-1>(a.outR + chunk, false, n);
+            continue;
+        }
         write.add<0>(a.outL + chunk, true, n);
         write.add<kStereo ? 1 : 0>(a.outR + chunk, false, n);
         if (voicesInPack > 1) {
-            const FilterIo& b = laneVoice[1]->io;
             write.add<1>(b.outL + chunk, true, n);
             write.add<1>(b.outR + chunk, false, n);
         }
