@@ -5,12 +5,18 @@
 //   all      spread oscillators, noise as filter FM, ring modulator,
 //            distortion, LP2+, four-head chorus, limiter, matrix routes
 //   idle     no notes, tails finished
+//   noteon   the 64-frame block that starts a 16-note chord of the typical
+//            patch, against the block after it: warm (the chord before
+//            ended a moment ago) and cold (caches flushed first, as after a
+//            few seconds in which the host ran other plug-ins)
 // Prints the real-time factor and ns per voice-sample (idle: per sample) of
-// the best of a few runs.
-// Usage: bench_engine [seconds of audio per run] [typical|all|idle]
+// the best of a few runs; noteon: microseconds per block (best, median and
+// worst of its rounds) against the budget of a 64-frame block.
+// Usage: bench_engine [seconds of audio per run] [typical|all|idle|noteon]
 // Instruction counts per voice-sample: bench/callgrind_engine.sh.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -83,6 +89,85 @@ void runCase(const char* name, const std::function<void(EngineFixture&)>& patch,
                 voices > 0 ? "voice-sample" : "sample");
 }
 
+// ---- Note starts ----
+
+constexpr int kHostBlock = 64;
+constexpr int kChordRounds = 40;
+constexpr std::size_t kFlushBytes = 64u << 20; // well beyond the last-level cache
+
+// Seconds of wall time of one host block.
+double timeBlock(EngineFixture& e, float* left, float* right)
+{
+    const auto start = std::chrono::steady_clock::now();
+    e.renderBlock(left, right, kHostBlock);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The same for the block with the chord's note-ons at frame 0; a function of
+// its own, which callgrind_engine.sh counts by name.
+[[gnu::noinline]] double timeChordBlock(EngineFixture& e, float* left, float* right)
+{
+    return timeBlock(e, left, right);
+}
+
+// Writes and reads a buffer larger than the caches, so the engine's data
+// must come from memory again.
+void flushCaches(std::vector<std::uint8_t>& junk)
+{
+    for (std::size_t i = 0; i < junk.size(); i += 64)
+        junk[i] = static_cast<std::uint8_t>(junk[i] + 1);
+    volatile std::uint8_t sink = 0;
+    for (std::size_t i = 0; i < junk.size(); i += 64)
+        sink = static_cast<std::uint8_t>(sink + junk[i]);
+}
+
+struct BlockTimes {
+    std::vector<double> chord, next;
+};
+
+// Rounds of: every voice released and finished, (cold: caches flushed), a
+// 16-note chord in one block, and the block after it.
+BlockTimes chordRounds(bool cold)
+{
+    EngineFixture e(kRate);
+    typicalPatch(e);
+    std::vector<float> left(kBlock), right(kBlock);
+    std::vector<std::uint8_t> junk(cold ? kFlushBytes : 0);
+    BlockTimes t;
+    for (int round = 0; round < kChordRounds; ++round) {
+        for (int i = 0; i < kVoices; ++i)
+            e.midi(0, 0x80, 36 + 3 * i + round % 2, 0);
+        for (int done = 0; done < kRate / 2; done += kBlock) // release tails end
+            e.renderBlock(left.data(), right.data(), kBlock);
+        if (cold)
+            flushCaches(junk);
+        for (int i = 0; i < kVoices; ++i)
+            e.midi(0, 0x90, 36 + 3 * i + (round + 1) % 2, 100);
+        t.chord.push_back(timeChordBlock(e, left.data(), right.data()));
+        t.next.push_back(timeBlock(e, left.data(), right.data()));
+    }
+    return t;
+}
+
+void printMicroseconds(const char* what, std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("  %-22s best %7.1f  median %7.1f  worst %7.1f us\n", what, seconds.front() * 1e6,
+                seconds[seconds.size() / 2] * 1e6, seconds.back() * 1e6);
+}
+
+void noteOnCase()
+{
+    std::printf("noteon   16-note chord in a %d-frame block (budget %.0f us), %d rounds:\n", kHostBlock,
+                kHostBlock / kRate * 1e6, kChordRounds);
+    for (const bool cold : {false, true}) {
+        const BlockTimes t = chordRounds(cold);
+        printMicroseconds(cold ? "cold: chord block" : "warm: chord block", t.chord);
+        printMicroseconds(cold ? "cold: block after it" : "warm: block after it", t.next);
+    }
+    std::printf("chord blocks %d\n", 2 * kChordRounds);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,5 +181,7 @@ int main(int argc, char** argv)
     if (only.empty() || only == "idle")
         runCase(
             "idle", [](EngineFixture&) {}, 0, seconds * 10.0);
+    if (only.empty() || only == "noteon")
+        noteOnCase();
     return 0;
 }

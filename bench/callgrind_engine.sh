@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Instructions per voice-sample of the engine benchmark's cases under
 # callgrind (stable on a shared machine, unlike wall-clock figures).
-# Counts only the timed renders (timeRender), warm-up blocks included.
+# Counts only the timed renders (timeRender), warm-up blocks included;
+# noteon: instructions per block that starts a 16-note chord (timeChordBlock).
 # Usage: bench/callgrind_engine.sh <bench_engine executable> [seconds] [cases...]
 set -euo pipefail
 
-bench=${1:?usage: $0 <bench_engine> [seconds] [typical|all|idle ...]}
+bench=${1:?usage: $0 <bench_engine> [seconds] [typical|all|idle|noteon ...]}
 seconds=${2:-0.5}
 shift $(($# >= 2 ? 2 : $#))
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(typical all idle)
+[ ${#cases[@]} -eq 0 ] && cases=(typical all idle noteon)
 
 # As in EngineBench.cpp: 3 runs, each 8 warm-up blocks of 512 frames and the
 # timed frames (idle: ten times the seconds), 16 voices (idle: per sample).
@@ -20,6 +21,16 @@ trap 'rm -rf "$out"' EXIT
 
 for c in "${cases[@]}"; do
     file="$out/$c.out"
+    if [ "$c" = noteon ]; then
+        valgrind --tool=callgrind --callgrind-out-file="$file" --toggle-collect='*timeChordBlock*' \
+            "$bench" "$seconds" "$c" > "$out/$c.txt" 2>&1
+        total=$(callgrind_annotate "$file" 2> /dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+        blocks=$(awk '/^chord blocks/ { print $3 }' "$out/$c.txt")
+        awk -v total="$total" -v blocks="$blocks" 'BEGIN {
+            printf "%-8s %9.0f instructions per 16-note chord block (64 frames)\n", "noteon", total / blocks
+        }'
+        continue
+    fi
     valgrind --tool=callgrind --callgrind-out-file="$file" --toggle-collect='*timeRender*' \
         "$bench" "$seconds" "$c" > /dev/null 2>&1
     total=$(callgrind_annotate "$file" 2> /dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')

@@ -37,6 +37,9 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# No multiply-add fused behind our back: the kernels' lanes must round as the
+# one-voice code does, on every target.
+add_compile_options(-ffp-contract=off)
 if(MORVA_FUZZ)
     # Undefined behaviour stops the run like a crash, so that it is a finding.
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined

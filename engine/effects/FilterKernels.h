@@ -99,6 +99,22 @@ using FilterKernel = void (*)(FilterState& state, const FilterStreams& streams, 
 
 // The kernel of a type and layout; null for a type outside 1..9.
 FilterKernel filterKernel(int type, FilterLayout layout);
+
+// One voice of a group: its state, control streams and buses.
+struct FilterGroupVoice {
+    FilterState* state = nullptr;
+    FilterStreams streams;
+    FilterIo io;
+};
+
+// Voices of one type and layout run side by side (FilterGroupKernels.cpp):
+// each voice's result is the one its own kernel gives, bit for bit, and the
+// voices are written to their outputs in their order in the array, so
+// voices may share an output. frames: the same for every voice.
+using FilterGroupKernel = void (*)(const FilterGroupVoice* voices, int count, int frames);
+
+// The group kernel of a type and layout; null for a type outside 1..9.
+FilterGroupKernel filterGroupKernel(int type, FilterLayout layout);
 // The same type and layout one frame and one stage at a time, as every type
 // ran before the two-stage types took two lanes; for comparison in tests.
 FilterKernel filterOneLaneKernel(int type, FilterLayout layout);

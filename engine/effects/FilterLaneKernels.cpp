@@ -25,20 +25,6 @@ using namespace filtertypes;
 // single precision between the stages), so the outputs are the same; only
 // the stages' chains overlap.
 
-// The sine of both lanes (foldedSine). MayFold: the fold by quadrant when
-// an argument lies beyond pi/2, which F never reaches in practice and g (at
-// most 1, so both arguments at most pi/2) never can.
-template <bool MayFold> inline __m128d sinePair(__m128d x)
-{
-    if (MayFold && _mm_movemask_pd(_mm_cmpgt_pd(x, _mm_set1_pd(kHalfPi))) != 0) {
-        alignas(16) double v[2];
-        _mm_store_pd(v, x);
-        return _mm_setr_pd(foldedSine(v[0]), foldedSine(v[1]));
-    }
-    const __m128d cube = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.133), x), x), x);
-    return _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.964693), x), cube);
-}
-
 // passCoefs in lanes: lane 0 stage 1's coefficients for the frequency
 // coefficient f[0], lane 1 stage 2's for f[1]; d: stage 1's damping and 1.
 // Plain frames: the linear maps; FM frames: the straight form.

@@ -91,6 +91,13 @@ inline void clampLanes(Lanes& s, __m128d limit)
         s.low = _mm_min_pd(limit, _mm_max_pd(_mm_sub_pd(_mm_setzero_pd(), limit), s.low));
 }
 
+// clampLow in both lanes without a test: min and max keep a value within
+// the limits as it is (a NaN too: minpd and maxpd give their second operand).
+inline void clampLanesAlways(Lanes& s, __m128d limit)
+{
+    s.low = _mm_min_pd(limit, _mm_max_pd(_mm_sub_pd(_mm_setzero_pd(), limit), s.low));
+}
+
 template <Tap W> inline __m128d tap(const Lanes& s, __m128d high)
 {
     if constexpr (W == Tap::low)
@@ -107,6 +114,20 @@ template <Tap W> inline __m128d tap(const Lanes& s, __m128d high)
 inline __m128d toSingleLanes(__m128d v)
 {
     return _mm_cvtps_pd(_mm_cvtpd_ps(v));
+}
+
+// The sine of both lanes (foldedSine). MayFold: the fold by quadrant when
+// an argument lies beyond pi/2, which F never reaches in practice and g (at
+// most 1, so both arguments at most pi/2) never can.
+template <bool MayFold> inline __m128d sinePair(__m128d x)
+{
+    if (MayFold && _mm_movemask_pd(_mm_cmpgt_pd(x, _mm_set1_pd(filtertypes::kHalfPi))) != 0) {
+        alignas(16) double v[2];
+        _mm_store_pd(v, x);
+        return _mm_setr_pd(filtertypes::foldedSine(v[0]), filtertypes::foldedSine(v[1]));
+    }
+    const __m128d cube = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.133), x), x), x);
+    return _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.964693), x), cube);
 }
 
 } // namespace filterlanes

@@ -1,7 +1,7 @@
 #include "engine/effects/FilterSV3.h"
 
-#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
+#include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
 
 #include <algorithm>
@@ -100,12 +100,10 @@ int FilterSV3_c::boundFrames(int frames, const InBuffer2_c* second) const
     return std::max(n, 0);
 }
 
-bool FilterSV3_c::gatherIo(FilterLayout layout, FilterIo& io)
+bool FilterSV3_c::gatherInputs(FilterLayout layout, FilterIo& io)
 {
     float* a = nullptr;
     float* b = nullptr;
-    if (input == nullptr || output == nullptr)
-        return false;
     bool haveInput = false;
     if (layout == FilterLayout::stereo) {
         haveInput = input->getStereoRead(a, b);
@@ -115,14 +113,12 @@ bool FilterSV3_c::gatherIo(FilterLayout layout, FilterIo& io)
         if (layout == FilterLayout::fm)
             haveInput = haveInput && input2 != nullptr && input2->getMonoRead(b, true);
     }
-    if (!haveInput || !output->getStereoWrite(io.outL, io.outR))
-        return false;
     io.in0 = a;
     io.in1 = b;
-    return true;
+    return haveInput;
 }
 
-bool FilterSV3_c::process(int frames)
+bool FilterSV3_c::beginBlock(int frames, Block& block)
 {
     if (!ready)
         return false;
@@ -130,20 +126,35 @@ bool FilterSV3_c::process(int frames)
         filterStartCoefficient(state, streams.cutoff[0]);
         recompute = false;
     }
-    FilterLayout layout = FilterLayout::mono;
+    block.layout = FilterLayout::mono;
     if (mode == kModeFm)
-        layout = FilterLayout::fm;
+        block.layout = FilterLayout::fm;
     else if (input != nullptr && input->getContent() == InBuffer2_c::Content::stereo)
-        layout = FilterLayout::stereo;
-    const FilterKernel kernel = filterKernel(type, layout);
-    if (kernel == nullptr)
+        block.layout = FilterLayout::stereo;
+    block.type = type;
+    if (filterKernel(type, block.layout) == nullptr)
         return false;
-    FilterIo io;
-    if (!gatherIo(layout, io)) {
+    if (input == nullptr || output == nullptr || !gatherInputs(block.layout, block.voice.io)) {
         setRendering(false);
         return false;
     }
-    kernel(state, streams, io, boundFrames(frames, layout == FilterLayout::fm ? input2 : nullptr));
+    block.voice.state = &state;
+    block.voice.streams = streams;
+    block.frames = boundFrames(frames, block.layout == FilterLayout::fm ? input2 : nullptr);
+    return true;
+}
+
+bool FilterSV3_c::process(int frames)
+{
+    Block block;
+    if (!beginBlock(frames, block))
+        return false;
+    FilterIo& io = block.voice.io;
+    if (!output->getStereoWrite(io.outL, io.outR)) {
+        setRendering(false);
+        return false;
+    }
+    filterKernel(block.type, block.layout)(state, streams, io, block.frames);
     output->commitStereo();
     return true;
 }

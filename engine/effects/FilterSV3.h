@@ -36,6 +36,19 @@ public:
     // One block into the output bus's stereo write.
     bool process(int frames) override;
 
+    // A block up to its kernel, for a kernel run elsewhere (FilterBank_c):
+    // the type and layout, and the voice's state, streams and inputs; the
+    // output is the caller's to give.
+    struct Block {
+        int type = kFilterLp12;
+        FilterLayout layout = FilterLayout::mono;
+        FilterGroupVoice voice;
+        int frames = 0;
+    };
+    // The block's work before the kernel: readiness, the first block's
+    // coefficient, the layout and the inputs. False: nothing to render.
+    bool beginBlock(int frames, Block& block);
+
     // The voice's control streams, `ticks` values each (one per 8 frames).
     void setStreams(const float* cutoff, const float* resonance, const float* level, const float* pan, int ticks);
 
@@ -45,7 +58,7 @@ public:
 private:
     // Frames that the streams and the buses allow.
     int boundFrames(int frames, const InBuffer2_c* second) const;
-    bool gatherIo(FilterLayout layout, FilterIo& io);
+    bool gatherInputs(FilterLayout layout, FilterIo& io);
 
     FilterStreams streams;
     int streamTicks = 0;

@@ -113,10 +113,11 @@ inline void clampLow(SvfStage& s, double limit)
 // coefficients from the smoothed FM input (fed by kFmFeed), scaled by kFmScale.
 // Stage 2 (damping 1) takes stage 1's value rounded to single precision.
 //
-// The two-stage types also run as two lanes (see LanePipe): kInput scales x
-// into stage 1, kLimit1/kLimit2 clamp the stages' lows (kNoLimit: none), and
-// kFeed/kOut pick the value that stage 1 hands to stage 2 and the value
-// stage 2 gives out, from a stage's low, band and high.
+// The lane kernels (LanePipe, and the voice groups of FilterGroupKernels.cpp)
+// read the same steps from traits: kInput scales x into stage 1,
+// kLimit1/kLimit2 clamp the stages' lows (kNoLimit: none), kFeed picks the
+// value that stage 1 hands to stage 2 and kOut the value the last stage
+// gives out, from a stage's low, band and high.
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 struct TypeTraits {
@@ -132,6 +133,8 @@ struct TypeTraits {
 
 struct Lp12 : TypeTraits {
     static constexpr bool kTwoStages = false;
+    static constexpr double kInput = 1.0, kLimit1 = 1.0;
+    static constexpr Tap kOut = Tap::low;
     static constexpr double kScale = 1.0, kFmScale = 0.5;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
@@ -160,6 +163,7 @@ struct Hp12 : TypeTraits {
     static constexpr bool kHighPass = true;
     static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
+    static constexpr Tap kOut = Tap::high;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
@@ -184,6 +188,7 @@ struct Hp24 : TypeTraits {
 struct Bp12 : TypeTraits {
     static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
+    static constexpr Tap kOut = Tap::band;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, 0.7 * x, k.one);
@@ -207,6 +212,8 @@ struct Bp24 : TypeTraits {
 struct Br12 : TypeTraits {
     static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.0, kFmScale = 0.5;
+    static constexpr double kInput = 1.0, kLimit1 = 1.0;
+    static constexpr Tap kOut = Tap::lowPlusHigh;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
         svfStep(c.s1, x, k.one);

@@ -1,6 +1,7 @@
 #include "engine/voice/AudioPatchBay.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "framework/Part.h"
@@ -75,8 +76,12 @@ int AudioPatchBay_c::connect(const char* label, int sourceRow, int low, int high
     const int capacity = isUnconditional ? unconditionalCapacity : conditionalCapacity;
     if (static_cast<int>(list.size()) >= capacity)
         return capacity;
-    if (addConnection(list, e) && isUnconditional)
-        sendToReceivers(e, -1);
+    if (addConnection(list, e)) {
+        if (isUnconditional)
+            sendToReceivers(e, -1);
+        else
+            indexEntry(static_cast<int>(list.size()) - 1);
+    }
     return static_cast<int>(list.size());
 }
 
@@ -97,14 +102,20 @@ bool AudioPatchBay_c::holdsFor(const PatchEntry& e, int instance) const
     return true;
 }
 
-bool AudioPatchBay_c::rowHolds(int row, const Part_c* module) const
+void AudioPatchBay_c::indexEntry(int entry)
 {
-    const int n = table->getRowSize(row);
-    for (int i = 0; i < n; ++i) {
-        if (table->getRowModule(row, i) == module)
-            return true;
+    const int row = conditional[static_cast<std::size_t>(entry)].sourceRow;
+    for (int i = 0; i < table->getRowSize(row); ++i) {
+        const ModuleEntry m{table->getRowModule(row, i), entry};
+        if (m.module == nullptr)
+            continue;
+        // Entries are added in order, so the new one goes last among its module's.
+        const auto at = std::upper_bound(
+            moduleEntries.begin(), moduleEntries.end(), m, [](const ModuleEntry& a, const ModuleEntry& b) {
+                return std::less<const Part_c*>()(a.module, b.module) || (a.module == b.module && a.entry < b.entry);
+            });
+        moduleEntries.insert(at, m);
     }
-    return false;
 }
 
 void AudioPatchBay_c::routeAll(int instance)
@@ -121,8 +132,12 @@ void AudioPatchBay_c::routeModule(Part_c* module, int instance)
 {
     if (!valid || !module)
         return;
-    for (const PatchEntry& e : conditional) {
-        if (holdsFor(e, instance) && rowHolds(e.sourceRow, module)) {
+    const auto first =
+        std::lower_bound(moduleEntries.begin(), moduleEntries.end(), module,
+                         [](const ModuleEntry& a, const Part_c* m) { return std::less<const Part_c*>()(a.module, m); });
+    for (auto it = first; it != moduleEntries.end() && it->module == module; ++it) {
+        const PatchEntry& e = conditional[static_cast<std::size_t>(it->entry)];
+        if (holdsFor(e, instance)) {
             module->setOutputsFor(instance, e.target, e.channel);
             return;
         }

@@ -6,7 +6,10 @@
 // Conditional ones hold only for the instances in their range and only while
 // a module parameter has a given value; they are resolved per instance: all
 // of them when a program is initialised (routeAll: the last match wins), and
-// for one module at its note-on (routeModule: the first match wins).
+// for one module at its note-on (routeModule: the first match wins). A
+// conditional entry is indexed under the modules its row holds when it is
+// added, so a note-on tests only the entries of its module: the rows are
+// filled before the connections that name them.
 #pragma once
 
 #include <cstdint>
@@ -78,12 +81,20 @@ protected:
     // Appends the entry unless it repeats one; true when appended.
     virtual bool addConnection(std::vector<PatchEntry>& list, const PatchEntry& entry);
     bool holdsFor(const PatchEntry& entry, int instance) const;
-    bool rowHolds(int row, const Part_c* module) const;
 
 private:
+    // A conditional entry (index) under a module its row holds; sorted by
+    // module, then entry.
+    struct ModuleEntry {
+        const Part_c* module;
+        int entry;
+    };
+    void indexEntry(int entry);
+
     ModuleRows_i* table;
     std::vector<PatchEntry> unconditional;
     std::vector<PatchEntry> conditional;
+    std::vector<ModuleEntry> moduleEntries;
     int unconditionalCapacity;
     int conditionalCapacity;
     bool valid = false;

@@ -244,6 +244,7 @@ void Instrument_c::renderVoices(int frames)
     VoiceTable_c* slots = table();
     if (active && slots) {
         pieceFrames = frames;
+        ++pieceCount;
         prepareSmoothing(frames);
         // Voices that lost their slot to a steal fade out: they sound too.
         if (host->renderFadingVoices(*this, frames))
@@ -257,6 +258,7 @@ void Instrument_c::renderVoices(int frames)
         }
         if (ownsNewest)
             renderVoice(frames, newest);
+        finishVoices(frames);
         updateActive();
         smoothLast();
     }

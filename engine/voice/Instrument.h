@@ -8,7 +8,8 @@
 //   renderFrames: sub-pieces of kSubBlockFrames; renderVoices renders the
 //   voices a steal took the slot from while they fade out (the host's
 //   renderFadingVoices), every voice the instrument owns (InstrumentVoice_i),
-//   the newest last, then updateActive (MorvaInst_c: chorus and limiter).
+//   the newest last, then finishVoices (MorvaInst_c: the voices' filters in
+//   groups) and updateActive (MorvaInst_c: chorus and limiter).
 //
 // The voices read the controller values through controls() (as received) and
 // smoothed() (smoothed per block, one or two sub-steps).
@@ -179,6 +180,8 @@ public:
     int getOutputCount() const { return outputCount; }
     int getFirstOutput() const { return firstOutput; }
     int getMaxVoices() const { return maxVoices; }
+    // Counts the pieces in which the voices rendered (wraps around).
+    std::uint32_t getPieceCount() const { return pieceCount; }
     // Unlocked: for tests and the thread that fills the queue.
     int getQueuedCount() const { return queue.size(); }
     const MidiQueue& getQueue() const { return queue; }
@@ -191,6 +194,9 @@ public:
 
 protected:
     virtual void updateActive();
+    // After every voice of the piece has rendered: the voices' work that
+    // runs over all of them at once (the product's filters).
+    virtual void finishVoices(int /*frames*/) {}
     virtual void renderPiece(int frames) { renderFrames(frames); }
     virtual void renderFrames(int frames);
     virtual void renderVoices(int frames);
@@ -245,6 +251,7 @@ protected:
     MidiQueue queue;
     int renderPosition = 0;
     int pieceFrames = 0; // frames of the piece renderVoices is rendering
+    std::uint32_t pieceCount = 0;
 
     // Note-offs held back by the sustain pedal: 2 x voices + 1 entries,
     // filled while fewer than 2 x voices are stored.

@@ -103,6 +103,8 @@ void MorvaEngine_c::bindVoices(InstrumentHost_i* host, const TuningTable_i* tuni
         b.scratch[1] = &mixBuses[kRngBuf1];
         b.scratch[2] = &mixBuses[kFilBuf0];
         b.scratch[3] = &mixBuses[kFilBufx];
+        b.filters = &filterBank;
+        b.program = &voiceProgram;
         voices[i].bindVoice(b);
     }
 }
@@ -223,6 +225,11 @@ void MorvaEngine_c::beginOutputBlock(float* const* outputs, int frames)
     publishPendingMixes();
     outBus.setChannelPointers(outputs);
     outBus.beginBlock(std::clamp(frames, 0, outBus.getFrames()));
+}
+
+void MorvaEngine_c::finishVoices(int /*frames*/)
+{
+    filterBank.run();
 }
 
 bool MorvaEngine_c::processChorus(bool inputActive, int frames)

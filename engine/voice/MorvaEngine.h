@@ -5,6 +5,8 @@
 //                              --> "RngBuf0", "RngBuf1" --> RingM --> "FilBuf0"  (on)
 //                  Noise --> "FilBufx" (filter FM input, "Filter FM Source" Noise)
 //                  Dist (in place on "FilBuf0") --> Fil 0 --> "EffBuf0" (stereo, all voices)
+//                  (the filters of a piece run together, in groups of voices:
+//                  filterBank, once every voice has rendered up to its filter)
 //   instrument:    "EffBuf0" --> chorus --> "EffBuf1" --> limiter --> "OutBuf" (host outputs)
 //
 // Each voice clears its four scratch buses before it renders a piece; the
@@ -71,6 +73,7 @@ public:
     void publishPendingMixes();
 
     // InstrumentEffects_i: the chain of MorvaInst_c.
+    void finishVoices(int frames) override;
     bool processChorus(bool inputActive, int frames) override;
     void processLimiter(int frames) override;
     float getLimiterLevel() const override;
@@ -90,6 +93,8 @@ public:
     MorvaTmp_c tmp;
     MorvaTone_c voices[kVoices];
     InBuffer2_c mixBuses[kMixBusCount];
+    FilterBank_c filterBank;                 // the voices' filters, run in groups
+    MorvaTone_c::ProgramValues voiceProgram; // read once per piece for all voices
 
 private:
     // Module-table rows that connections name.

@@ -1,5 +1,11 @@
 #include "engine/voice/MorvaInst.h"
 
+void MorvaInst_c::finishVoices(int frames)
+{
+    if (effects)
+        effects->finishVoices(frames);
+}
+
 void MorvaInst_c::updateActive()
 {
     if (!effects) {

@@ -11,6 +11,9 @@
 class InstrumentEffects_i {
 public:
     virtual ~InstrumentEffects_i() = default;
+    // Once every voice has rendered the piece: the voices' filters, which
+    // run over groups of voices, into the effect bus (nothing by default).
+    virtual void finishVoices(int /*frames*/) {}
     // The chorus processes the piece; inputActive: a voice sounds now or has
     // sounded since the last piece. True while it still has output.
     virtual bool processChorus(bool inputActive, int frames) = 0;
@@ -32,6 +35,7 @@ public:
     InBuffer2_c* getInputBuffer(int index) override { return index == 0 ? inputBus : nullptr; }
 
 protected:
+    void finishVoices(int frames) override;
     void updateActive() override;
 
 private:

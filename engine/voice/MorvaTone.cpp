@@ -116,6 +116,8 @@ void MorvaTone_c::bindVoice(const Binding& b)
         getChild(m)->bind(b.host, m == kOsc1 || m == kOsc2 ? tuning : nullptr);
     for (int i = 0; i < 2; ++i)
         osc[i].setWaveSource(b.waveSource[i]);
+    filterBank = b.filters;
+    sharedProgram = b.program;
     bindStreams();
     for (Part_c* p : {static_cast<Part_c*>(&osc[0]), static_cast<Part_c*>(&osc[1]), static_cast<Part_c*>(&noise),
                       static_cast<Part_c*>(&filter)})

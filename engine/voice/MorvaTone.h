@@ -10,7 +10,10 @@
 //      and one value of every control stream is written; a modulator whose
 //      segment ran out writes its next one (process);
 //   3. audio, into the patch bay's buses: oscillators (and noise as filter
-//      FM), ring modulator, distortion in place, filter into the effect bus.
+//      FM), ring modulator, distortion in place; then the filter into the
+//      effect bus, which a voice bound to a filter bank leaves to the bank
+//      (FilterBank_c), to run with the other voices' filters once every
+//      voice has rendered its piece.
 //
 // Pitch: the key reaches the oscillators once, as their note-on base (the
 // key's frequency from the tuning table, or equal temperament with key 69 at
@@ -21,6 +24,7 @@
 #pragma once
 
 #include "engine/effects/DistSimp2.h"
+#include "engine/effects/FilterBank.h"
 #include "engine/effects/FilterSV3.h"
 #include "engine/effects/RingMod.h"
 #include "engine/generators/OscDigital3.h"
@@ -35,7 +39,7 @@ class MorvaGlo_c;
 class TuningTable_i;
 class WaveROM3C_c;
 
-class MorvaTone_c : public Tone_c {
+class MorvaTone_c final : public Tone_c {
 public:
     static constexpr int kModuleCount = 12;
     static constexpr int kMaxFrames = 64; // the instrument's sub-block
@@ -74,6 +78,27 @@ public:
     // The six modulators in the order their segment ends are handled.
     enum Cell { kCellAmp, kCellGlide, kCellFil, kCellLfo1, kCellLfo2, kCellLfo3, kCellCount };
 
+    // The program's values that every voice of an instrument reads alike at
+    // the start of a piece (matrix amounts, oscillator balance, spread and
+    // detune, base resonance and drive, main level, ring modulator and
+    // filter FM switches): the first voice of a piece reads them, the
+    // others take them over.
+    struct ProgramValues {
+        const Instrument_c* instrument = nullptr;
+        std::uint32_t piece = 0; // the instrument's piece they were read in
+        float amounts[kMatrixRowsUsed] = {};
+        float balance = 0.0f;
+        float spread = 0.0f;
+        float detune = 0.0f;
+        float resonance = 0.0f;
+        float drive = 0.0f;
+        float mainAmp = 1.0f;
+        float ringMix = 0.0f;
+        bool ringOn = false;
+        bool fmOn = false;
+        int fmSource = 0;
+    };
+
     // Everything a voice is bound to. scratch: the per-voice buses the voice
     // clears before each piece (filter and ring-modulator inputs).
     struct Binding {
@@ -83,6 +108,8 @@ public:
         WaveROM3C_c* waveSource[2] = {};
         const TuningTable_i* tuning = nullptr;
         InBuffer2_c* scratch[4] = {};
+        FilterBank_c* filters = nullptr;  // null: the voice runs its own filter
+        ProgramValues* program = nullptr; // shared by the voices; null: read by each
     };
 
     // Fills the shared noise table the first time a voice is made.
@@ -155,14 +182,16 @@ private:
     void rampVolumeScale(float target, bool takenOver);
     void settleNoteValueRamps();
     float ownRampValue(int r) const;
-    void readProgram(const Parameter_c* row);
+    void readProgram(const Parameter_c* row, ProgramValues& v) const;
+    void takeProgram(const ProgramValues& v);
     void controlStep(int t);
+    // A per-step route moves the destinations within the block.
+    bool routedPerStep() const { return hasStepRoutes() || plainRender; }
     void writeStep(int t);
     void fillBlockStreams(int steps);
     void passLfoSpeed();
-    // Processes the modulators whose countdown fell below 1 (lowest: the
-    // lowest countdown).
-    void endSegments(int lowest);
+    // Processes the modulators whose countdown fell below 1.
+    void endSegments();
     void stretchSegments();
     void renderAudio(int frames);
     void clearScratch(int frames);
@@ -176,6 +205,8 @@ private:
     RingMod_c ring;
     DistSimp2_c dist;
     FilterSV3_c filter;
+    FilterBank_c* filterBank = nullptr;
+    ProgramValues* sharedProgram = nullptr;
 
     ModCells cells[kCellCount];
     Modulator_c* cellOwner[kCellCount] = {};

@@ -22,29 +22,43 @@ constexpr int kStretchAt = 9;           // surplus frames that stretch the segme
 
 // ---- Block ----
 
-void MorvaTone_c::readProgram(const Parameter_c* row)
+void MorvaTone_c::readProgram(const Parameter_c* row, ProgramValues& v) const
 {
     for (int r = 0; r < kMatrixRowsUsed; ++r)
-        amounts[r] = row[MorvaGlo_c::kModAmount + r].getFloat();
-    const float balance = row[MorvaGlo_c::kOscBal].getFloat();
-    spread = row[MorvaGlo_c::kSpread].getFloat();
+        v.amounts[r] = row[MorvaGlo_c::kModAmount + r].getFloat();
+    v.balance = row[MorvaGlo_c::kOscBal].getFloat();
+    v.spread = row[MorvaGlo_c::kSpread].getFloat();
+    v.detune = row[MorvaGlo_c::kDetune].getFloat() * kDetuneScale;
+    v.resonance = filter.getOutputValue(FilterSV3_c::kOutputResonance);
+    v.drive = dist.getOutputValue(0);
+    const float volume = instrument != nullptr ? instrument->controls().currentVolume : 0.0f;
+    v.mainAmp = (volume + 1.0f) * row[MorvaGlo_c::kMainVol].getGain();
+    v.ringOn = row[MorvaGlo_c::kRingModOol].isOn();
+    v.ringMix = row[MorvaGlo_c::kRingmodMix].getFloat();
+    v.fmOn = row[MorvaGlo_c::kFilterFmDepth].getFloat() > kFmOn;
+    v.fmSource = row[MorvaGlo_c::kFilterFmSource].getValue();
+}
+
+void MorvaTone_c::takeProgram(const ProgramValues& v)
+{
+    std::copy(v.amounts, v.amounts + kMatrixRowsUsed, amounts);
+    spread = v.spread;
     const float halve = spread > kSpreadOn ? 0.5f : 1.0f;
-    const float detune = row[MorvaGlo_c::kDetune].getFloat() * kDetuneScale;
-    dest[kDstOsc1Amp] = levelFactor * (1.0f - balance) * 0.5f * halve;
-    dest[kDstOsc2Amp] = levelFactor * balance * 0.5f * halve;
-    dest[kDstOsc1Pitch] = detune;
-    dest[kDstOsc2Pitch] = -detune;
+    dest[kDstOsc1Amp] = levelFactor * (1.0f - v.balance) * 0.5f * halve;
+    dest[kDstOsc2Amp] = levelFactor * v.balance * 0.5f * halve;
+    dest[kDstOsc1Pitch] = v.detune;
+    dest[kDstOsc2Pitch] = -v.detune;
     dest[kDstOsc1Sym] = dest[kDstOsc2Sym] = 1.0f;
     dest[kDstCutoff] = 0.0f;
-    dest[kDstResonance] = filter.getOutputValue(FilterSV3_c::kOutputResonance);
-    const float volume = instrument != nullptr ? instrument->controls().currentVolume : 0.0f;
-    dest[kDstMainAmp] = (volume + 1.0f) * row[MorvaGlo_c::kMainVol].getGain();
+    dest[kDstResonance] = v.resonance;
+    dest[kDstMainAmp] = v.mainAmp;
     dest[kDstMainPitch] = 0.0f;
     dest[kDstLfo1Speed] = 0.0f;
-    ringOn = row[MorvaGlo_c::kRingModOol].isOn();
-    ringMix = row[MorvaGlo_c::kRingmodMix].getFloat();
-    fmOn = row[MorvaGlo_c::kFilterFmDepth].getFloat() > kFmOn;
-    fmSource = row[MorvaGlo_c::kFilterFmSource].getValue();
+    drive = v.drive;
+    ringOn = v.ringOn;
+    ringMix = v.ringMix;
+    fmOn = v.fmOn;
+    fmSource = v.fmSource;
     // The noise is heard only as the filter's FM input: it runs only then.
     noiseOn = fmSource == noiseFmSource && (fmOn || plainRender);
 }
@@ -53,9 +67,21 @@ void MorvaTone_c::sumModulations()
 {
     const ParaSet_c* set = globals != nullptr ? globals->getParaSet() : nullptr;
     const Parameter_c* row = set != nullptr ? set->getParas(instance) : nullptr;
-    if (row != nullptr)
-        readProgram(row);
-    drive = dist.getOutputValue(0);
+    if (row != nullptr && instrument != nullptr && sharedProgram != nullptr && !plainRender) {
+        ProgramValues& v = *sharedProgram;
+        if (v.instrument != instrument || v.piece != instrument->getPieceCount()) {
+            readProgram(row, v);
+            v.instrument = instrument;
+            v.piece = instrument->getPieceCount();
+        }
+        takeProgram(v);
+    } else if (row != nullptr) {
+        ProgramValues v;
+        readProgram(row, v);
+        takeProgram(v);
+    } else {
+        drive = dist.getOutputValue(0);
+    }
     ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
     pan = instrument != nullptr ? instrument->controls().pan : 0.0f;
     float bend = 0.0f;
@@ -64,7 +90,9 @@ void MorvaTone_c::sumModulations()
     bendOffset = bend * (bend > 0.0f ? bendUp : bendDown);
     applyList(lists[kBlockAdd], true);
     applyList(lists[kBlockMul], false);
-    saveDestinations();
+    // Only the per-step routes put the saved values back.
+    if (routedPerStep())
+        saveDestinations();
 }
 
 // ---- Control steps ----
@@ -105,10 +133,8 @@ void MorvaTone_c::passLfoSpeed()
     }
 }
 
-void MorvaTone_c::endSegments(int lowest)
+void MorvaTone_c::endSegments()
 {
-    if (lowest >= 1 && !plainRender)
-        return;
     for (int c = 0; c < kCellCount; ++c) {
         if (cells[c].count >= 1)
             continue;
@@ -145,7 +171,8 @@ void MorvaTone_c::controlStep(int t)
         passLfoSpeed(); // may move LFO 1's countdown
         lowest = std::min(lowest, cells[kCellLfo1].count);
     }
-    endSegments(lowest);
+    if (lowest < 1 || plainRender)
+        endSegments();
 }
 
 // A partial step counts as a whole one; once the steps have run more than a
@@ -206,7 +233,10 @@ void MorvaTone_c::renderAudio(int frames)
             Part_c* const fm[3] = {&osc[0], &osc[1], &noise};
             filter.setInput2(fm[std::clamp(fmSource, 0, 2)]->getOutput());
         }
-        filter.process(frames);
+        if (filterBank != nullptr && !plainRender)
+            filterBank->add(filter, frames);
+        else
+            filter.process(frames);
     });
 }
 

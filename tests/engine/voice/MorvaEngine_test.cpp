@@ -2,6 +2,7 @@
 // limiter, as the plug-in wires them.
 #include "engine/voice/EngineFixture.h"
 
+#include "foundation/Random.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
 
@@ -150,6 +151,56 @@ TEST(EngineRender, RenderingAllocatesNothing)
         e.renderBlock(left.data(), right.data(), 4096);
     }
     EXPECT_EQ(counter.count(), 0u);
+}
+
+TEST(EngineRender, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
+{
+    // The voices' filters run in groups once every voice has rendered its
+    // piece, and the program values of a piece are read once for all
+    // voices; each voice running its own filter and reading its own values
+    // (plain rendering) must give the same bits. Chords of 16, steals beyond
+    // a voice limit of 8, notes ending inside a piece, the filter type,
+    // detune and volume changed while notes sound, noise as filter FM,
+    // blocks of odd sizes.
+    auto play = [](int patch, bool plain) {
+        morvaSrand(1); // the noise jumps through its table by random steps
+        EngineFixture e;
+        for (int v = 0; v < MorvaEngine_c::kVoices; ++v)
+            e.voice(v).setPlainRender(plain);
+        e.setModule(MorvaTone_c::kAmpEnv, EnvADSFR_c::kRTime, 15);
+        e.setModule(MorvaTone_c::kFilter, FilterSV3_c::kResonance, 80);
+        e.setModule(MorvaTone_c::kDist, DistSimp2_c::kIntense, 40);
+        if (patch == 1) {
+            e.setGlobal(MorvaGlo_c::kFilterFmSource, 2);
+            e.setGlobal(MorvaGlo_c::kFilterFmDepth, 50);
+            e.setGlobal(MorvaGlo_c::kFilType, 2); // LP2+
+        }
+        StereoSignal out;
+        auto append = [&](const StereoSignal& s) {
+            out.left.insert(out.left.end(), s.left.begin(), s.left.end());
+            out.right.insert(out.right.end(), s.right.begin(), s.right.end());
+        };
+        for (int round = 0; round < 4; ++round) {
+            e.setGlobal(MorvaGlo_c::kVoices, round % 2 == 0 ? MorvaGlo_c::kVoicesAll : 8);
+            e.setGlobal(MorvaGlo_c::kFilType, (patch + round) % 5);
+            e.setGlobal(MorvaGlo_c::kDetune, 100 * round);
+            e.midi(40, 0xB0, 7, 127 - 20 * round); // volume
+            for (int i = 0; i < 16; ++i)
+                e.midi(i * 5, 0x90, 36 + 3 * i + round, 60 + 4 * i);
+            append(e.render(3000, 37));
+            for (int i = 0; i < 16; i += 2)
+                e.midi(i, 0x80, 36 + 3 * i + round, 0);
+            append(e.render(2000, 61));
+        }
+        return out;
+    };
+    for (int patch : {0, 1}) {
+        SCOPED_TRACE(patch);
+        const StereoSignal grouped = play(patch, false);
+        const StereoSignal plain = play(patch, true);
+        ASSERT_EQ(grouped.left, plain.left);
+        ASSERT_EQ(grouped.right, plain.right);
+    }
 }
 
 } // namespace

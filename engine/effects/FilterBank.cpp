@@ -1,0 +1,160 @@
+#include "engine/effects/FilterBank.h"
+
+#include <algorithm>
+
+#include <xmmintrin.h>
+
+#include "engine/voice/InBuffer2.h"
+
+namespace {
+
+// x + (-0) is x for every x, so the outputs start empty and their sums in
+// the buses are the sums of the one-voice kernels, bit for bit.
+constexpr float kEmpty = -0.0f;
+
+// Fills the first n floats of a kMaxFrames buffer, four at a time.
+void fillEmpty(float* buffer, int n)
+{
+    const __m128 empty = _mm_set1_ps(kEmpty);
+    for (int i = 0; i < n; i += 4)
+        _mm_store_ps(buffer + i, empty);
+}
+
+// to[i] += from[i] for i below n.
+void addInto(float* __restrict to, const float* __restrict from, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_load_ps(from + i)));
+    for (; i < n; ++i)
+        to[i] += from[i];
+}
+
+bool sameGroup(const FilterSV3_c::Block& a, const FilterSV3_c::Block& b)
+{
+    return a.type == b.type && a.layout == b.layout && a.frames == b.frames;
+}
+
+} // namespace
+
+void FilterBank_c::add(FilterSV3_c& filter, int frames)
+{
+    if (frames > kMaxFrames) {
+        run();
+        filter.process(frames);
+        return;
+    }
+    Entry& e = entries[count];
+    if (!filter.beginBlock(frames, e.block))
+        return;
+    e.filter = &filter;
+    copyInputs(e);
+    if (++count == kMaxBlocks)
+        run();
+}
+
+void FilterBank_c::copyInputs(Entry& e)
+{
+    FilterIo& io = e.block.voice.io;
+    const int n = e.block.frames;
+    std::copy(io.in0, io.in0 + n, e.in[0]);
+    io.in0 = e.in[0];
+    if (e.block.layout != FilterLayout::mono) {
+        std::copy(io.in1, io.in1 + n, e.in[1]);
+        io.in1 = e.in[1];
+    } else {
+        io.in1 = e.in[0];
+    }
+}
+
+void FilterBank_c::run()
+{
+    if (count == 0)
+        return;
+    // The voices' guards for their children stay up while their filters
+    // run here (a module is disabled only once both are down).
+    for (int i = 0; i < count; ++i) {
+        Entry& e = entries[i];
+        if (PartGroup_c* voice = e.filter->getParent())
+            voice->beginChildRender();
+        e.enabled = e.filter->isEnabled();
+    }
+    if (!runIntoSharedBus()) {
+        for (int i = 0; i < count; ++i) {
+            Entry& e = entries[i];
+            e.block.voice.io.outL = e.out[0];
+            e.block.voice.io.outR = e.out[1];
+            fillEmpty(e.out[0], e.block.frames);
+            fillEmpty(e.out[1], e.block.frames);
+        }
+        runGroups();
+        mix();
+    }
+    for (int i = 0; i < count; ++i)
+        if (PartGroup_c* voice = entries[i].filter->getParent())
+            voice->endChildRender();
+    count = 0;
+}
+
+bool FilterBank_c::runIntoSharedBus()
+{
+    InBuffer2_c* bus = entries[0].filter->getOutput();
+    if (bus == nullptr || bus->getChannels() >= InBuffer2_c::kMaxChannels)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const Entry& e = entries[i];
+        if (!e.enabled || e.filter->getOutput() != bus || !sameGroup(e.block, entries[0].block))
+            return false;
+    }
+    float* left = nullptr;
+    float* right = nullptr;
+    if (!bus->getStereoWrite(left, right))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        entries[i].block.voice.io.outL = left;
+        entries[i].block.voice.io.outR = right;
+    }
+    runGroups();
+    bus->commitStereo();
+    return true;
+}
+
+void FilterBank_c::runGroups()
+{
+    bool done[kMaxBlocks] = {};
+    FilterGroupVoice group[kMaxBlocks];
+    for (int first = 0; first < count; ++first) {
+        if (done[first])
+            continue;
+        const FilterSV3_c::Block& key = entries[first].block;
+        int size = 0;
+        for (int i = first; i < count; ++i) {
+            if (done[i] || !sameGroup(entries[i].block, key))
+                continue;
+            done[i] = true;
+            if (entries[i].enabled)
+                group[size++] = entries[i].block.voice;
+        }
+        if (size > 0)
+            filterGroupKernel(key.type, key.layout)(group, size, key.frames);
+    }
+}
+
+void FilterBank_c::mix()
+{
+    for (int i = 0; i < count; ++i) {
+        Entry& e = entries[i];
+        InBuffer2_c* bus = e.filter->getOutput();
+        float* left = nullptr;
+        float* right = nullptr;
+        if (!e.enabled)
+            continue;
+        if (bus == nullptr || !bus->getStereoWrite(left, right)) {
+            e.filter->setRendering(false);
+            continue;
+        }
+        addInto(left, e.out[0], e.block.frames);
+        addInto(right, e.out[1], e.block.frames);
+        bus->commitStereo();
+    }
+}

@@ -1,0 +1,50 @@
+// FilterBank_c: the voice filters of one piece, run over groups of voices.
+// Each voice hands its filter's block over once its filter input is ready
+// (add); the bank copies the inputs, since the voices share their input
+// buses. Once every voice has rendered its piece, run() takes the blocks in
+// groups of one type, layout and length through the group kernels
+// (FilterKernels.h) and adds each voice's output to its filter's output bus
+// in the order the voices were added: the same sums as voice after voice.
+// (Usually every voice plays one type into one bus: one group, added to the
+// bus directly; otherwise each voice's output is kept apart and added after.)
+#pragma once
+
+#include "engine/effects/FilterSV3.h"
+
+class FilterBank_c {
+public:
+    static constexpr int kMaxBlocks = 16;
+    static constexpr int kMaxFrames = 64;
+    static_assert(kMaxFrames % 4 == 0, "the outputs are cleared four frames at a time");
+
+    // Takes the filter's block of `frames` frames (nothing when the filter
+    // renders nothing). Until run() the filter and its voice stay as they
+    // are. A block longer than kMaxFrames runs at once, after the blocks
+    // before it; a bank filled to kMaxBlocks runs its blocks at once.
+    void add(FilterSV3_c& filter, int frames);
+    // Renders the blocks taken since the last run into their buses.
+    void run();
+    int getPending() const { return count; }
+
+private:
+    struct Entry {
+        FilterSV3_c* filter;
+        FilterSV3_c::Block block;
+        bool enabled;
+        alignas(16) float in[2][kMaxFrames];
+        alignas(16) float out[2][kMaxFrames];
+    };
+
+    void copyInputs(Entry& e);
+    // One group whose voices all write to one bus of at most five channels
+    // (whose stereo write is always its first two channels): the group
+    // kernel adds them to it in their order, the same sums as voice after
+    // voice. False when the blocks are not such a group.
+    bool runIntoSharedBus();
+    void runGroups();
+    // Adds the entries' outputs to their buses, in order.
+    void mix();
+
+    Entry entries[kMaxBlocks];
+    int count = 0;
+};

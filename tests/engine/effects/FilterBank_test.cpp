@@ -1,0 +1,149 @@
+// The filter bank against the filters run one after the other: voices that
+// share their input buses and one output bus, of one type or of several
+// types and layouts, give the same output bits through the bank.
+#include "engine/effects/FilterBank.h"
+
+#include "engine/support/EngineHarness.h"
+#include "framework/ParaSet.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using enginetest::ControlStream;
+using enginetest::FakeModuleHost;
+using enginetest::TestBus;
+
+constexpr float kRate = 44100.0f;
+constexpr int kVoices = 6;
+
+struct Voice {
+    int type;
+    bool fm;
+};
+
+// Six filters as six voices use them: each renders its own signal from the
+// shared input buses into the shared output bus, in voice order.
+class Voices {
+public:
+    explicit Voices(const std::vector<Voice>& kinds)
+    {
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> uniform(-0.9f, 0.9f);
+        for (int v = 0; v < kVoices; ++v) {
+            FilterSV3_c& f = filters[v];
+            f.bind(&host, nullptr);
+            f.defineParas(classSet, kVoices);
+            f.setInput(&in);
+            f.setInput2(&fmIn);
+            f.setOutputs(&out, 0);
+            cutoff.emplace_back(std::make_unique<ControlStream>(0.3f + 0.1f * static_cast<float>(v)));
+            resonance.emplace_back(std::make_unique<ControlStream>(0.2f * static_cast<float>(v % 5)));
+            f.setStreams(cutoff[v]->data(), resonance[v]->data(), level.data(), pan.data(), ControlStream::kTicks);
+            f.setSampleRate(kRate);
+            f.noteOn(v, Note_c(48 + v, 100), false); // row v
+            f.setValue(v, FilterSV3_c::kType, kinds[v].type);
+            f.update(Part_c::kUpdateParaChanged, v, FilterSV3_c::kType);
+            f.setMode(kinds[v].fm ? FilterSV3_c::kModeFm : 0);
+            signal[v].resize(kFrames);
+            fmSignal[v].resize(kFrames);
+            for (int i = 0; i < kFrames; ++i) {
+                signal[v][i] = uniform(random);
+                fmSignal[v][i] = uniform(random);
+            }
+        }
+    }
+
+    // Blocks of every length up to 64 frames; the filters one after the
+    // other (process) or through the bank. The left and right output of
+    // each block go to `result`, which holds room for all of them.
+    void render(bool throughBank, std::vector<float>& result)
+    {
+        for (int at = 0, b = 0; at + 64 <= kFrames; ++b) {
+            const int n = 1 + (b * 29) % 64;
+            out.beginBlock(n);
+            for (int v = 0; v < kVoices; ++v) {
+                in.beginBlock(n);
+                in.writeMono(&signal[v][at], n);
+                fmIn.beginBlock(n);
+                fmIn.writeMono(&fmSignal[v][at], n);
+                if (throughBank)
+                    bank.add(filters[v], n);
+                else
+                    filters[v].process(n);
+            }
+            bank.run();
+            float* left = nullptr;
+            float* right = nullptr;
+            out.getStereoRead(left, right);
+            result.insert(result.end(), left, left + n);
+            result.insert(result.end(), right, right + n);
+            at += n;
+        }
+    }
+
+    std::vector<float> render(bool throughBank)
+    {
+        std::vector<float> result;
+        result.reserve(2 * kFrames);
+        render(throughBank, result);
+        return result;
+    }
+
+    static constexpr int kFrames = 8192;
+    FakeModuleHost host;
+    ParaSet_c* classSet = nullptr;
+    TestBus in{1};
+    TestBus fmIn{1};
+    TestBus out{2};
+    ControlStream level{0.8f};
+    ControlStream pan{0.3f};
+    std::vector<std::unique_ptr<ControlStream>> cutoff, resonance;
+    std::vector<float> signal[kVoices], fmSignal[kVoices];
+    FilterSV3_c filters[kVoices];
+    FilterBank_c bank;
+};
+
+TEST(FilterBank, SameBitsAsTheFiltersOneAfterTheOther)
+{
+    struct Case {
+        const char* name;
+        std::vector<Voice> voices;
+    };
+    const Case cases[] = {
+        {"one type", std::vector<Voice>(kVoices, Voice{kFilterLp24, false})},
+        {"one type with FM", std::vector<Voice>(kVoices, Voice{kFilterLp2Plus, true})},
+        {"mixed types and layouts",
+         {{kFilterLp24, false},
+          {kFilterBp12, false},
+          {kFilterLp24, false},
+          {kFilterLp2Plus, true},
+          {kFilterHp24, true},
+          {kFilterLp24, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Voices one(c.voices), banked(c.voices);
+        const std::vector<float> want = one.render(false);
+        const std::vector<float> got = banked.render(true);
+        ASSERT_EQ(got, want);
+        EXPECT_EQ(banked.bank.getPending(), 0);
+    }
+}
+
+TEST(FilterBank, RunAllocatesNothing)
+{
+    Voices v(std::vector<Voice>(kVoices, Voice{kFilterLp24, false}));
+    std::vector<float> result;
+    result.reserve(2 * Voices::kFrames);
+    AllocationCounter counter;
+    v.render(true, result);
+    EXPECT_EQ(counter.count(), 0);
+}
+
+} // namespace
