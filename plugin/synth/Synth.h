@@ -133,6 +133,29 @@ public:
         Synth& synth;
     };
 
+    // Hands the engine over from the audio thread for a load: raises the
+    // loading flag (blocks then render nothing) and waits until no block or
+    // event intake runs; the flag falls again when the scope that raised it
+    // ends. User-interface side only; scopes may nest.
+    class LoadingScope {
+    public:
+        explicit LoadingScope(Synth& synth) : synth(synth), raised(!synth.loading.exchange(true))
+        {
+            synth.waitForRenderIdle();
+        }
+        ~LoadingScope()
+        {
+            if (raised)
+                synth.loading.store(false);
+        }
+        LoadingScope(const LoadingScope&) = delete;
+        LoadingScope& operator=(const LoadingScope&) = delete;
+
+    private:
+        Synth& synth;
+        const bool raised;
+    };
+
     Synth(vst::audioMasterCallback audioMaster, const SynthConfig& config);
     ~Synth() override;
 
@@ -248,6 +271,7 @@ public:
     void checkOutputPointers(float** outputs);
     void checkOutputsInUse();
     void checkInstrumentOutput(int instrument);
+    // The block render; called inside the block's render guard only.
     void processBlock(VstInt32 frames);
     // Layout of outputs and inputs; the pointer cache keeps its capacity.
     void setOutputLayout(int stereo, int mono, int inputs);
@@ -673,8 +697,10 @@ protected:
     static void releaseRecord(const CmdRecord& record);
     void drainProcessQueue();
     void renderEngine(VstInt32 frames);
-    bool tryEnterBlock();
-    void leaveBlock();
+    // Ready (after a fresh look when it was not) and every output bound.
+    bool canRender();
+    // The render guard of one host call (SynthAudio.cpp).
+    class BlockScope;
 
     // Programs, presets and settings services.
     std::unique_ptr<MemC_c>* programBlock(int slot, int kind);
@@ -759,7 +785,7 @@ protected:
 
     std::vector<FileList_c> presetLists;
     std::vector<FileList_c> bankLists;
-    FileList_c noFileList;  // answered before the lists exist
+    FileList_c noFileList; // answered before the lists exist
     std::vector<int> savedMutes;
 
     std::array<float, kTableSize> linearScale{};
@@ -815,8 +841,7 @@ protected:
     // audio thread, which never waits for the program lock and posts its
     // reactions and redraws to the idle queue.
     enum class SetContext { UserInterface, AudioThread };
-    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw,
-                   SetContext context);
+    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw, SetContext context);
     // The settings that save themselves or read files when set (system
     // settings, controller assignments, tuning): a MIDI controller's set of
     // one of them is carried out on the user-interface thread (idle command 29).

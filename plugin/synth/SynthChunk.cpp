@@ -270,13 +270,12 @@ int Synth::loadBank(const unsigned char* data, int size, int programBase, int fx
         }
         pos += header.size / 4 * 4;
     }
-    const bool raised = !loading.exchange(true);
-    waitForRenderIdle();
-    setCurInstrument(synGlo.getValue(0, SynGlo_c::kEditIns));
-    curProgram = getCurrentProgram();
-    recountSolo();
-    if (raised)
-        loading.store(false);
+    {
+        LoadingScope load(*this);
+        setCurInstrument(synGlo.getValue(0, SynGlo_c::kEditIns));
+        curProgram = getCurrentProgram();
+        recountSolo();
+    }
     updateReady();
     return size;
 }
@@ -288,8 +287,7 @@ int Synth::setBankChunk(const unsigned char* data, int size)
         return 0;
     }
     // No block renders while the modules are reset and read.
-    const bool raised = !loading.exchange(true);
-    waitForRenderIdle();
+    LoadingScope load(*this);
     resetModules();
     const int result = loadBank(data, size, 0, 0, false);
     outputCheckDone.store(false);
@@ -306,8 +304,6 @@ int Synth::setBankChunk(const unsigned char* data, int size)
     tuning.checkTable();
     tuning.analyseTable();
     tuning.paraChanged(0, -1);
-    if (raised)
-        loading.store(false);
     return result;
 }
 
@@ -321,6 +317,8 @@ Synth::VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
         runIdleCmds();
         const auto* bytes = static_cast<const unsigned char*>(data);
         if (isPreset) {
+            // The program's fixed values too are set while no block renders.
+            LoadingScope load(*this);
             result = setProgramData(currentInstrument, bytes, size, nullptr);
             synGloIns.setValue(currentInstrument, SynGloIns_c::kNotesOn, 0);
             initPrgSound(currentInstrument);
