@@ -42,6 +42,7 @@ void FilterSV3_c::defineParas(ParaSet_c*& classSet, int sets)
 
 float FilterSV3_c::getOutputValue(int which) const
 {
+    refreshBase();
     if (which == kOutputCutoffPosition)
         return cutoffPosition;
     if (which == kOutputResonance)
@@ -51,7 +52,16 @@ float FilterSV3_c::getOutputValue(int which) const
 
 void FilterSV3_c::update(int code, int /*set*/, int /*para*/)
 {
-    if (code == kUpdateRefresh || curRow == nullptr)
+    if (code == kUpdateRefresh)
+        return;
+    baseStale.store(true, std::memory_order_release);
+    if (code == kUpdateNoteOn)
+        refreshBase();
+}
+
+void FilterSV3_c::refreshBase() const
+{
+    if (curRow == nullptr || !baseStale.exchange(false, std::memory_order_acquire))
         return;
     baseCutoff = applyPitch(curRow[kCutoff].getFloat() * kCutoffScale, curRow[kCutKeyF].getFloat());
     cutoffPosition = filterCutoffPosition(baseCutoff);
@@ -126,6 +136,7 @@ bool FilterSV3_c::process(int frames)
 {
     if (!ready)
         return false;
+    refreshBase();
     if (recompute) {
         filterStartCoefficient(state, streams.cutoff[0]);
         recompute = false;

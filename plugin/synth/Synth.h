@@ -44,6 +44,7 @@
 #include "foundation/FileDialog.h"
 #include "foundation/FileList.h"
 #include "foundation/MemC.h"
+#include "foundation/Relaxed.h"
 #include "foundation/Timer.h"
 #include "framework/ECS2.h"
 #include "framework/ModuleManager.h"
@@ -814,11 +815,13 @@ protected:
     std::atomic<bool> layoutRedrawPending{false};
 
     std::uint32_t openTime = 0;
-    int currentInstrument = 0;
+    // Read by the MIDI intake on the audio thread.
+    Relaxed<int> currentInstrument{0};
     int touchedPara = -1;
     int editorResolutionCountdown = -1;
     bool inSysex = false;
-    float tuneFactor = 1.0f;
+    // The tuning the voices read at their note starts.
+    Relaxed<float> tuneFactor{1.0f};
 
     std::atomic<std::int64_t> framesProcessed{0};
     double samplePosition = 0.0;
@@ -894,7 +897,7 @@ protected:
     bool importedSinceMemo = false;
     int soloCount = 0;
     int fxSoloCount = 0;
-    float tuneOffset = 0.0f;
+    Relaxed<float> tuneOffset{0.0f};
     int ccModeMemory = 0;
     int infoCountdown = 0;
 

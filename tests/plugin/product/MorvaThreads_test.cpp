@@ -1,0 +1,87 @@
+// The product with its two threads at once: the host's user-interface thread
+// sets and reads parameters while the audio thread starts and ends notes and
+// moves mapped controllers, which set parameters too. Every value crosses
+// over as a well-defined access (the thread sanitizer build runs this test
+// to show it); here the output stays finite throughout.
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "MorvaFixture.h"
+
+namespace morvatest {
+namespace {
+
+constexpr int kBlocks = 600;
+constexpr int kFrames = 128;
+// Controllers of the default map (parameters set on the audio thread) and
+// the modulation wheel.
+constexpr std::uint8_t kMappedControllers[] = {74, 12, 83, 25, 117, 1};
+// The ten wave bindings (waves, ranges, mixes) rebuild their source's wave
+// mix on a set: that hand-over is the wave set's own, not the subject here.
+constexpr int kFirstSetBinding = 10;
+
+vst::VstMidiEvent midiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame)
+{
+    vst::VstMidiEvent event{};
+    event.type = vst::kVstMidiType;
+    event.byteSize = sizeof event;
+    event.deltaFrames = frame;
+    event.midiData[0] = static_cast<char>(status);
+    event.midiData[1] = static_cast<char>(data1);
+    event.midiData[2] = static_cast<char>(data2);
+    return event;
+}
+
+TEST_F(MorvaTest, ParameterSetsMeetNoteStartsAndControllersOnTheAudioThread)
+{
+    std::atomic<bool> done{false};
+    std::atomic<long> nonFinite{0};
+    std::thread audio([&] {
+        std::vector<float> outL(kFrames);
+        std::vector<float> outR(kFrames);
+        float* outputs[2] = {outL.data(), outR.data()};
+        for (int b = 0; b < kBlocks; ++b) {
+            const auto key = static_cast<std::uint8_t>(40 + b % 40);
+            const std::uint8_t controller = kMappedControllers[b % std::size(kMappedControllers)];
+            vst::VstMidiEvent events[4] = {
+                midiEvent(0x80, static_cast<std::uint8_t>(key - 1), 0, 0),
+                midiEvent(0x90, key, 100, 16),
+                midiEvent(0xB0, controller, static_cast<std::uint8_t>(b * 7 % 128), 32),
+                midiEvent(0xE0, 0, static_cast<std::uint8_t>(b * 3 % 128), 48),
+            };
+            vst::VstEvents list{};
+            list.numEvents = 2;
+            list.events[0] = reinterpret_cast<vst::VstEvent*>(&events[0]);
+            list.events[1] = reinterpret_cast<vst::VstEvent*>(&events[1]);
+            vst::VstEvents more{};
+            more.numEvents = 2;
+            more.events[0] = reinterpret_cast<vst::VstEvent*>(&events[2]);
+            more.events[1] = reinterpret_cast<vst::VstEvent*>(&events[3]);
+            record->dispatcher(record, vst::effProcessEvents, 0, 0, &list, 0.0f);
+            record->dispatcher(record, vst::effProcessEvents, 0, 0, &more, 0.0f);
+            record->processReplacing(record, nullptr, outputs, kFrames);
+            for (int i = 0; i < kFrames; ++i)
+                nonFinite += std::isfinite(outL[i]) && std::isfinite(outR[i]) ? 0 : 1;
+        }
+        done.store(true);
+    });
+    std::mt19937 random(20);
+    const int params = record->numParams;
+    while (!done.load()) {
+        const int index =
+            kFirstSetBinding + static_cast<int>(random() % static_cast<unsigned>(params - kFirstSetBinding));
+        set(index, static_cast<float>(random() % 1001) / 1000.0f);
+        EXPECT_GE(get(index), 0.0f);
+        text(vst::effGetParamDisplay, index);
+        dispatch(vst::effEditIdle);
+        dispatch(vst::effIdle);
+    }
+    audio.join();
+    EXPECT_EQ(nonFinite.load(), 0);
+}
+
+} // namespace
+} // namespace morvatest
