@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -597,6 +598,8 @@ public:
     virtual void applyBankIndex(int instrument);
     void initModuleFolder(const std::string& moduleName) override;
     void moduleFileDialog(Part_c* module, int set, int command, const std::string& name) override;
+    void beginModuleChange() override;
+    void endModuleChange() override;
     // Where preset banks and module folders live; by default the plug-in file's folder.
     void setDataFolder(const Path_c& folder) { dataFolder = folder; }
     Path_c getDataFolder() const;
@@ -900,6 +903,9 @@ protected:
     Relaxed<float> tuneOffset{0.0f};
     int ccModeMemory = 0;
     int infoCountdown = 0;
+
+    // Held from beginModuleChange to endModuleChange.
+    std::optional<LoadingScope> moduleChange;
 
     // Last: destroyed first, so that the editor lets go of the synth in time.
     EditorLinkSlot editorLink;

@@ -1,6 +1,6 @@
-// Loads against the audio thread: a program or bank load hands the engine
-// over between blocks, and the output check of the block after a bank load
-// waits until the load is done.
+// Loads against the audio thread: a program, bank or module load hands the
+// engine over between blocks, and the output check of the block after a
+// bank load waits until the load is done.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,7 @@
 
 #include "StateFixture.h"
 #include "foundation/SystemTime.h"
+#include "framework/ModuleManager.h"
 
 using namespace vst;
 
@@ -33,7 +34,7 @@ using LoadHandOver = StateTest;
 // Each load starts while a block is being rendered (the block asks the host
 // for the time, and the host takes its time to answer); the program's values
 // are set only after that block has ended.
-TEST_F(LoadHandOver, ProgramAndBankLoadsWaitForTheBlockInProgress)
+TEST_F(LoadHandOver, LoadsWaitForTheBlockInProgress)
 {
     struct Row {
         const char* name;
@@ -47,6 +48,12 @@ TEST_F(LoadHandOver, ProgramAndBankLoadsWaitForTheBlockInProgress)
          [&folder](Plugin& p, const auto& program, const auto&) {
              folder.write("preset.fxp", fxpFile("ZqRK", "preset", program));
              return static_cast<VstIntPtr>(p.synth.importPatch(0, folder.text("preset.fxp")));
+         }},
+        {"module paste",
+         [](Plugin& p, const auto&, const auto&) {
+             for (int command : {ModuleManager_c::kCopyA, ModuleManager_c::kPasteA})
+                 p.synth.moduleFileDialog(&p.synth.programModule, 0, command, "Program");
+             return VstIntPtr{1};
          }},
     };
     for (const Row& row : rows) {
