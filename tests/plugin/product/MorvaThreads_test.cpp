@@ -1,6 +1,7 @@
 // The product with its two threads at once: the host's user-interface thread
-// sets and reads parameters while the audio thread starts and ends notes and
-// moves mapped controllers, which set parameters too. Every value crosses
+// sets and reads parameters and learns controllers while the audio thread
+// starts and ends notes and moves mapped controllers, which set parameters
+// too. Every value crosses
 // over as a well-defined access (the thread sanitizer build runs this test
 // to show it); here the output stays finite throughout.
 #include <atomic>
@@ -10,11 +11,13 @@
 #include <vector>
 
 #include "MorvaFixture.h"
+#include "framework/ECS2.h"
 
 namespace morvatest {
 namespace {
 
 constexpr int kBlocks = 600;
+constexpr long kUserInterfaceSteps = 1500;
 constexpr int kFrames = 128;
 // Controllers of the default map (parameters set on the audio thread) and
 // the modulation wheel.
@@ -22,6 +25,7 @@ constexpr std::uint8_t kMappedControllers[] = {74, 12, 83, 25, 117, 1};
 // The ten wave bindings (waves, ranges, mixes) rebuild their source's wave
 // mix on a set: that hand-over is the wave set's own, not the subject here.
 constexpr int kFirstSetBinding = 10;
+constexpr long kLearnSteps = 64;
 
 vst::VstMidiEvent midiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame)
 {
@@ -37,13 +41,15 @@ vst::VstMidiEvent midiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_
 
 TEST_F(MorvaTest, ParameterSetsMeetNoteStartsAndControllersOnTheAudioThread)
 {
-    std::atomic<bool> done{false};
+    // Each thread does its share and the audio thread goes on while the
+    // other one works, so the two always overlap.
+    std::atomic<bool> userInterfaceDone{false};
     std::atomic<long> nonFinite{0};
     std::thread audio([&] {
         std::vector<float> outL(kFrames);
         std::vector<float> outR(kFrames);
         float* outputs[2] = {outL.data(), outR.data()};
-        for (int b = 0; b < kBlocks; ++b) {
+        for (int b = 0; b < kBlocks || !userInterfaceDone.load(); ++b) {
             const auto key = static_cast<std::uint8_t>(40 + b % 40);
             const std::uint8_t controller = kMappedControllers[b % std::size(kMappedControllers)];
             vst::VstMidiEvent events[4] = {
@@ -66,19 +72,28 @@ TEST_F(MorvaTest, ParameterSetsMeetNoteStartsAndControllersOnTheAudioThread)
             for (int i = 0; i < kFrames; ++i)
                 nonFinite += std::isfinite(outL[i]) && std::isfinite(outR[i]) ? 0 : 1;
         }
-        done.store(true);
     });
+    // The editor's side meanwhile: knobs grabbed and moved, displays read,
+    // controller learning switched on and off (a touched knob then takes
+    // the next controller the audio thread receives).
+    ECS2_c& assignments = synth->getEcs();
     std::mt19937 random(20);
     const int params = record->numParams;
-    while (!done.load()) {
-        const int index =
-            kFirstSetBinding + static_cast<int>(random() % static_cast<unsigned>(params - kFirstSetBinding));
+    for (long step = 0; step < kUserInterfaceSteps; ++step) {
+        const auto span = static_cast<unsigned>(params - kFirstSetBinding);
+        const int index = kFirstSetBinding + static_cast<int>(random() % span);
+        if (step % kLearnSteps == 0)
+            assignments.setValue(0, ECS2_c::kMode,
+                                 step % (2 * kLearnSteps) == 0 ? ECS2_c::kModeLearn : ECS2_c::kModeOff);
+        synth->beginParaEdit(index);
         set(index, static_cast<float>(random() % 1001) / 1000.0f);
+        synth->endParaEdit(index);
         EXPECT_GE(get(index), 0.0f);
         text(vst::effGetParamDisplay, index);
         dispatch(vst::effEditIdle);
         dispatch(vst::effIdle);
     }
+    userInterfaceDone.store(true);
     audio.join();
     EXPECT_EQ(nonFinite.load(), 0);
 }
