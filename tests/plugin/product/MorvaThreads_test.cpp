@@ -6,6 +6,7 @@
 // to show it); here the output stays finite throughout.
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
