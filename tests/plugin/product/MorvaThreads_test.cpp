@@ -28,18 +28,6 @@ constexpr std::uint8_t kMappedControllers[] = {74, 12, 83, 25, 117, 1};
 constexpr int kFirstSetBinding = 10;
 constexpr long kLearnSteps = 64;
 
-vst::VstMidiEvent midiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame)
-{
-    vst::VstMidiEvent event{};
-    event.type = vst::kVstMidiType;
-    event.byteSize = sizeof event;
-    event.deltaFrames = frame;
-    event.midiData[0] = static_cast<char>(status);
-    event.midiData[1] = static_cast<char>(data1);
-    event.midiData[2] = static_cast<char>(data2);
-    return event;
-}
-
 TEST_F(MorvaTest, ParameterSetsMeetNoteStartsAndControllersOnTheAudioThread)
 {
     // Each thread does its share and the audio thread goes on while the
@@ -54,10 +42,10 @@ TEST_F(MorvaTest, ParameterSetsMeetNoteStartsAndControllersOnTheAudioThread)
             const auto key = static_cast<std::uint8_t>(40 + b % 40);
             const std::uint8_t controller = kMappedControllers[b % std::size(kMappedControllers)];
             vst::VstMidiEvent events[4] = {
-                midiEvent(0x80, static_cast<std::uint8_t>(key - 1), 0, 0),
-                midiEvent(0x90, key, 100, 16),
-                midiEvent(0xB0, controller, static_cast<std::uint8_t>(b * 7 % 128), 32),
-                midiEvent(0xE0, 0, static_cast<std::uint8_t>(b * 3 % 128), 48),
+                makeMidiEvent(0x80, static_cast<std::uint8_t>(key - 1), 0, 0),
+                makeMidiEvent(0x90, key, 100, 16),
+                makeMidiEvent(0xB0, controller, static_cast<std::uint8_t>(b * 7 % 128), 32),
+                makeMidiEvent(0xE0, 0, static_cast<std::uint8_t>(b * 3 % 128), 48),
             };
             vst::VstEvents list{};
             list.numEvents = 2;
