@@ -20,6 +20,40 @@ if(MORVA_BUILD_TESTS)
     endif()
 endif()
 
+# The thread sanitizer tree builds and runs only the tests that run several
+# threads (marked THREADED): the target morva_tsan_checks builds them, and
+# every test there reads the suppressions file.
+if(MORVA_TSAN)
+    add_custom_target(morva_tsan_checks)
+    set(MORVA_TSAN_OPTIONS "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1")
+endif()
+
+# True (in out_var) when a test is registered in this build: every test,
+# except in the thread sanitizer tree, which keeps the threaded ones.
+function(morva_test_wanted out_var threaded)
+    if(MORVA_TSAN AND NOT threaded)
+        set(${out_var} OFF PARENT_SCOPE)
+    else()
+        set(${out_var} ON PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Registers <name>.<flavour> running the command (the remaining arguments),
+# labelled for this build (and gui), with the thread sanitizer's settings in
+# that tree.
+function(morva_register_test name gui)
+    if(gui)
+        morva_test_labels(_labels gui)
+    else()
+        morva_test_labels(_labels)
+    endif()
+    add_test(NAME ${name}.${MORVA_FLAVOUR} COMMAND ${ARGN})
+    set_tests_properties(${name}.${MORVA_FLAVOUR} PROPERTIES LABELS "${_labels}" TIMEOUT 600)
+    if(MORVA_TSAN)
+        set_property(TEST ${name}.${MORVA_FLAVOUR} APPEND PROPERTY ENVIRONMENT "${MORVA_TSAN_OPTIONS}")
+    endif()
+endfunction()
+
 # The command that runs a test program of this build: itself natively, under
 # Wine for the Windows builds.
 function(morva_test_command out_var)
@@ -43,37 +77,40 @@ function(morva_test_labels out_var)
     set(${out_var} "${_labels}" PARENT_SCOPE)
 endfunction()
 
-# morva_add_gtest(<name> SOURCES ... LIBS ... [GUI] [WINDOWS_ONLY])
+# morva_add_gtest(<name> SOURCES ... LIBS ... [GUI] [THREADED])
+# THREADED: some of its tests run several threads (the thread sanitizer tree
+# runs it).
 function(morva_add_gtest name)
-    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;THREADED" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} morva_test_names ${MORVA_GTEST_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-    morva_test_command(_cmd $<TARGET_FILE:${name}>)
-    if(T_GUI)
-        morva_test_labels(_labels gui)
-    else()
-        morva_test_labels(_labels)
+    morva_test_wanted(_wanted "${T_THREADED}")
+    if(NOT _wanted)
+        return()
     endif()
-    add_test(NAME ${name}.${MORVA_FLAVOUR} COMMAND ${_cmd})
-    set_tests_properties(${name}.${MORVA_FLAVOUR} PROPERTIES LABELS "${_labels}" TIMEOUT 600)
+    if(MORVA_TSAN)
+        add_dependencies(morva_tsan_checks ${name})
+    endif()
+    morva_test_command(_cmd $<TARGET_FILE:${name}>)
+    morva_register_test(${name} "${T_GUI}" ${_cmd})
 endfunction()
 
-# morva_add_command_test(<name> [GUI] COMMAND ... [PASS_REGEX re] [FAIL_REGEX re])
+# morva_add_command_test(<name> [GUI] [THREADED] COMMAND ... [PASS_REGEX re] [FAIL_REGEX re])
+# THREADED: the command runs several threads; the thread sanitizer tree runs
+# it once the targets it names are added to morva_tsan_checks.
 function(morva_add_command_test name)
-    cmake_parse_arguments(T "GUI;NO_WINE" "" "COMMAND;PASS_REGEX;FAIL_REGEX" ${ARGN})
+    cmake_parse_arguments(T "GUI;NO_WINE;THREADED" "" "COMMAND;PASS_REGEX;FAIL_REGEX" ${ARGN})
+    morva_test_wanted(_wanted "${T_THREADED}")
+    if(NOT _wanted)
+        return()
+    endif()
     if(T_NO_WINE)
         set(_cmd ${T_COMMAND})
     else()
         morva_test_command(_cmd ${T_COMMAND})
     endif()
-    if(T_GUI)
-        morva_test_labels(_labels gui)
-    else()
-        morva_test_labels(_labels)
-    endif()
-    add_test(NAME ${name}.${MORVA_FLAVOUR} COMMAND ${_cmd})
-    set_tests_properties(${name}.${MORVA_FLAVOUR} PROPERTIES LABELS "${_labels}" TIMEOUT 600)
+    morva_register_test(${name} "${T_GUI}" ${_cmd})
     if(T_PASS_REGEX)
         set_tests_properties(${name}.${MORVA_FLAVOUR} PROPERTIES PASS_REGULAR_EXPRESSION "${T_PASS_REGEX}")
     endif()

@@ -1,24 +1,77 @@
 #include "foundation/Timer.h"
 
+#include "foundation/CurrentThread.h"
+#include "foundation/SystemTime.h"
 #include "foundation/TimerSystem.h"
 
 #include <array>
+#include <mutex>
 
 namespace {
-// Touched on the user-interface thread only.
-std::array<Timer_c*, Timer_c::kSlotCount> sSlots{};
+
+// One process-wide slot: the timer that holds it, and the timer a thread is
+// calling outside the lock right now (fired or serviced) with that thread.
+struct Slot {
+    Timer_c* holder = nullptr;
+    Timer_c* inUse = nullptr;
+    std::uintptr_t user = 0;
+};
+
+std::mutex sTableLock;
+std::array<Slot, Timer_c::kSlotCount> sSlots{};
 
 int claimSlot(Timer_c* timer)
 {
+    std::lock_guard<std::mutex> guard(sTableLock);
     for (int i = 0; i < Timer_c::kSlotCount; ++i) {
-        if (!sSlots[static_cast<std::size_t>(i)]) {
-            sSlots[static_cast<std::size_t>(i)] = timer;
+        Slot& slot = sSlots[static_cast<std::size_t>(i)];
+        if (!slot.holder) {
+            slot.holder = timer;
             return i;
         }
     }
     return -1;
 }
-}  // namespace
+
+// Frees every slot the timer holds; true while another thread is still
+// inside one of its calls.
+bool releaseSlots(const Timer_c* timer)
+{
+    std::lock_guard<std::mutex> guard(sTableLock);
+    bool inUseElsewhere = false;
+    for (Slot& slot : sSlots) {
+        if (slot.holder == timer)
+            slot.holder = nullptr;
+        if (slot.inUse == timer && slot.user != currentThreadId())
+            inUseElsewhere = true;
+    }
+    return inUseElsewhere;
+}
+
+// Calls use(timer) for the slot's timer outside the lock. Nothing when the
+// slot is empty or already in use (by another thread, or further up this
+// thread's stack: a callback that pumps does not fire itself again), or
+// when onlyOwn is set and the timer was started on another thread.
+template <class Use> void useSlot(int index, bool onlyOwn, Use use)
+{
+    Timer_c* timer = nullptr;
+    const std::uintptr_t self = currentThreadId();
+    {
+        std::lock_guard<std::mutex> guard(sTableLock);
+        Slot& slot = sSlots[static_cast<std::size_t>(index)];
+        if (!slot.holder || slot.inUse || (onlyOwn && !slot.holder->isOwnedBy(self)))
+            return;
+        timer = slot.inUse = slot.holder;
+        slot.user = self;
+    }
+    use(*timer);
+    std::lock_guard<std::mutex> guard(sTableLock);
+    Slot& slot = sSlots[static_cast<std::size_t>(index)];
+    slot.inUse = nullptr;
+    slot.user = 0;
+}
+
+} // namespace
 
 Timer_c::Timer_c() = default;
 
@@ -26,10 +79,9 @@ Timer_c::~Timer_c()
 {
     stop();
     callback = nullptr;
-    for (Timer_c*& holder : sSlots) {
-        if (holder == this)
-            holder = nullptr;
-    }
+    constexpr std::uint32_t kPollMs = 1;
+    while (releaseSlots(this))
+        sleepMs(kPollMs);
 }
 
 bool Timer_c::start(Callback newCallback, int intervalMs, void* newUserData)
@@ -40,6 +92,7 @@ bool Timer_c::start(Callback newCallback, int intervalMs, void* newUserData)
     startRequested.store(false);
     // A restart replaces the running system timer instead of leaking it.
     stop();
+    owner.store(currentThreadId());
     if (slot < 0)
         slot = claimSlot(this);
     if (slot >= 0)
@@ -74,11 +127,15 @@ void Timer_c::serviceStartRequest()
         start(callback, interval, userData);
 }
 
+bool Timer_c::isOwnedBy(std::uintptr_t thread) const
+{
+    return owner.load() == thread;
+}
+
 void Timer_c::fireSlot(int slotIndex, unsigned message, std::uintptr_t id, std::uint32_t time)
 {
     // A timer message may still arrive after its timer was killed.
-    if (Timer_c* timer = sSlots[static_cast<std::size_t>(slotIndex)])
-        timer->fire(message, id, time);
+    useSlot(slotIndex, false, [&](Timer_c& timer) { timer.fire(message, id, time); });
 }
 
 void Timer_c::slotProc0(unsigned message, std::uintptr_t id, std::uint32_t time)
@@ -103,9 +160,7 @@ void Timer_c::slotProc3(unsigned message, std::uintptr_t id, std::uint32_t time)
 
 void pumpTimers()
 {
-    for (Timer_c* timer : sSlots) {
-        if (timer)
-            timer->serviceStartRequest();
-    }
+    for (int i = 0; i < Timer_c::kSlotCount; ++i)
+        useSlot(i, true, [](Timer_c& timer) { timer.serviceStartRequest(); });
     fireDueSystemTimers();
 }

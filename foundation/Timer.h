@@ -3,7 +3,13 @@
 // process-wide slots at a time; a timer keeps its slot until destroyed, and a
 // restart reuses it. Windows: real system timers, fired while the thread
 // dispatches messages. POSIX: no thread of our own; pumpTimers(), called
-// from the host's idle calls (and tests), fires the due ones.
+// from the host's idle calls (and tests), fires the due ones of the calling
+// thread.
+//
+// Threads: instances on different user-interface threads share the slot
+// table, which a lock guards; nothing runs under that lock. A slot is fired
+// or serviced by one thread at a time, and a timer being destroyed waits
+// until no other thread is inside its callback.
 #pragma once
 
 #include <atomic>
@@ -40,8 +46,10 @@ public:
     // data when the timer is not running. No system call, no slot table.
     void requestStart();
     // User-interface thread: acts on a pending request (pumpTimers() does
-    // this for every timer that holds a slot).
+    // this for every timer that holds a slot and was started on its thread).
     void serviceStartRequest();
+    // True when the timer was last started on that thread (currentThreadId()).
+    bool isOwnedBy(std::uintptr_t thread) const;
 
     // The slots' timer procedures: fire the timer in the slot, if any.
     static void slotProc0(unsigned message, std::uintptr_t id, std::uint32_t time);
@@ -59,8 +67,11 @@ private:
     std::uintptr_t timerId = 0;
     int slot = -1;
     std::atomic<bool> startRequested{false};
+    // The thread that last started it (0: never started).
+    std::atomic<std::uintptr_t> owner{0};
 };
 
-// From every idle entry point (user-interface thread): serves start requests
-// and, on POSIX, fires the due timers.
+// From every idle entry point (user-interface thread): serves the start
+// requests of the timers started on the calling thread and, on POSIX, fires
+// that thread's due timers.
 void pumpTimers();

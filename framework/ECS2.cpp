@@ -153,9 +153,8 @@ void ECS2_c::clearAll()
     nrpnNumber = 0;
     lastAccelPara = -1;
     lastAccelInstrument = -1;
-    lastAccelTime = 0;
-    learnInstrument = -1;
-    learnParameter = -1;
+    lastAccelTime = 0u;
+    learnTarget.store(packTarget(LearnTarget{}));
     clearMode = false;
     learning = false;
     setOwn(kOnOff, 0);
@@ -309,26 +308,39 @@ void ECS2_c::touchParameter(int instrument, int parameter)
 {
     if (!learning || instrument < 0 || parameter < 0)
         return;
-    if (clearMode) {
+    if (clearMode)
         removeAssignment(instrument, parameter);
-    } else {
-        learnInstrument = instrument;
-        learnParameter = parameter;
-    }
+    else
+        learnTarget.store(packTarget(LearnTarget{instrument, parameter}));
 }
 
 void ECS2_c::learnControl(int channel, int controller, int v)
 {
-    if (learnParameter < 0 || !learning || channel < 0 || channel > 15 || controller < 0 || paras == nullptr)
+    if (unpackTarget(learnTarget.load()).parameter < 0 || !learning || channel < 0 || channel > 15 || controller < 0 ||
+        paras == nullptr)
         return;
     const Parsed p = parseControl(controller, v);
     if (p.type == kTypeSelector)
         return;
-    const bool grouped = groupLearn && learnParameter != lastGroupedPara;
+    // Taken once: a touch that comes meanwhile waits for the next controller.
+    const LearnTarget target = unpackTarget(learnTarget.exchange(packTarget(LearnTarget{})));
+    if (target.parameter < 0)
+        return;
+    const bool grouped = groupLearn && target.parameter != lastGroupedPara;
     const int group = grouped ? paras->getValue(0, kActiveGroup) : 0;
-    assign(channel, p.key, learnInstrument, learnInverted ? -learnParameter : learnParameter, false, group);
-    learnInstrument = -1;
-    learnParameter = -1;
+    assign(channel, p.key, target.instrument, learnInverted ? -target.parameter : target.parameter, false, group);
+}
+
+std::uint64_t ECS2_c::packTarget(LearnTarget target)
+{
+    return (std::uint64_t{static_cast<std::uint32_t>(target.instrument)} << 32) |
+           static_cast<std::uint32_t>(target.parameter);
+}
+
+ECS2_c::LearnTarget ECS2_c::unpackTarget(std::uint64_t word)
+{
+    return LearnTarget{static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32)),
+                       static_cast<std::int32_t>(static_cast<std::uint32_t>(word))};
 }
 
 // ---- Mapping ----

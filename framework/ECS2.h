@@ -9,12 +9,21 @@
 // file named "ECS". Learning: "Mode" = "Learn", then touchParameter() from
 // the editor, then the next controller message completes it (learnControl).
 // The plug-in asks nextAssignment() for each incoming controller.
+//
+// Threads: controllers arrive on the audio thread (nextAssignment,
+// learnControl) while the user-interface thread edits the table and the
+// modes. Every field of the table is a parameter (relaxed atomics); the
+// modes and the controller parser's memories are relaxed atomics too, and
+// the parameter touched for learning is handed to the audio thread as one
+// word, so a learn takes the instrument and parameter of the same touch.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "foundation/Relaxed.h"
 #include "framework/Part.h"
 
 // One assignment, with Max CC as the real upper end and the parameter range
@@ -112,6 +121,13 @@ private:
         int key = 0;
         int type = 0;
     };
+    // The parameter a learn waits for: instrument and parameter in one word.
+    struct LearnTarget {
+        int instrument = -1;
+        int parameter = -1;
+    };
+    static std::uint64_t packTarget(LearnTarget target);
+    static LearnTarget unpackTarget(std::uint64_t word);
     int field(int n, int k) const { return kGlobals + n * kFields + k; }
     int value(int n, int k) const;
     void setField(int n, int k, int v);
@@ -124,18 +140,17 @@ private:
 
     std::string valueName;
     bool loaded = false;
-    bool learning = false;
-    bool clearMode = false;
-    bool learnInverted = false;
-    bool groupLearn = false;
-    int lastGroupedPara = -1;
-    int learnInstrument = -1;
-    int learnParameter = -1;
-    int lastAccelPara = -1;
-    int lastAccelInstrument = -1;
-    std::uint32_t lastAccelTime = 0;
-    bool nrpnSelected = false;
-    int nrpnNumber = 0;
+    Relaxed<bool> learning{false};
+    Relaxed<bool> clearMode{false};
+    Relaxed<bool> learnInverted{false};
+    Relaxed<bool> groupLearn{false};
+    Relaxed<int> lastGroupedPara{-1};
+    std::atomic<std::uint64_t> learnTarget{packTarget(LearnTarget{})};
+    Relaxed<int> lastAccelPara{-1};
+    Relaxed<int> lastAccelInstrument{-1};
+    Relaxed<std::uint32_t> lastAccelTime{0};
+    Relaxed<bool> nrpnSelected{false};
+    Relaxed<int> nrpnNumber{0};
     Clock clock;
     std::array<EcsAssignment, kSlots> factory{};
 };

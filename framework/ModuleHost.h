@@ -40,6 +40,10 @@ public:
     virtual void stopInstrumentVoices(int /*instrument*/) {}
     // Re-applies the fixed values of a program slot after its data changed.
     virtual void initPrgSound(int /*slot*/) {}
+    // From begin to end the audio thread stays out of the engine while a
+    // module's data change (a module file, a paste, a reset); calls pair up.
+    virtual void beginModuleChange() {}
+    virtual void endModuleChange() {}
     virtual void redrawAll() {}
     // Makes sure the registry names a folder for a module's files.
     virtual void initModuleFolder(const std::string& /*moduleName*/) {}

@@ -27,6 +27,28 @@ ModuleManager_c::ModuleManager_c(ModuleHost_i* synth, FileDialogOwner_i* dialogO
 
 ModuleManager_c::~ModuleManager_c() = default;
 
+namespace {
+// A module's data change between the host's audio blocks.
+class ModuleChange {
+public:
+    explicit ModuleChange(ModuleHost_i* host) : host(host)
+    {
+        if (host != nullptr)
+            host->beginModuleChange();
+    }
+    ~ModuleChange()
+    {
+        if (host != nullptr)
+            host->endModuleChange();
+    }
+    ModuleChange(const ModuleChange&) = delete;
+    ModuleChange& operator=(const ModuleChange&) = delete;
+
+private:
+    ModuleHost_i* host;
+};
+} // namespace
+
 unsigned char* ModuleManager_c::clipboardData(Clipboard clipboard)
 {
     return clipboard == kClipboardA ? clipboardA.data() : clipboardB.data();
@@ -162,6 +184,7 @@ bool ModuleManager_c::doCommand(Part_c* module, int set, int command, const std:
         const Path_c path = askFileName(moduleName, kModuleFilter, command == kLoad, folder);
         if (command == kSave)
             return !path.isEmpty() && saveFile(module, path.getText(), set);
+        ModuleChange change(synth);
         const bool loaded = !path.isEmpty() && loadFile(module, path.getText(), set);
         refresh(module, set);
         return loaded;
@@ -172,14 +195,17 @@ bool ModuleManager_c::doCommand(Part_c* module, int set, int command, const std:
         return copyB(module, set);
     case kPasteA:
     case kPasteB: {
+        ModuleChange change(synth);
         const bool pasted = paste(module, set, command == kPasteA ? kClipboardA : kClipboardB);
         refresh(module, set);
         return pasted;
     }
-    case kReset:
+    case kReset: {
+        ModuleChange change(synth);
         module->resetSets(set, set + 1);
         refresh(module, set);
         return true;
+    }
     default:
         return false;
     }

@@ -59,7 +59,7 @@ int scaleFor(int decimals)
 
 Parameter_c::Parameter_c(const Parameter_c& other)
     : scaled(other.scaled), normalized(other.normalized), gain(other.gain), desc(other.desc), value(other.value),
-      text(other.text), array(other.array)
+      entryNamed(other.entryNamed), text(other.text), array(other.array)
 {
     if (desc != nullptr && desc->source != nullptr)
         desc = new ParaDesc_c(*other.desc);
@@ -76,6 +76,7 @@ Parameter_c& Parameter_c::operator=(const Parameter_c& other)
     normalized = other.normalized;
     gain = other.gain;
     value = other.value;
+    entryNamed = other.entryNamed;
     text = other.text;
     array = other.array;
     return *this;
@@ -140,6 +141,7 @@ void setRange(ParaDesc_c& d, int min, int max, int def)
 void Parameter_c::resetBuffers()
 {
     text.clear();
+    entryNamed = false;
     array.clear();
 }
 
@@ -313,8 +315,8 @@ bool Parameter_c::isInfinite() const
 {
     if (desc == nullptr)
         return false;
-    return (value == desc->min && (desc->flags & kParaMinInfinite)) ||
-           (value == desc->max && (desc->flags & kParaMaxInfinite));
+    const int v = value;
+    return (v == desc->min && (desc->flags & kParaMinInfinite)) || (v == desc->max && (desc->flags & kParaMaxInfinite));
 }
 
 void Parameter_c::setMaxInfinite(bool on)
@@ -373,8 +375,7 @@ void Parameter_c::storeValue(int v)
         gain = (v == desc->min && (desc->flags & kParaMinInfinite)) ? 0.0f : levelGain(v);
     else
         gain = 0.0f;
-    if (desc->kind == kParaList)
-        copyEntryText(v);
+    entryNamed = false;
 }
 
 void Parameter_c::setValue(int v)
@@ -425,12 +426,13 @@ float Parameter_c::getStep(int direction) const
 {
     if (desc == nullptr || desc->min >= desc->max)
         return 0.0f;
-    const float n = normalizedOf(value);
+    const int v = value;
+    const float n = normalizedOf(v);
     float s;
-    if (value <= desc->min)
-        s = (normalizedOf(value + 1) - n) * 1.001f;
+    if (v <= desc->min)
+        s = (normalizedOf(v + 1) - n) * 1.001f;
     else
-        s = (n - normalizedOf(value - 1)) * 1.001f;
+        s = (n - normalizedOf(v - 1)) * 1.001f;
     return direction > 0 ? s : -s;
 }
 
@@ -446,7 +448,7 @@ void Parameter_c::setMax(int v)
     makeDescPrivate();
     desc->max = v;
     desc->def = std::min(desc->def, v);
-    storeValue(std::min(value, v));
+    storeValue(std::min(value.load(), v));
 }
 
 void Parameter_c::setMin(int v)
@@ -462,7 +464,7 @@ void Parameter_c::setMin(int v)
         desc->list += static_cast<std::ptrdiff_t>(v - oldMin) * desc->format;
     desc->min = v;
     desc->def = std::max(desc->def, v);
-    storeValue(std::max(value, v));
+    storeValue(std::max(value.load(), v));
 }
 
 void Parameter_c::setDefault()
@@ -495,15 +497,19 @@ int Parameter_c::listEntries() const
     return static_cast<int>((length + desc->format - 1) / desc->format);
 }
 
-void Parameter_c::copyEntryText(int v)
+std::string Parameter_c::entryTextOf(int v) const
 {
-    text.clear();
     const int width = desc->format;
     const std::int64_t index = std::int64_t{v} - desc->min;
     if (desc->list == nullptr || width <= 0 || index < 0 || index >= listEntries())
-        return;
+        return std::string();
     const char* entry = desc->list + index * width;
-    text.assign(entry, strnlen(entry, static_cast<std::size_t>(width)));
+    return std::string(entry, strnlen(entry, static_cast<std::size_t>(width)));
+}
+
+std::string Parameter_c::currentEntryText() const
+{
+    return entryNamed ? text : entryTextOf(value);
 }
 
 int Parameter_c::findIn(const char* list, const char* name) const
@@ -546,6 +552,8 @@ void Parameter_c::setByName(const char* name)
         setValue(desc->def);
     }
     // Kept as given, so that a name that matched nothing is written back unchanged.
-    if (desc->kind == kParaList)
+    if (desc->kind == kParaList) {
         text.assign(name != nullptr ? name : "", name != nullptr ? strnlen(name, desc->format) : 0);
+        entryNamed = true;
+    }
 }

@@ -6,12 +6,23 @@
 //
 // Texts handed to a descriptor (name, unit, name lists, default text) are not
 // copied: they must outlive every parameter that uses them.
+//
+// Threads: the user-interface thread sets parameters while the audio thread
+// reads them (and sets some from MIDI controllers). The value and its
+// normalised, scaled and gain forms are each a relaxed atomic, so any read
+// is well defined; a reader may see the forms of two neighbouring stores.
+// Storing a value writes no text: a list's entry text follows the value,
+// and only a name given to setByName is kept as text (until the next
+// store). The descriptor and the texts change on the user-interface side
+// only.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "foundation/Relaxed.h"
 
 class Path_c;
 
@@ -117,7 +128,8 @@ public:
     // Kind 7 text or kind 2 entry text (empty when there is none), bounded by size.
     void getText(char* buffer, int size) const;
     std::string getText() const;
-    // The current entry text (kind 2), width characters at most.
+    // The current entry text (kind 2), width characters at most: the name
+    // setByName was given, else the list's entry of the value.
     void getEntryText(char* buffer, int size) const;
     float getArrayItem(int i) const;
     void setArrayItem(int i, float x);
@@ -153,29 +165,34 @@ public:
     void formatText(std::string& out) const;
     void formatString(std::string& out) const;
 
-    // The kind-11 string (also the kind-7 text).
-    const std::string& getStringValue() const { return text; }
+    // The kind-11 string, the kind-7 text, the kind-2 entry text.
+    std::string getStringValue() const;
 
 private:
     void storeValue(int v);
     float normalizedOf(int v) const;
     bool makeDescPrivate();
     void resetBuffers();
-    void copyEntryText(int v);
+    // Kind 2: the entry text of value v (empty outside the list).
+    std::string entryTextOf(int v) const;
+    std::string currentEntryText() const;
     int listEntries() const;
     int findIn(const char* list, const char* name) const;
-    void formatNumber(std::string& out) const;
-    void formatNote(std::string& out) const;
-    void formatDb(std::string& out) const;
-    void formatEntry(std::string& out) const;
+    // The display of a value read once.
+    void formatNumber(std::string& out, int shown) const;
+    void formatNote(std::string& out, int shown) const;
+    void formatDb(std::string& out, int shown) const;
+    void formatEntry(std::string& out, int shown) const;
     void applyFileOptions(const std::string& in, std::string& out) const;
 
-    float scaled = 0.0f;
-    float normalized = 0.0f;
-    float gain = 0.0f;
+    Relaxed<float> scaled;
+    Relaxed<float> normalized;
+    Relaxed<float> gain;
     ParaDesc_c* desc = nullptr;
-    std::int32_t value = 0;
-    // Kind 2 entry text, kind 7 text, kind 11 string.
+    Relaxed<std::int32_t> value;
+    // Kind 2: the text holds the name setByName was given while this is set.
+    Relaxed<bool> entryNamed;
+    // Kind 2 name given to setByName, kind 7 text, kind 11 string.
     std::string text;
     // Kind 8: length + 1 floats.
     std::vector<float> array;

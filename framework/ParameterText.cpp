@@ -61,7 +61,12 @@ std::string Parameter_c::getText() const
 {
     if (desc == nullptr || (desc->kind != kParaText && desc->kind != kParaList))
         return std::string();
-    return text;
+    return desc->kind == kParaList ? currentEntryText() : text;
+}
+
+std::string Parameter_c::getStringValue() const
+{
+    return desc != nullptr && desc->kind == kParaList ? currentEntryText() : text;
 }
 
 void Parameter_c::getText(char* buffer, int size) const
@@ -75,7 +80,7 @@ void Parameter_c::getEntryText(char* buffer, int size) const
         copyBounded(nullptr, buffer, size);
         return;
     }
-    copyBounded(text.c_str(), buffer, size);
+    copyBounded(currentEntryText().c_str(), buffer, size);
 }
 
 void Parameter_c::setFromText(const char* newText)
@@ -124,8 +129,10 @@ void Parameter_c::valueToStore(std::string& out) const
     out.clear();
     if (desc == nullptr)
         return;
-    if (desc->kind == kParaText || desc->kind == kParaString || desc->kind == kParaList)
+    if (desc->kind == kParaText || desc->kind == kParaString)
         out = text;
+    else if (desc->kind == kParaList)
+        out = currentEntryText();
 }
 
 void Parameter_c::valueToString(Path_c& out) const
@@ -160,9 +167,9 @@ void Parameter_c::formatString(std::string& out) const
 
 // ---- Display ----
 
-void Parameter_c::formatEntry(std::string& out) const
+void Parameter_c::formatEntry(std::string& out, int shown) const
 {
-    const int v = value < desc->min ? desc->min : (value > desc->max ? desc->max : value);
+    const int v = shown < desc->min ? desc->min : (shown > desc->max ? desc->max : shown);
     if (v == desc->min && (desc->flags & kParaMinInfinite)) {
         out = "-oo";
         return;
@@ -179,14 +186,14 @@ void Parameter_c::formatEntry(std::string& out) const
     out.assign(entry, strnlen(entry, static_cast<std::size_t>(width)));
 }
 
-void Parameter_c::formatNote(std::string& out) const
+void Parameter_c::formatNote(std::string& out, int shown) const
 {
-    if (value == kNoteAll) {
+    if (shown == kNoteAll) {
         out = "all";
         return;
     }
     const int scale = desc->scale > 0 ? desc->scale : 1;
-    const int note = value / scale;
+    const int note = shown / scale;
     int index = note % 12;
     if (index < 0)
         index = 0;
@@ -195,16 +202,16 @@ void Parameter_c::formatNote(std::string& out) const
         if (desc->flags & kParaNoteNames)
             print(out, "%s%d", kNoteNames[index], octave);
         else
-            print(out, "%d", value);
+            print(out, "%d", shown);
         return;
     }
-    print(out, "%s%d %02dc", kNoteNames[index], octave, value % scale);
+    print(out, "%s%d %02dc", kNoteNames[index], octave, shown % scale);
 }
 
-void Parameter_c::formatDb(std::string& out) const
+void Parameter_c::formatDb(std::string& out, int shown) const
 {
-    const long long v = value;
-    if (value == desc->min && (desc->flags & kParaMinInfinite))
+    const long long v = shown;
+    if (shown == desc->min && (desc->flags & kParaMinInfinite))
         out = "-oo";
     else if (v < kWholeDbBelow)
         print(out, "-%lld", v / -5);
@@ -214,33 +221,33 @@ void Parameter_c::formatDb(std::string& out) const
         print(out, "%lld.%lld", v / 5, (v % 5) * 2);
 }
 
-void Parameter_c::formatNumber(std::string& out) const
+void Parameter_c::formatNumber(std::string& out, int shown) const
 {
-    if (value == desc->min && (desc->flags & kParaMinInfinite)) {
+    if (shown == desc->min && (desc->flags & kParaMinInfinite)) {
         out = "-oo";
         return;
     }
-    if (value == desc->max && (desc->flags & kParaMaxInfinite)) {
+    if (shown == desc->max && (desc->flags & kParaMaxInfinite)) {
         out = "oo";
         return;
     }
     // An array's format is its length, not decimals.
     const int decimals = desc->kind == kParaArray ? 0 : desc->format;
     if (decimals == 0) {
-        if (value <= 1000)
-            print(out, "%d", value);
+        if (shown <= 1000)
+            print(out, "%d", shown);
         else
-            print(out, "%d.%03d", value / 1000, value % 1000);
+            print(out, "%d.%03d", shown / 1000, shown % 1000);
         return;
     }
     if (decimals == 2 && desc->unit != nullptr && desc->unit[0] == '%') {
-        print(out, "%d", value);
+        print(out, "%d", shown);
         return;
     }
     const int digits = decimals < 0 ? 0 : (decimals > kMaxDecimals ? kMaxDecimals : decimals);
     const long long scale = desc->scale;
-    const long long whole = scale != 0 ? value / scale : 0;
-    const long long rest = scale != 0 ? value % scale : 0;
+    const long long whole = scale != 0 ? shown / scale : 0;
+    const long long rest = scale != 0 ? shown % scale : 0;
     if (rest < 0)
         print(out, "-%lld.%0*lld", std::llabs(whole), digits, -rest);
     else
@@ -258,23 +265,25 @@ void Parameter_c::getDisplay(std::string& out) const
     out = kErrorText;
     if (desc == nullptr || desc->format < 0)
         return;
+    // Read once: the audio thread may store a new value meanwhile.
+    const int shown = value;
     switch (desc->kind) {
     case kParaList:
     case kParaOnOff:
         if (desc->list != nullptr)
-            formatEntry(out);
+            formatEntry(out, shown);
         break;
     case kParaChannel:
-        if (value == kChannelAll)
+        if (shown == kChannelAll)
             out = "all";
         else
-            print(out, "%02d", value + 1);
+            print(out, "%02d", shown + 1);
         break;
     case kParaKey:
-        formatNote(out);
+        formatNote(out, shown);
         break;
     case kParaDb:
-        formatDb(out);
+        formatDb(out, shown);
         break;
     case kParaText:
         formatText(out);
@@ -283,15 +292,15 @@ void Parameter_c::getDisplay(std::string& out) const
         formatString(out);
         break;
     case kParaPan:
-        if (value < 0)
-            print(out, "%lld%% L", -static_cast<long long>(value));
-        else if (value > 0)
-            print(out, "  %d%% R", value);
+        if (shown < 0)
+            print(out, "%lld%% L", -static_cast<long long>(shown));
+        else if (shown > 0)
+            print(out, "  %d%% R", shown);
         else
             out = "< C >";
         break;
     default:
-        formatNumber(out);
+        formatNumber(out, shown);
         break;
     }
 }

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Installs what is missing, then configures and builds the four build trees:
-# native, native with sanitizers, win64 and win32. Incremental on later runs.
+# Installs what is missing, then configures and builds the build trees:
+# native, native with address and undefined-behaviour sanitizers, native with
+# the thread sanitizer (only the threaded tests and what they load), win64,
+# win32 and the fuzz targets. Incremental on later runs.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build"
@@ -17,18 +19,21 @@ configure() {
 
 configure native
 configure asan -DMORVA_SANITIZE=ON
+configure tsan -DMORVA_SANITIZE=thread
 configure win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-x86_64-w64-mingw32.cmake"
 configure win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-i686-w64-mingw32.cmake"
 configure fuzz -DMORVA_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-for tree in native asan win64 win32 fuzz; do
+for tree in native asan tsan win64 win32 fuzz; do
     echo "[build] $tree"
-    cmake --build "$BUILD/$tree" -- -k 0 | grep -Ev '^\[[0-9]+/[0-9]+\] ' || true
+    target=all
+    [ "$tree" = tsan ] && target=morva_tsan_checks
+    cmake --build "$BUILD/$tree" --target "$target" -- -k 0 | grep -Ev '^\[[0-9]+/[0-9]+\] ' || true
     # grep swallows ninja's exit code; check that the tree is complete.
-    cmake --build "$BUILD/$tree" >/dev/null
+    cmake --build "$BUILD/$tree" --target "$target" >/dev/null
 done
 
 # One CTest run over every tree.
 cat >"$BUILD/CTestTestfile.cmake" <<CTEST
-subdirs("native" "asan" "win64" "win32" "fuzz")
+subdirs("native" "asan" "tsan" "win64" "win32" "fuzz")
 CTEST

@@ -42,6 +42,7 @@ void FilterSV3_c::defineParas(ParaSet_c*& classSet, int sets)
 
 float FilterSV3_c::getOutputValue(int which) const
 {
+    refreshBase();
     if (which == kOutputCutoffPosition)
         return cutoffPosition;
     if (which == kOutputResonance)
@@ -51,7 +52,18 @@ float FilterSV3_c::getOutputValue(int which) const
 
 void FilterSV3_c::update(int code, int /*set*/, int /*para*/)
 {
-    if (code == kUpdateRefresh || curRow == nullptr)
+    if (code == kUpdateRefresh)
+        return;
+    baseStale.store(true, std::memory_order_release);
+    if (code == kUpdateNoteOn)
+        refreshBase();
+}
+
+void FilterSV3_c::refreshBase() const
+{
+    // A plain load first: the voice asks every tick, a change is rare.
+    if (curRow == nullptr || !baseStale.load(std::memory_order_acquire) ||
+        !baseStale.exchange(false, std::memory_order_acquire))
         return;
     baseCutoff = applyPitch(curRow[kCutoff].getFloat() * kCutoffScale, curRow[kCutKeyF].getFloat());
     cutoffPosition = filterCutoffPosition(baseCutoff);
@@ -122,6 +134,7 @@ bool FilterSV3_c::beginBlock(int frames, Block& block)
 {
     if (!ready)
         return false;
+    refreshBase();
     if (recompute) {
         filterStartCoefficient(state, streams.cutoff[0]);
         recompute = false;

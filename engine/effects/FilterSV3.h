@@ -5,7 +5,14 @@
 // one value per 8 frames; the parameters only give the base cutoff position
 // and resonance that the voice reads back (getOutputValue) and modulates.
 // With mode 1 (setMode) the second input modulates the cutoff at audio rate.
+//
+// Threads: the base values follow the voice's note (key follow), so they are
+// computed on the voice's own thread: a parameter change from the
+// user-interface thread only marks them stale, and the next read (the
+// voice's note start, its control ticks, the render) computes them.
 #pragma once
+
+#include <atomic>
 
 #include "engine/effects/FilterKernels.h"
 #include "engine/effects/VariatorBase.h"
@@ -26,7 +33,8 @@ public:
     std::int32_t getTypeId() const override { return kTypeId; }
     // 0: cutoff position (1 + log256 of the base cutoff); 1: base resonance (0..1).
     float getOutputValue(int which) const override;
-    // Recomputes the base values from the current row (not for a refresh).
+    // Marks the base values for recomputing from the current row (a note
+    // start recomputes them at once; a refresh changes nothing).
     void update(int code, int set, int para) override;
     // A fresh voice (not taken over) starts silent, centred and cleared, and
     // its first block starts the coefficient from the cutoff stream.
@@ -52,10 +60,16 @@ public:
     // The voice's control streams, `ticks` values each (one per 8 frames).
     void setStreams(const float* cutoff, const float* resonance, const float* level, const float* pan, int ticks);
 
-    int getFilterType() const { return type; }
+    int getFilterType() const
+    {
+        refreshBase();
+        return type;
+    }
     const FilterState& getState() const { return state; }
 
 private:
+    // The base values from the current row, when they are stale.
+    void refreshBase() const;
     // Frames that the streams and the buses allow.
     int boundFrames(int frames, const InBuffer2_c* second) const;
     bool gatherInputs(FilterLayout layout, FilterIo& io);
@@ -63,9 +77,12 @@ private:
     FilterStreams streams;
     int streamTicks = 0;
     bool recompute = false;
-    float baseCutoff = 1.0f;
-    float cutoffPosition = 1.0f;
-    float baseResonance = 0.0f;
-    int type = kFilterLp12;
+    // Raised by a parameter change on any thread, taken by the reader.
+    mutable std::atomic<bool> baseStale{false};
+    // Computed from the row when stale (a cache of the parameters).
+    mutable float baseCutoff = 1.0f;
+    mutable float cutoffPosition = 1.0f;
+    mutable float baseResonance = 0.0f;
+    mutable int type = kFilterLp12;
     FilterState state;
 };

@@ -24,7 +24,8 @@ void Instrument_c::setup(InstrumentHost_i* owner, int instrumentIndex, int voice
     host = owner;
     setSynth(owner);
     index = instrumentIndex;
-    voiceLimit = maxVoices = std::max(voices, 0);
+    maxVoices = std::max(voices, 0);
+    voiceLimit = maxVoices;
     volumeFollow = true;
     deferredCount = 0;
     try {
@@ -66,7 +67,8 @@ void Instrument_c::resetState()
 
 void Instrument_c::start()
 {
-    std::fill(std::begin(lfoPhase), std::end(lfoPhase), 0.0);
+    for (Relaxed<double>& phase : lfoPhase)
+        phase = 0.0;
     Part_c::start();
 }
 
@@ -103,9 +105,10 @@ void Instrument_c::recomputeTickPeriod()
 void Instrument_c::setTickPhase(double a, double b, double c)
 {
     const double t = std::trunc(a * c + b);
-    if (!std::isfinite(t) || !(tickPeriod > 0.0))
+    const double period = tickPeriod;
+    if (!std::isfinite(t) || !(period > 0.0))
         return;
-    tickCountdown = std::fmod(t, tickPeriod) + 2.0;
+    tickCountdown = std::fmod(t, period) + 2.0;
 }
 
 void Instrument_c::setActive(bool on)
@@ -184,14 +187,15 @@ void Instrument_c::renderUpTo(int end)
 int Instrument_c::nextPieceLength(int frames)
 {
     frames = std::max(frames, 1);
-    if (!(tickPeriod >= 1.0))
+    const double period = tickPeriod;
+    if (!(period >= 1.0))
         return frames;
-    if (tickCountdown >= tickPeriod) {
+    if (tickCountdown >= period) {
         onTick();
-        tickCountdown -= tickPeriod;
+        tickCountdown -= period;
     }
     int length = frames;
-    const double toTick = tickPeriod - tickCountdown;
+    const double toTick = period - tickCountdown;
     if (toTick < frames)
         length = std::clamp(static_cast<int>(std::floor(toTick)) + 1, 1, frames);
     tickCountdown += length;

@@ -16,7 +16,9 @@
 //
 // Threads: queueMidi waits up to Lock_c's time-out for the queue; the block
 // render only tries the locks and skips the work when one is held elsewhere;
-// nothing on the render path allocates.
+// nothing on the render path allocates. What the user-interface thread sets
+// while blocks render (voice limit, outputs, volume follow, the shared LFOs'
+// rates and starts, the tick period) is held in relaxed atomics.
 #pragma once
 
 #include <atomic>
@@ -27,6 +29,7 @@
 #include "engine/voice/MidiQueue.h"
 #include "engine/voice/Note.h"
 #include "foundation/Lock.h"
+#include "foundation/Relaxed.h"
 #include "framework/Part.h"
 
 class InBuffer2_c;
@@ -235,10 +238,10 @@ protected:
     std::atomic<bool> midiEnabled{true}; // switched from the user-interface thread
     bool active = true;
     bool monoFlag = false;
-    bool volumeFollow = false;
+    Relaxed<bool> volumeFollow{false};
     int outputCount = 1;
-    int firstOutput = 0;
-    int voiceLimit = 0;
+    Relaxed<int> firstOutput{0};
+    Relaxed<int> voiceLimit{0};
     int maxVoices = 0;
 
     // Kept by the voice slot table.
@@ -273,15 +276,15 @@ protected:
     int rpnNumber = kRpnNone;
     bool rpnHalf = false;
 
-    double lfoPhase[kMonoLfos] = {};
-    double lfoRate[kMonoLfos] = {};
-    bool lfoSync[kMonoLfos] = {};
-    double lfoStartPhase[kMonoLfos] = {};
-    bool lfoReverse[kMonoLfos] = {};
+    Relaxed<double> lfoPhase[kMonoLfos];
+    Relaxed<double> lfoRate[kMonoLfos];
+    Relaxed<bool> lfoSync[kMonoLfos];
+    Relaxed<double> lfoStartPhase[kMonoLfos];
+    Relaxed<bool> lfoReverse[kMonoLfos];
     double lfoStartOffset[kMonoLfos] = {};
 
-    double tickPeriod = 11025.0;
-    double rateFactorValue = 1.0;
+    Relaxed<double> tickPeriod{11025.0};
+    Relaxed<double> rateFactorValue{1.0};
     double tickCountdown = 2.0;
 
     InstrumentVoice_i* voicePointers[kChannels] = {};

@@ -127,7 +127,8 @@ double Instrument_c::getMonoLfoPhase(int i) const
 void Instrument_c::advanceMonoLfos(int frames)
 {
     for (int i = 0; i < kMonoLfos; ++i) {
-        const double rate = lfoRate[i] > 0.0 ? lfoRate[i] : 0.0;
+        const double stored = lfoRate[i];
+        const double rate = stored > 0.0 ? stored : 0.0;
         double phase = lfoPhase[i] + frames * rate;
         // Above 1 wraps down to (0, 1]; the while loop of the rule without
         // its cost for large steps.
@@ -156,8 +157,10 @@ void Instrument_c::syncMonoLfos()
         if (barFraction > kMinBarFraction && barFraction < kMaxBarFraction)
             phase += frac(pos.barIndex * pos.barFrames * rate);
         phase = frac(phase);
-        if (soundingCount == 0)
-            lfoStartOffset[i] = lfoReverse[i] ? lfoStartPhase[i] + 1.0 - phase : lfoStartPhase[i];
+        if (soundingCount == 0) {
+            const double start = lfoStartPhase[i];
+            lfoStartOffset[i] = lfoReverse[i] ? start + 1.0 - phase : start;
+        }
         const double synced = frac(lfoStartOffset[i] + phase);
         lfoPhase[i] = std::isfinite(synced) ? synced : 0.0;
     }

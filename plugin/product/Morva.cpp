@@ -151,8 +151,8 @@ void Morva_c::process(float** inputs, float** outputs, VstInt32 sampleFrames)
 
 bool Morva_c::ignoreFormatMismatch(std::int32_t tag, int order)
 {
-    return tag == kRetiredTag && std::find(std::begin(kRetiredOrders), std::end(kRetiredOrders), order) !=
-                                     std::end(kRetiredOrders);
+    return tag == kRetiredTag &&
+           std::find(std::begin(kRetiredOrders), std::end(kRetiredOrders), order) != std::end(kRetiredOrders);
 }
 
 int Morva_c::getProgramData(int slot, void** data)
@@ -163,6 +163,8 @@ int Morva_c::getProgramData(int slot, void** data)
 
 int Morva_c::setProgramData(int slot, const void* data, int size, const char* path)
 {
+    // The upgrade of an old program belongs to the load: no block renders meanwhile.
+    LoadingScope load(*this);
     const int set = std::clamp(slot, 0, std::max(getInstrumentCount() - 1, 0));
     const int page = engine.tmp.getValue(set, MorvaTmp_c::kEditPage);
     const int title = engine.tmp.getValue(set, MorvaTmp_c::kLoadPageTitle);

@@ -196,7 +196,7 @@ bool Morva_c::isAudioSafeReaction(const Part_c* module, int para) const
 
 void Morva_c::updateGlobalMods()
 {
-    const int set = std::clamp(currentInstrument, 0, std::max(getInstrumentCount() - 1, 0));
+    const int set = clampInstrument(currentInstrument);
     for (int n = 0; n < kLfos; ++n) {
         const bool shared = engine.globals.isOn(set, MorvaGlo_c::kLfo0Mono + n);
         engine.instrument.setMonoLfoRate(n, shared ? engine.voice(0).lfo(n).getRate(set) * kTickToFrame : 0.0);
@@ -207,7 +207,7 @@ void Morva_c::updateGlobalMods()
 
 void Morva_c::selectPage(int button)
 {
-    const int set = std::clamp(currentInstrument, 0, std::max(getInstrumentCount() - 1, 0));
+    const int set = clampInstrument(currentInstrument);
     MorvaTmp_c& tmp = engine.tmp;
     if (button >= kFirstPageButton && button <= kLastPageButton)
         tmp.setValue(set, MorvaTmp_c::kEditPage, tmp.isOn(set, button) ? button - 1 : 0);
@@ -216,7 +216,7 @@ void Morva_c::selectPage(int button)
 
 void Morva_c::syncPageButtons()
 {
-    const int set = std::clamp(currentInstrument, 0, std::max(getInstrumentCount() - 1, 0));
+    const int set = clampInstrument(currentInstrument);
     MorvaTmp_c& tmp = engine.tmp;
     const int page = tmp.getValue(set, MorvaTmp_c::kEditPage);
     if (page == kSoundPage) {
@@ -277,7 +277,7 @@ bool Morva_c::execCommand(int code, int a, int b, void* text)
 {
     BusyScope busy(*this);
     const int instrument = a == -1 ? currentInstrument : a;
-    const int set = std::clamp(currentInstrument, 0, std::max(getInstrumentCount() - 1, 0));
+    const int set = clampInstrument(currentInstrument);
     bool handled = true;
     switch (code) {
     case kCmdWaveStepUp:

@@ -386,13 +386,16 @@ Synth::VstIntPtr Synth::vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* /*p
 void Synth::reloadAll()
 {
     suspend();
-    resetModules();
-    for (int i = 0; i < config.storedPrograms; ++i)
-        storeInstrumentPrg(i);
-    for (int i = 0; i < config.storedFxPrograms; ++i)
-        storeFxPrg(i);
-    for (int i = 0; i < instrumentCount; ++i)
-        selectPreset(i, i);
+    {
+        LoadingScope load(*this);
+        resetModules();
+        for (int i = 0; i < config.storedPrograms; ++i)
+            storeInstrumentPrg(i);
+        for (int i = 0; i < config.storedFxPrograms; ++i)
+            storeFxPrg(i);
+        for (int i = 0; i < instrumentCount; ++i)
+            selectPreset(i, i);
+    }
     resume();
 }
 

@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@
 #include "foundation/FileDialog.h"
 #include "foundation/FileList.h"
 #include "foundation/MemC.h"
+#include "foundation/Relaxed.h"
 #include "foundation/Timer.h"
 #include "framework/ECS2.h"
 #include "framework/ModuleManager.h"
@@ -133,6 +135,29 @@ public:
 
     private:
         Synth& synth;
+    };
+
+    // Hands the engine over from the audio thread for a load: raises the
+    // loading flag (blocks then render nothing) and waits until no block or
+    // event intake runs; the flag falls again when the scope that raised it
+    // ends. User-interface side only; scopes may nest.
+    class LoadingScope {
+    public:
+        explicit LoadingScope(Synth& synth) : synth(synth), raised(!synth.loading.exchange(true))
+        {
+            synth.waitForRenderIdle();
+        }
+        ~LoadingScope()
+        {
+            if (raised)
+                synth.loading.store(false);
+        }
+        LoadingScope(const LoadingScope&) = delete;
+        LoadingScope& operator=(const LoadingScope&) = delete;
+
+    private:
+        Synth& synth;
+        const bool raised;
     };
 
     Synth(vst::audioMasterCallback audioMaster, const SynthConfig& config);
@@ -251,6 +276,7 @@ public:
     void checkOutputPointers(float** outputs);
     void checkOutputsInUse();
     void checkInstrumentOutput(int instrument);
+    // The block render; called inside the block's render guard only.
     void processBlock(VstInt32 frames);
     // Layout of outputs and inputs; the pointer cache keeps its capacity.
     void setOutputLayout(int stereo, int mono, int inputs);
@@ -584,6 +610,8 @@ public:
     virtual void applyBankIndex(int instrument);
     void initModuleFolder(const std::string& moduleName) override;
     void moduleFileDialog(Part_c* module, int set, int command, const std::string& name) override;
+    void beginModuleChange() override;
+    void endModuleChange() override;
     // Where preset banks and module folders live; by default the plug-in file's folder.
     void setDataFolder(const Path_c& folder) { dataFolder = folder; }
     Path_c getDataFolder() const;
@@ -685,8 +713,10 @@ protected:
     static void releaseRecord(const CmdRecord& record);
     void drainProcessQueue();
     void renderEngine(VstInt32 frames);
-    bool tryEnterBlock();
-    void leaveBlock();
+    // Ready (after a fresh look when it was not) and every output bound.
+    bool canRender();
+    // The render guard of one host call (SynthAudio.cpp).
+    class BlockScope;
 
     // Programs, presets and settings services.
     std::unique_ptr<MemC_c>* programBlock(int slot, int kind);
@@ -822,11 +852,13 @@ protected:
     std::atomic<bool> layoutRedrawPending{false};
 
     std::uint32_t openTime = 0;
-    int currentInstrument = 0;
+    // Read by the MIDI intake on the audio thread.
+    Relaxed<int> currentInstrument{0};
     int touchedPara = -1;
     int editorResolutionCountdown = -1;
     bool inSysex = false;
-    float tuneFactor = 1.0f;
+    // The tuning the voices read at their note starts.
+    Relaxed<float> tuneFactor{1.0f};
 
     std::atomic<std::int64_t> framesProcessed{0};
     double samplePosition = 0.0;
@@ -903,9 +935,12 @@ protected:
     bool importedSinceMemo = false;
     int soloCount = 0;
     int fxSoloCount = 0;
-    float tuneOffset = 0.0f;
+    Relaxed<float> tuneOffset{0.0f};
     int ccModeMemory = 0;
     int infoCountdown = 0;
+
+    // Held from beginModuleChange to endModuleChange.
+    std::optional<LoadingScope> moduleChange;
 
     // Last: destroyed first, so that the editor lets go of the synth in time.
     EditorLinkSlot editorLink;

@@ -11,15 +11,48 @@
 #include "plugin/synth/HostKind.h"
 #include "plugin/synth/Synth.h"
 
+// The render counter goes up before any flag is read, and the user-interface
+// side lowers the open flag (close) or raises its own (load, resume) before
+// it waits for the counter: one of the two always sees the other, so no
+// block, and no output check (which reads and writes the instruments'
+// settings), runs into a close, a load or a resume, and the engine tables
+// are read only while the instance is open.
+class Synth::BlockScope {
+public:
+    explicit BlockScope(Synth& synth) : synth(synth)
+    {
+        synth.renderCount.fetch_add(1);
+        synth.inProcess.store(true);
+        entered = synth.openFlag.load() && !synth.loading.load() && !synth.resuming.load();
+        if (entered && !synth.outputCheckDone.load())
+            synth.checkOutputsInUse();
+    }
+    ~BlockScope()
+    {
+        synth.inProcess.store(false);
+        synth.renderCount.fetch_sub(1);
+    }
+    BlockScope(const BlockScope&) = delete;
+    BlockScope& operator=(const BlockScope&) = delete;
+    bool isEntered() const { return entered; }
+
+private:
+    Synth& synth;
+    bool entered = false;
+};
+
 void Synth::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
     if (sampleFrames <= 0)
         return;
     if (inputCount > 0)
         setInputBuffers(inputs);
+    BlockScope block(*this);
     clearOutputs(outputs, sampleFrames);
-    checkOutputPointers(outputs);
-    processBlock(sampleFrames);
+    if (block.isEntered()) {
+        checkOutputPointers(outputs);
+        processBlock(sampleFrames);
+    }
 }
 
 void Synth::process(float** inputs, float** outputs, VstInt32 sampleFrames)
@@ -28,8 +61,11 @@ void Synth::process(float** inputs, float** outputs, VstInt32 sampleFrames)
         return;
     if (inputCount > 0)
         setInputBuffers(inputs);
-    checkOutputPointers(outputs);
-    processBlock(sampleFrames);
+    BlockScope block(*this);
+    if (block.isEntered()) {
+        checkOutputPointers(outputs);
+        processBlock(sampleFrames);
+    }
 }
 
 void Synth::setInputBuffers(float** inputs)
@@ -58,8 +94,6 @@ vst::VstTimeInfo* Synth::getTimeInfoCopy(VstInt32 filter)
 
 void Synth::clearOutputs(float** outputs, VstInt32 frames)
 {
-    if (!outputCheckDone.load())
-        checkOutputsInUse();
     if (outputs == nullptr)
         return;
     const auto bytes = sizeof(float) * static_cast<std::size_t>(frames);
@@ -69,8 +103,6 @@ void Synth::clearOutputs(float** outputs, VstInt32 frames)
 
 void Synth::checkOutputPointers(float** outputs)
 {
-    if (!outputCheckDone.load())
-        checkOutputsInUse();
     const int channels = std::min(getOutputChannelCount(), static_cast<int>(outputCache.size()));
     bool changed = false;
     for (int i = 0; i < channels; ++i) {
@@ -165,7 +197,7 @@ bool Synth::isOutputPointerUnchanged(int i) const
 
 void Synth::processBlock(VstInt32 frames)
 {
-    if (!tryEnterBlock())
+    if (!canRender())
         return;
     updateHostTempo();
     drainProcessQueue();
@@ -175,37 +207,17 @@ void Synth::processBlock(VstInt32 frames)
     samplePosition += frames;
     if (!timer.isRunning())
         timer.requestStart();
-    leaveBlock();
 }
 
-// The render counter goes up before any flag is read, and the user-interface
-// side lowers the open flag (close) or raises its own (load, resume) before
-// it waits for the counter: one of the two always sees the other, so no
-// block runs into a close, a load or a resume, and the engine tables are read
-// only while the instance is open.
-bool Synth::tryEnterBlock()
+bool Synth::canRender()
 {
-    renderCount.fetch_add(1);
-    inProcess.store(true);
-    bool enter = openFlag.load();
-    if (enter && !ready.load()) {
-        if (!outputCheckDone.load())
-            checkOutputsInUse();
+    if (!ready.load())
         updateReady();
-    }
-    enter = enter && ready.load() && !loading.load() && !resuming.load();
+    bool render = ready.load();
     // The product's bus writes straight into the host's buffers.
-    for (int i = 0; enter && i < getOutputChannelCount(); ++i)
-        enter = getOutputPointer(i) != nullptr;
-    if (!enter)
-        leaveBlock();
-    return enter;
-}
-
-void Synth::leaveBlock()
-{
-    inProcess.store(false);
-    renderCount.fetch_sub(1);
+    for (int i = 0; render && i < getOutputChannelCount(); ++i)
+        render = getOutputPointer(i) != nullptr;
+    return render;
 }
 
 void Synth::drainProcessQueue()

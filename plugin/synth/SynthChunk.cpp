@@ -296,15 +296,14 @@ int Synth::loadBank(const unsigned char* data, int size, int programBase, int fx
         pos += header.size / 4 * 4;
     }
     refreshUnrecalledPrograms(recalled);
-    // Also after a stop: what was read names the instrument, and a bank
-    // that selected none would not recall into its own chunk.
-    const bool raised = !loading.exchange(true);
-    waitForRenderIdle();
-    setCurInstrument(synGlo.getValue(0, SynGlo_c::kEditIns));
-    curProgram = getCurrentProgram();
-    recountSolo();
-    if (raised)
-        loading.store(false);
+    {
+        // Also after a stop: what was read names the instrument, and a bank
+        // that selected none would not recall into its own chunk.
+        LoadingScope load(*this);
+        setCurInstrument(synGlo.getValue(0, SynGlo_c::kEditIns));
+        curProgram = getCurrentProgram();
+        recountSolo();
+    }
     updateReady();
     return size;
 }
@@ -332,8 +331,7 @@ int Synth::setBankChunk(const unsigned char* data, int size)
         return 0;
     }
     // No block renders while the modules are reset and read.
-    const bool raised = !loading.exchange(true);
-    waitForRenderIdle();
+    LoadingScope load(*this);
     resetModules();
     const int result = loadBank(data, size, 0, 0, false);
     outputCheckDone.store(false);
@@ -350,8 +348,6 @@ int Synth::setBankChunk(const unsigned char* data, int size)
     tuning.checkTable();
     tuning.analyseTable();
     tuning.paraChanged(0, -1);
-    if (raised)
-        loading.store(false);
     return result;
 }
 
@@ -365,6 +361,8 @@ Synth::VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
         runIdleCmds();
         const auto* bytes = static_cast<const unsigned char*>(data);
         if (isPreset) {
+            // The program's fixed values too are set while no block renders.
+            LoadingScope load(*this);
             result = setProgramData(currentInstrument, bytes, size, nullptr);
             synGloIns.setValue(currentInstrument, SynGloIns_c::kNotesOn, 0);
             initPrgSound(currentInstrument);

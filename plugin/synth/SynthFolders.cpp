@@ -161,3 +161,14 @@ void Synth::moduleFileDialog(Part_c* module, int set, int command, const std::st
 {
     moduleManager.doCommand(module, set, command, name, Path_c());
 }
+
+void Synth::beginModuleChange()
+{
+    if (!moduleChange)
+        moduleChange.emplace(*this);
+}
+
+void Synth::endModuleChange()
+{
+    moduleChange.reset();
+}

@@ -100,7 +100,7 @@ bool Synth::findPara(int index, Part_c*& module, int& para, int& instance)
         return false;
     module = binding.module;
     para = binding.para;
-    instance = instanceOf(binding, std::clamp(currentInstrument, 0, std::max(instrumentCount - 1, 0)));
+    instance = instanceOf(binding, clampInstrument(currentInstrument));
     return true;
 }
 
@@ -471,7 +471,7 @@ void Synth::setParaText(int hostIndex, const std::string& text)
         return;
     // An editor slot (below the stride) edits the current instrument.
     if (hostIndex < config.stride)
-        instrument = std::clamp(currentInstrument, 0, std::max(instrumentCount - 1, 0));
+        instrument = clampInstrument(currentInstrument);
     const int instance = instanceOf(*entry, instrument);
     BusyScope busy(*this);
     ProgramSetScope scope(*this, entry->module, instance, LockHolder_c::Wait::Timed);

@@ -185,6 +185,9 @@ int Synth::setProgramData(int slot, const void* data, int size, const char* path
     // Damaged data leave the sound as it is.
     if (!isWellFormedProgram(static_cast<const unsigned char*>(data), size))
         return -1;
+    // The voices, the effects' state and the program's values change
+    // together: no block renders meanwhile.
+    LoadingScope load(*this);
     instrument->setActive(false);
     stopInstrumentVoices(slot);
     undo.reset();
@@ -202,6 +205,7 @@ int Synth::setFxProgramData(int slot, const void* data, int size)
         return 0;
     if (!isWellFormedProgram(static_cast<const unsigned char*>(data), size))
         return -1;
+    LoadingScope load(*this);
     unit->reset();
     return storePrgData(slot, kStorePerFxProgram, data, size, nullptr);
 }

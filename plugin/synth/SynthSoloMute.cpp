@@ -132,6 +132,8 @@ void Synth::randomizeParas(int instrument, const int* list)
         return;
     if (instrument == -1)
         instrument = currentInstrument;
+    // The new values and the effects' reset they bring land between blocks.
+    LoadingScope load(*this);
     const float g = static_cast<float>(synGlo.getValue(0, SynGlo_c::kGenerationRange)) / 100.0f;
     for (const int* index = list; *index >= 0; ++index) {
         Part_c* module = nullptr;

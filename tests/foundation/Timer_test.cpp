@@ -1,10 +1,14 @@
 #include "foundation/Timer.h"
 
+#include "foundation/CurrentThread.h"
 #include "foundation/MessagePump.h"
+#include "foundation/SystemTime.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -101,6 +105,51 @@ TEST(Timer, AnotherThreadOnlyRequestsTheStart)
     EXPECT_EQ(timer.getTimerId(), id);
 }
 
+// Two instances on two user-interface threads, each idling its own: every
+// timer fires on the thread that started it, once per period.
+struct ThreadTimer {
+    Timer_c timer;
+    std::uintptr_t thread = 0;
+    std::atomic<int> fired{0};
+    std::atomic<int> elsewhere{0};
+
+    static void onFire(void* userData, unsigned /*message*/, std::uintptr_t /*id*/, std::uint32_t /*time*/)
+    {
+        auto* self = static_cast<ThreadTimer*>(userData);
+        self->fired.fetch_add(1);
+        if (currentThreadId() != self->thread)
+            self->elsewhere.fetch_add(1);
+    }
+};
+
+TEST(Timer, TimersOfTwoThreadsFireOnlyOnTheirOwnThreadOncePerPeriod)
+{
+    constexpr int kIntervalMs = 20;
+    constexpr std::uint32_t kRunMs = 400;
+    std::array<ThreadTimer, 2> timers;
+    std::atomic<int> started{0};
+    auto idle = [&](ThreadTimer& own) {
+        own.thread = currentThreadId();
+        EXPECT_TRUE(own.timer.start(&ThreadTimer::onFire, kIntervalMs, &own));
+        started.fetch_add(1);
+        while (started.load() < 2)
+            sleepMs(1);
+        // Both threads idle as fast as they can, as hosts with one
+        // user-interface thread per window do.
+        runMessageLoopUntil([] { return false; }, kRunMs);
+        own.timer.stop();
+    };
+    std::thread first(idle, std::ref(timers[0]));
+    std::thread second(idle, std::ref(timers[1]));
+    first.join();
+    second.join();
+    for (ThreadTimer& t : timers) {
+        EXPECT_EQ(t.elsewhere.load(), 0);
+        EXPECT_GE(t.fired.load(), 2);
+        EXPECT_LE(t.fired.load(), static_cast<int>(kRunMs) / kIntervalMs + 2);
+    }
+}
+
 TEST(Timer, StopAndSlotCallsWithoutATimerAreHarmless)
 {
     {
@@ -115,4 +164,4 @@ TEST(Timer, StopAndSlotCallsWithoutATimerAreHarmless)
     noCallback.fire(kTimerMessage, 1, 0);
 }
 
-}  // namespace
+} // namespace

@@ -12,8 +12,8 @@ constexpr VstInt32 kLanguageEnglish = 1;
 constexpr double kNanosPerSecond = 1e9;
 
 constexpr const char* kHostCanDo[] = {
-    "sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
-    "receiveVstMidiEvent", "sizeWindow", "supplyIdle",
+    "sendVstEvents",       "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
+    "receiveVstMidiEvent", "sizeWindow",       "supplyIdle",
 };
 
 struct OpcodeName {
@@ -61,7 +61,7 @@ void copyText(void* ptr, const std::string& text, std::size_t maxChars)
     out[n] = 0;
 }
 
-}  // namespace
+} // namespace
 
 const char* hostOpcodeName(VstInt32 opcode)
 {
@@ -86,13 +86,44 @@ VstIntPtr VSTCALLBACK HostCallback::callback(AEffect* effect, VstInt32 opcode, V
 
 void HostCallback::setTransport(double rate, double tempo, int numerator, int denominator)
 {
+    transport.set(rate, tempo, numerator, denominator);
+}
+
+void HostCallback::setPosition(double samplePos, bool playing)
+{
+    transport.setPosition(samplePos, playing);
+}
+
+void HostCallback::attachTransport(const AEffect* effect, HostTransport* own)
+{
+    std::lock_guard<std::mutex> guard(transportsMutex);
+    auto known = std::find_if(transports.begin(), transports.end(),
+                              [effect](const auto& entry) { return entry.first == effect; });
+    if (known != transports.end())
+        transports.erase(known);
+    if (own != nullptr)
+        transports.emplace_back(effect, own);
+}
+
+HostTransport& HostCallback::transportOf(const AEffect* effect)
+{
+    std::lock_guard<std::mutex> guard(transportsMutex);
+    for (const auto& entry : transports) {
+        if (entry.first == effect)
+            return *entry.second;
+    }
+    return transport;
+}
+
+void HostTransport::set(double rate, double tempo, int numerator, int denominator)
+{
     timeInfo.sampleRate = rate;
     timeInfo.tempo = tempo;
     timeInfo.timeSigNumerator = numerator;
     timeInfo.timeSigDenominator = denominator;
 }
 
-void HostCallback::setPosition(double samplePos, bool playing)
+void HostTransport::setPosition(double samplePos, bool playing)
 {
     timeInfo.samplePos = samplePos;
     const double seconds = timeInfo.sampleRate > 0 ? samplePos / timeInfo.sampleRate : 0.0;
@@ -152,8 +183,7 @@ VstIntPtr HostCallback::answerCanDo(const char* text) const
     return 0;
 }
 
-VstIntPtr HostCallback::answer(AEffect* /*effect*/, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                               float opt)
+VstIntPtr HostCallback::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     logCall(opcode, index, value, opt);
     switch (opcode) {
@@ -165,13 +195,13 @@ VstIntPtr HostCallback::answer(AEffect* /*effect*/, VstInt32 opcode, VstInt32 in
     case audioMasterWantMidi:
         return 1;
     case audioMasterGetTime:
-        return timeInfoAvailable ? reinterpret_cast<VstIntPtr>(&timeInfo) : 0;
+        return timeInfoAvailable ? reinterpret_cast<VstIntPtr>(transportOf(effect).info()) : 0;
     case audioMasterProcessEvents:
         if (ptr != nullptr)
             noteEventsOut(*static_cast<VstEvents*>(ptr));
         return 1;
     case audioMasterGetSampleRate:
-        return static_cast<VstIntPtr>(timeInfo.sampleRate);
+        return static_cast<VstIntPtr>(transportOf(effect).sampleRate());
     case audioMasterGetBlockSize:
         return blockSize;
     case audioMasterGetCurrentProcessLevel:

@@ -8,8 +8,22 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plugin/vst/VstAbi.h"
+
+// Sample rate, tempo, metre and position as a time-info query sees them.
+class HostTransport {
+public:
+    void set(double sampleRate, double tempo, int numerator, int denominator);
+    void setPosition(double samplePos, bool playing);
+    double sampleRate() const { return timeInfo.sampleRate; }
+    vst::VstTimeInfo* info() { return &timeInfo; }
+
+private:
+    vst::VstTimeInfo timeInfo{};
+};
 
 class HostCallback {
 public:
@@ -27,12 +41,16 @@ public:
     // Writes one line to the log, when there is one (the plug-in side's calls).
     void logText(const std::string& line);
 
-    // Transport, advanced by the renderer once per block.
+    // The transport of the commands that drive one instance on one thread,
+    // advanced by the renderer once per block.
     void setTransport(double sampleRate, double tempo, int numerator, int denominator);
     void setPosition(double samplePos, bool playing);
     void setProcessLevel(vst::VstInt32 level) { processLevel = level; }
     void setBlockSize(vst::VstInt32 frames) { blockSize = frames; }
-    double sampleRate() const { return timeInfo.sampleRate; }
+    double sampleRate() const { return transport.sampleRate(); }
+    // An instance with a transport of its own (instances rendered on
+    // parallel threads each keep theirs); null detaches.
+    void attachTransport(const vst::AEffect* effect, HostTransport* own);
 
     std::atomic<int> midiEventsOut{0};
     // The last MIDI event the plug-in sent: its byte size and its three bytes
@@ -48,12 +66,15 @@ private:
     vst::VstIntPtr answerCanDo(const char* text) const;
     void noteEventsOut(const vst::VstEvents& events);
     void logCall(vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value, float opt);
+    HostTransport& transportOf(const vst::AEffect* effect);
 
     std::FILE* log = nullptr;
     std::mutex logMutex;
-    vst::VstTimeInfo timeInfo{};
+    HostTransport transport;
+    std::mutex transportsMutex;
+    std::vector<std::pair<const vst::AEffect*, HostTransport*>> transports;
     std::atomic<vst::VstInt32> processLevel{1};
-    vst::VstInt32 blockSize = 512;
+    std::atomic<vst::VstInt32> blockSize{512};
 };
 
 // The published name of a host opcode, for logs.

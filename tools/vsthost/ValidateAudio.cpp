@@ -315,7 +315,7 @@ void addTimeInfoCheck(Validator& v)
         std::string result;
         for (const Case& c : cases) {
             host.timeInfoAvailable = c.available;
-            host.setTransport(kRate, c.tempo, 4, 4);
+            instance.setTempo(c.tempo);
             instance.position = c.position;
             result = playsNote(instance);
             if (!result.empty()) {
@@ -325,7 +325,7 @@ void addTimeInfoCheck(Validator& v)
             }
         }
         host.timeInfoAvailable = true;
-        host.setTransport(kRate, 120.0, 4, 4);
+        instance.setTempo(120.0);
         return result;
     });
 }

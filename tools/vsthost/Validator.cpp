@@ -91,7 +91,8 @@ ValidatedInstance::ValidatedInstance(PluginLibrary& library, double rate, int ma
     plugin = std::make_unique<PluginInstance>(effect);
     outputCount = std::max(0, effect->numOutputs);
     inputCount = std::max(0, effect->numInputs);
-    HostCallback::instance().setTransport(rate, kTempo, 4, 4);
+    transport.set(rate, kTempo, 4, 4);
+    HostCallback::instance().attachTransport(effect, &transport);
     plugin->start(rate, maxBlock);
 }
 
@@ -102,16 +103,24 @@ ValidatedInstance::~ValidatedInstance()
 
 void ValidatedInstance::close()
 {
-    if (plugin)
+    if (plugin) {
+        const AEffect* effect = plugin->effect;
         plugin->close();
+        HostCallback::instance().attachTransport(effect, nullptr);
+    }
     plugin.reset();
+}
+
+void ValidatedInstance::setTempo(double tempo)
+{
+    transport.set(sampleRate, tempo, 4, 4);
 }
 
 void ValidatedInstance::reconfigure(double newRate, int maxBlock)
 {
     sampleRate = newRate;
     blockSize = maxBlock;
-    HostCallback::instance().setTransport(newRate, kTempo, 4, 4);
+    transport.set(newRate, kTempo, 4, 4);
     HostCallback::instance().setBlockSize(maxBlock);
     plugin->dispatch(effStopProcess);
     plugin->dispatch(effMainsChanged, 0, 0);
@@ -139,7 +148,7 @@ void ValidatedInstance::render(int frames, EventList* events, OutputStats& stats
     for (std::size_t c = 0; c < inputs.size(); ++c)
         inputPointers[c] = inputs[c].data();
 
-    host.setPosition(static_cast<double>(position), true);
+    transport.setPosition(static_cast<double>(position), true);
     host.setProcessLevel(2);
     if (events != nullptr && !events->empty())
         plugin->dispatch(effProcessEvents, 0, 0, events->build());

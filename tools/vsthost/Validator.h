@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "HostCallback.h"
 #include "HostEvents.h"
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
@@ -63,6 +64,8 @@ public:
 
     // Mains off, a new rate and maximum block size, mains on.
     void reconfigure(double newRate, int maxBlock);
+    // The tempo the instance's time-info queries report.
+    void setTempo(double tempo);
     // Hands events over, renders frames and judges the output; keeps the
     // output in kept when given. Idles afterwards unless told not to.
     void render(int frames, EventList* events, OutputStats& stats, BlockOutput* kept = nullptr, bool idle = true);
@@ -81,6 +84,9 @@ public:
     long long position = 0;
 
 private:
+    // The instance's own transport: instances rendered on parallel threads
+    // do not share one.
+    HostTransport transport;
     std::unique_ptr<PluginInstance> plugin;
     double sampleRate;
     int blockSize;

@@ -85,7 +85,7 @@ vst::VstIntPtr MorvaTest::dispatch(vst::VstInt32 opcode, vst::VstInt32 index, vs
     return record->dispatcher(record, opcode, index, value, ptr, opt);
 }
 
-void MorvaTest::send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame)
+vst::VstMidiEvent makeMidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame)
 {
     vst::VstMidiEvent event{};
     event.type = vst::kVstMidiType;
@@ -94,7 +94,12 @@ void MorvaTest::send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2
     event.midiData[0] = static_cast<char>(status);
     event.midiData[1] = static_cast<char>(data1);
     event.midiData[2] = static_cast<char>(data2);
-    pending.push_back(event);
+    return event;
+}
+
+void MorvaTest::send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame)
+{
+    pending.push_back(makeMidiEvent(status, data1, data2, frame));
 }
 
 void MorvaTest::render(int frames)

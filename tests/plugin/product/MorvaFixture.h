@@ -22,6 +22,9 @@ public:
     using Morva_c::currentInstrument;
 };
 
+// One MIDI message as a host hands it over.
+vst::VstMidiEvent makeMidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame = 0);
+
 struct SentEvent {
     int byteSize;
     int deltaFrames;

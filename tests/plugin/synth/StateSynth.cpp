@@ -129,6 +129,8 @@ void StateSynth::initPrgSound(int slot)
     ++initPrgSoundCalls;
     // A value every load writes on purpose.
     getSynGloIns().setValue(slot, SynGloIns_c::kChannel, 16);
+    if (onInitPrgSound)
+        onInitPrgSound(slot);
 }
 
 bool StateSynth::ignoreFormatMismatch(std::int32_t tag, int /*order*/)

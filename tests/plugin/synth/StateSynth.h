@@ -13,6 +13,7 @@
 // "Bank", "Preset Load Path", "Preset Save Path".
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ public:
     // Program sections of this tag are skipped without a message.
     std::int32_t toleratedTag = 0;
     int initPrgSoundCalls = 0;
+    // Runs in every initPrgSound (null: nothing).
+    std::function<void(int slot)> onInitPrgSound;
     // Calls of binding 6's on-set callback.
     int onSetCalls = 0;
 

@@ -53,6 +53,8 @@ VstIntPtr SynthTestHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index
         if (calls.size() < calls.capacity())
             calls.push_back({effect, opcode, index, value});
     }
+    if (onCall)
+        onCall(effect, opcode);
     switch (opcode) {
     case audioMasterVersion:
         return kVstVersion;

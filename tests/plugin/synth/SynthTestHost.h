@@ -4,6 +4,7 @@
 // host serves every instance of a test, as a real host does.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -41,6 +42,9 @@ public:
     bool timeInfoAvailable = true;
     vst::VstTimeInfo timeInfo{};
     std::set<int> unconnectedOutputs;
+    // Runs at every call before it is answered, on the caller's thread (set
+    // it before the instances' threads start).
+    std::function<void(vst::AEffect* effect, vst::VstInt32 opcode)> onCall;
 
 private:
     vst::VstIntPtr answer(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value,
