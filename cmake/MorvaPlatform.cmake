@@ -37,12 +37,29 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# No multiply-add fused behind our back: a fused a * b + c rounds once, so the
+# output would change with the compiler and the target (GCC fuses by default
+# for x86-64-v3 and in GNU modes). Every tree and target, C and C++.
+add_compile_options(-ffp-contract=off)
 if(MORVA_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 elseif(MORVA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Link-time optimisation of the plug-in library (.so and both DLLs). Every
+# object also carries its ordinary code (fat LTO objects), so the tests,
+# tools and benchmarks link the layer libraries as before; only the plug-in
+# library's link optimises across them. Off in the sanitizer and fuzz trees.
+option(MORVA_LTO "Link-time optimisation for the plug-in library" ON)
+if(MORVA_LTO AND NOT MORVA_SANITIZE AND NOT MORVA_FUZZ)
+    add_compile_options(-flto=auto -ffat-lto-objects)
+    set(MORVA_PLUGIN_LINK_OPTIONS -flto=auto)
+    # Archives index the LTO objects through the compiler's plug-in.
+    set(CMAKE_AR "${CMAKE_CXX_COMPILER_AR}")
+    set(CMAKE_RANLIB "${CMAKE_CXX_COMPILER_RANLIB}")
 endif()
 
 if(MORVA_WINDOWS)
