@@ -675,6 +675,8 @@ protected:
     void renderEngine(VstInt32 frames);
     bool tryEnterBlock();
     void leaveBlock();
+    // True when outputs[0..channels-1] are the cached pointers.
+    bool sameOutputPointers(float* const* outputs, int channels) const;
 
     // Programs, presets and settings services.
     std::unique_ptr<MemC_c>* programBlock(int slot, int kind);
@@ -751,6 +753,10 @@ protected:
     // the layout check on the audio thread allocates nothing.
     std::vector<float*> outputCache;
     std::vector<std::uint8_t> outputUnchanged;
+    // Audio thread: every unchanged flag is set (the host kept its pointers
+    // for a block), and every output of the layout has a pointer.
+    bool outputsSteady = false;
+    bool outputsBound = false;
     std::vector<float> internalInputs[2];
     const float* inputChannels[2] = {nullptr, nullptr};
 

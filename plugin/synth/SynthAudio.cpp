@@ -67,12 +67,26 @@ void Synth::clearOutputs(float** outputs, VstInt32 frames)
         std::memset(outputs[i], 0, bytes);
 }
 
+bool Synth::sameOutputPointers(float* const* outputs, int channels) const
+{
+    for (int i = 0; i < channels; ++i) {
+        if (outputCache[static_cast<std::size_t>(i)] != (outputs != nullptr ? outputs[i] : nullptr))
+            return false;
+    }
+    return true;
+}
+
 void Synth::checkOutputPointers(float** outputs)
 {
     if (!outputCheckDone.load())
         checkOutputsInUse();
     const int channels = std::min(getOutputChannelCount(), static_cast<int>(outputCache.size()));
+    // The host mostly hands the same buffers block after block: then every
+    // flag is already set and the bus already writes into them.
+    if (outputsSteady && sameOutputPointers(outputs, channels))
+        return;
     bool changed = false;
+    bool bound = true;
     for (int i = 0; i < channels; ++i) {
         float* pointer = outputs != nullptr ? outputs[i] : nullptr;
         const auto at = static_cast<std::size_t>(i);
@@ -82,7 +96,10 @@ void Synth::checkOutputPointers(float** outputs)
             outputCache[at] = pointer;
             changed = true;
         }
+        bound = bound && pointer != nullptr;
     }
+    outputsSteady = !changed;
+    outputsBound = bound;
     if (changed)
         getInputBuffer();
 }
@@ -145,6 +162,7 @@ void Synth::setOutputLayout(int stereo, int mono, int inputs)
     // New channel arrays: the next block sees every pointer as changed.
     std::fill(outputCache.begin(), outputCache.end(), nullptr);
     std::fill(outputUnchanged.begin(), outputUnchanged.end(), 0);
+    outputsSteady = outputsBound = false;
     setNumOutputs(getOutputChannelCount());
     setNumInputs(inputCount);
 }
@@ -171,7 +189,8 @@ void Synth::processBlock(VstInt32 frames)
     drainProcessQueue();
     setFlushToZero();
     renderEngine(frames);
-    framesProcessed.fetch_add(frames);
+    // Only this thread writes the counter: no locked add needed.
+    framesProcessed.store(framesProcessed.load(std::memory_order_relaxed) + frames, std::memory_order_release);
     samplePosition += frames;
     if (!timer.isRunning())
         timer.requestStart();
@@ -186,17 +205,18 @@ void Synth::processBlock(VstInt32 frames)
 bool Synth::tryEnterBlock()
 {
     renderCount.fetch_add(1);
-    inProcess.store(true);
+    // The flag only informs: the counter's locked add is the fence that
+    // orders the flag reads below.
+    inProcess.store(true, std::memory_order_relaxed);
     bool enter = openFlag.load();
     if (enter && !ready.load()) {
         if (!outputCheckDone.load())
             checkOutputsInUse();
         updateReady();
     }
-    enter = enter && ready.load() && !loading.load() && !resuming.load();
-    // The product's bus writes straight into the host's buffers.
-    for (int i = 0; enter && i < getOutputChannelCount(); ++i)
-        enter = getOutputPointer(i) != nullptr;
+    // The product's bus writes straight into the host's buffers: every
+    // output needs one (checkOutputPointers saw them this block).
+    enter = enter && ready.load() && !loading.load() && !resuming.load() && outputsBound;
     if (!enter)
         leaveBlock();
     return enter;
@@ -204,7 +224,7 @@ bool Synth::tryEnterBlock()
 
 void Synth::leaveBlock()
 {
-    inProcess.store(false);
+    inProcess.store(false, std::memory_order_release);
     renderCount.fetch_sub(1);
 }
 
