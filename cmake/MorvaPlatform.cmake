@@ -51,11 +51,15 @@ endif()
 
 # Link-time optimisation of the plug-in library (.so and both DLLs). Every
 # object also carries its ordinary code (fat LTO objects), so the tests,
-# tools and benchmarks link the layer libraries as before; only the plug-in
-# library's link optimises across them. Off in the sanitizer and fuzz trees.
+# tools and benchmarks link the layer libraries as before, without LTO;
+# only the plug-in library's link optimises across them. Off in the
+# sanitizer and fuzz trees.
 option(MORVA_LTO "Link-time optimisation for the plug-in library" ON)
 if(MORVA_LTO AND NOT MORVA_SANITIZE AND NOT MORVA_FUZZ)
     add_compile_options(-flto=auto -ffat-lto-objects)
+    # GCC optimises at link time whenever the objects carry LTO code, unless
+    # told not to: only the plug-in library's own option turns it back on.
+    add_link_options(-fno-lto)
     set(MORVA_PLUGIN_LINK_OPTIONS -flto=auto)
     # Archives index the LTO objects through the compiler's plug-in.
     set(CMAKE_AR "${CMAKE_CXX_COMPILER_AR}")
