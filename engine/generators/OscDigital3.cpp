@@ -166,7 +166,7 @@ osc::Tick OscDigital3_c::setUpTick(const WaveROM3_c::Mix& mix, float base, int s
     return tick;
 }
 
-osc::Tick OscDigital3_c::setUpSharedTick(int t)
+inline osc::Tick OscDigital3_c::setUpSharedTick(int t)
 {
     // The warp follows its inputs, which mostly stay put from one tick to
     // the next.
@@ -180,7 +180,7 @@ osc::Tick OscDigital3_c::setUpSharedTick(int t)
     return tick;
 }
 
-osc::CopyTick OscDigital3_c::setUpCopyTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t,
+inline osc::CopyTick OscDigital3_c::setUpCopyTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t,
                                            TickPitch& pitch)
 {
     // So do increment and zone.
@@ -200,7 +200,7 @@ osc::CopyTick OscDigital3_c::setUpCopyTick(const WaveROM3_c::Mix& mix, float bas
     return {mix.zoneTable(cache.zone), cache.inc};
 }
 
-int OscDigital3_c::endOfAlikeTicks(int t, int n) const
+inline int OscDigital3_c::endOfAlikeTicks(int t, int n) const
 {
     // The ticks after it with the same stream values have the same
     // increment, zone and warp: one span for all of them.
