@@ -58,9 +58,9 @@ option(MORVA_LTO "Link-time optimisation for the plug-in library" ON)
 if(MORVA_LTO AND NOT MORVA_SANITIZE AND NOT MORVA_FUZZ)
     add_compile_options(-flto=auto -ffat-lto-objects)
     # GCC optimises at link time whenever the objects carry LTO code, unless
-    # told not to: only the plug-in library's own option turns it back on.
-    add_link_options(-fno-lto)
-    set(MORVA_PLUGIN_LINK_OPTIONS -flto=auto)
+    # told not to (and -fno-lto anywhere on a link line wins over -flto):
+    # every target but those marked MORVA_LTO_LINK links without it.
+    add_link_options($<IF:$<BOOL:$<TARGET_PROPERTY:MORVA_LTO_LINK>>,-flto=auto,-fno-lto>)
     # Archives index the LTO objects through the compiler's plug-in.
     set(CMAKE_AR "${CMAKE_CXX_COMPILER_AR}")
     set(CMAKE_RANLIB "${CMAKE_CXX_COMPILER_RANLIB}")
