@@ -1,6 +1,8 @@
 // Cost of the oscillator's per-sample kernel: one sub-voice reading a zone
-// table with warp and linear interpolation, in ns per sample.
+// table with warp and linear interpolation, in ns per sample; then three
+// detuned copies one by one and side by side, in ns per copy-sample.
 // Usage: bench_oscillator [seconds of audio]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,5 +45,40 @@ int main(int argc, char** argv)
     }
     const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     std::printf("oscillator kernel: %.2f ns per sample (%d samples, check %g)\n", ns / frames, frames, sink);
+
+    // Three detuned copies (spread 10 cent), tick by tick: copy after copy
+    // through renderSpan, and side by side through renderCopies.
+    const float detune[3] = {1.0f, 1.0f + 0.0011f * 10.0f, 1.0f - 0.00117f * 10.0f};
+    for (const bool together : {false, true}) {
+        double phases[3] = {0.0, 0.0, 0.0};
+        double copySink = 0.0;
+        std::fill(std::begin(out), std::end(out), 0.0f);
+        const auto from = std::chrono::steady_clock::now();
+        for (int done = 0; done < frames; done += 64) {
+            for (int f = 0; f < 64; f += osc::kTickFrames) {
+                osc::setWarp(tick, 0.8f, 0.05f);
+                osc::CopyTick copies[3];
+                for (int j = 0; j < 3; ++j) {
+                    copies[j].inc = osc::tickIncrement(0.1f, 10.2f * detune[j], 1.0f);
+                    copies[j].table = tables.data() + zones.zoneFor(copies[j].inc) * waveset::kReadTableSize;
+                }
+                if (together) {
+                    osc::renderCopies(phases, tick, copies, 3, out + f, osc::kTickFrames);
+                    continue;
+                }
+                for (int j = 0; j < 3; ++j) {
+                    osc::Tick t = tick;
+                    t.inc = copies[j].inc;
+                    t.table = copies[j].table;
+                    osc::renderSpan(phases[j], t, out + f, osc::kTickFrames);
+                }
+            }
+            copySink += out[done % 64];
+        }
+        const double spent = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - from).count();
+        // Equal checks: the same output bits.
+        std::printf("three copies %s: %.2f ns per copy-sample (check %g)\n", together ? "side by side" : "one by one  ",
+                    spent / frames / 3, copySink);
+    }
     return 0;
 }

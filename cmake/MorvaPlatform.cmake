@@ -47,8 +47,9 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-# No multiply-add fused behind our back: the kernels' lanes must round as the
-# one-voice code does, on every target.
+# No multiply-add fused behind our back: a fused a * b + c rounds once, so the
+# output would change with the compiler and the target (GCC fuses by default
+# for x86-64-v3 and in GNU modes). Every tree and target, C and C++.
 add_compile_options(-ffp-contract=off)
 if(MORVA_FUZZ)
     # Undefined behaviour stops the run like a crash, so that it is a finding.
@@ -61,6 +62,23 @@ elseif(MORVA_TSAN)
 elseif(MORVA_ASAN)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Link-time optimisation of the plug-in library (.so and both DLLs). Every
+# object also carries its ordinary code (fat LTO objects), so the tests,
+# tools and benchmarks link the layer libraries as before, without LTO;
+# only the plug-in library's link optimises across them. Off in the
+# sanitizer and fuzz trees.
+option(MORVA_LTO "Link-time optimisation for the plug-in library" ON)
+if(MORVA_LTO AND NOT MORVA_SANITIZE AND NOT MORVA_FUZZ)
+    add_compile_options(-flto=auto -ffat-lto-objects)
+    # GCC optimises at link time whenever the objects carry LTO code, unless
+    # told not to (and -fno-lto anywhere on a link line wins over -flto):
+    # every target but those marked MORVA_LTO_LINK links without it.
+    add_link_options($<IF:$<BOOL:$<TARGET_PROPERTY:MORVA_LTO_LINK>>,-flto=auto,-fno-lto>)
+    # Archives index the LTO objects through the compiler's plug-in.
+    set(CMAKE_AR "${CMAKE_CXX_COMPILER_AR}")
+    set(CMAKE_RANLIB "${CMAKE_CXX_COMPILER_RANLIB}")
 endif()
 
 if(MORVA_WINDOWS)

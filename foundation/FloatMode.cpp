@@ -6,11 +6,15 @@ namespace {
 constexpr std::uint32_t kFlushToZeroBit = 0x8000;
 constexpr std::uint32_t kDenormalsAreZeroBit = 0x0040;
 constexpr std::uint32_t kBothBits = kFlushToZeroBit | kDenormalsAreZeroBit;
-}  // namespace
+} // namespace
 
 void setFlushToZero()
 {
-    _mm_setcsr(_mm_getcsr() | kBothBits);
+    // Writing the control register costs more than reading it, and the bits
+    // stay set from block to block.
+    const std::uint32_t mode = _mm_getcsr();
+    if ((mode & kBothBits) != kBothBits)
+        _mm_setcsr(mode | kBothBits);
 }
 
 bool isFlushToZeroSet()

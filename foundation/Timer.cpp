@@ -117,7 +117,8 @@ void Timer_c::fire(unsigned message, std::uintptr_t id, std::uint32_t time)
 
 void Timer_c::requestStart()
 {
-    if (!running.load())
+    // Called every block: a pending request is not stored again.
+    if (!running.load() && !startRequested.load(std::memory_order_relaxed))
         startRequested.store(true);
 }
 

@@ -111,7 +111,9 @@ bool OscDigital3_c::renderDetuned(int frames, float spread)
         return Generator_c::renderDetuned(frames, spread);
     waveSource->beginRead();
     readHeld = true;
-    const bool result = Generator_c::renderDetuned(frames, spread);
+    bool together = false;
+    const bool result = renderCopiesTogether(frames, spread, together) ? (together ? 1 : 0) & resultMask
+                                                                       : Generator_c::renderDetuned(frames, spread);
     readHeld = false;
     waveSource->endRead();
     return result;
@@ -156,17 +158,18 @@ bool OscDigital3_c::allTicksAlike() const
 
 osc::Tick OscDigital3_c::setUpTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t)
 {
-    // Increment, zone and warp follow their inputs, which mostly stay put
-    // from one tick to the next.
-    TickCache& cache = tickCache[subVoice];
-    if (!(pitchStream[t] == cache.pitch && base == cache.base && mix.factor == cache.factor)) {
-        cache.pitch = pitchStream[t];
-        cache.base = base;
-        cache.factor = mix.factor;
-        cache.inc = osc::tickIncrement(pitchStream[t], base, mix.factor);
-        cache.zone = zones.zoneFor(cache.inc, cache.zone);
-    }
-    zone[subVoice] = cache.zone;
+    osc::Tick tick = setUpSharedTick(t);
+    TickPitch pitch;
+    const osc::CopyTick copy = setUpCopyTick(mix, base, subVoice, t, pitch);
+    tick.inc = copy.inc;
+    tick.table = copy.table;
+    return tick;
+}
+
+inline osc::Tick OscDigital3_c::setUpSharedTick(int t)
+{
+    // The warp follows its inputs, which mostly stay put from one tick to
+    // the next.
     if (!(symStream[t] == warpSymmetry && pulseOffset == warpPulseOffset)) {
         warpSymmetry = symStream[t];
         warpPulseOffset = pulseOffset;
@@ -174,9 +177,73 @@ osc::Tick OscDigital3_c::setUpTick(const WaveROM3_c::Mix& mix, float base, int s
     }
     osc::Tick tick = warp;
     tick.amp = ampStream[t];
-    tick.inc = cache.inc;
-    tick.table = mix.zoneTable(cache.zone);
     return tick;
+}
+
+inline osc::CopyTick OscDigital3_c::setUpCopyTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t,
+                                           TickPitch& pitch)
+{
+    // So do increment and zone.
+    TickCache& cache = tickCache[subVoice];
+    if (!(pitchStream[t] == cache.pitch && base == cache.base && mix.factor == cache.factor)) {
+        cache.pitch = pitchStream[t];
+        cache.base = base;
+        cache.factor = mix.factor;
+        if (pitch.tick != t) {
+            pitch.tick = t;
+            pitch.factor = osc::pitchFactor(std::clamp(pitchStream[t], -1.0f, 1.0f));
+        }
+        cache.inc = osc::scaledIncrement(pitch.factor, base, mix.factor);
+        cache.zone = zones.zoneFor(cache.inc, cache.zone);
+    }
+    zone[subVoice] = cache.zone;
+    return {mix.zoneTable(cache.zone), cache.inc};
+}
+
+inline int OscDigital3_c::endOfAlikeTicks(int t, int n) const
+{
+    // The ticks after it with the same stream values have the same
+    // increment, zone and warp: one span for all of them.
+    int next =
+        t == 0 && n == kWholeTicks * kTickFrames && streamTicks >= kWholeTicks && allTicksAlike() ? kWholeTicks : t + 1;
+    while (next * kTickFrames < n && ampStream[next] == ampStream[t] && pitchStream[next] == pitchStream[t] &&
+           symStream[next] == symStream[t])
+        ++next;
+    return next;
+}
+
+bool OscDigital3_c::renderCopiesTogether(int frames, float spread, bool& result)
+{
+    // A stereo output takes each copy through its mix slot, which rounds
+    // the copies' sum differently: copy by copy there.
+    const auto content = output != nullptr ? output->getContent() : InBuffer2_c::Content::none;
+    const bool direct = content == InBuffer2_c::Content::none || content == InBuffer2_c::Content::mono;
+    const int copies = std::min(subVoiceCount, kMaxSubVoices);
+    float* out = nullptr;
+    if (renderMode != kModeWave || !ready || !direct || copies > osc::kMaxCopies || !output->getMonoWrite(out))
+        return false;
+    const int n = boundFrames(frames, nullptr);
+    const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
+    if (mix != nullptr) {
+        float base[kMaxSubVoices];
+        for (int j = 0; j < copies; ++j)
+            base[j] = baseIncrement * detuneFactor(j, spread);
+        osc::CopyTick copy[kMaxSubVoices];
+        TickPitch pitch;
+        for (int f = 0, t = 0; f < n;) {
+            const osc::Tick shared = setUpSharedTick(t);
+            for (int j = 0; j < copies; ++j)
+                copy[j] = setUpCopyTick(*mix, base[j], j, t, pitch);
+            const int next = endOfAlikeTicks(t, n);
+            const int end = std::min(n, next * kTickFrames);
+            osc::renderCopies(phase, shared, copy, copies, out + f, end - f);
+            f = end;
+            t = next;
+        }
+    }
+    output->commitMono();
+    result = mix != nullptr;
+    return true;
 }
 
 bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
@@ -200,14 +267,7 @@ bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
         for (int f = 0, t = 0; f < n;) {
             const osc::Tick tick = setUpTick(*mix, base, subVoice, t);
             if (variant == Variant::wave) {
-                // The ticks after it with the same stream values have the
-                // same increment, zone and warp: one span for all of them.
-                int next = t == 0 && n == kWholeTicks * kTickFrames && streamTicks >= kWholeTicks && allTicksAlike()
-                               ? kWholeTicks
-                               : t + 1;
-                while (next * kTickFrames < n && ampStream[next] == ampStream[t] &&
-                       pitchStream[next] == pitchStream[t] && symStream[next] == symStream[t])
-                    ++next;
+                const int next = endOfAlikeTicks(t, n);
                 const int end = std::min(n, next * kTickFrames);
                 osc::renderSpan(p, tick, out + f, end - f);
                 f = end;

@@ -64,6 +64,21 @@ private:
     bool allTicksAlike() const;
     // Tick t's table, amplitude, increment and warp for a sub-voice.
     osc::Tick setUpTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t);
+    // Tick t's warp and amplitude, shared by every sub-voice.
+    osc::Tick setUpSharedTick(int t);
+    // Tick t's pitch factor, worked out at most once for all sub-voices.
+    struct TickPitch {
+        int tick = -1;
+        double factor = 0.0;
+    };
+    // Tick t's table and increment for a sub-voice.
+    osc::CopyTick setUpCopyTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t, TickPitch& pitch);
+    // The end of the run of ticks from t that share every stream value
+    // (a tick index; the span it gives ends at min(n, end x 8)).
+    int endOfAlikeTicks(int t, int n) const;
+    // The detuned copies side by side in one pass, when the plain variant
+    // writes straight into a mono output; false when it cannot.
+    bool renderCopiesTogether(int frames, float spread, bool& result);
     // Frames that the output (and input), the streams and the block allow.
     int boundFrames(int frames, const InBuffer2_c* in) const;
 

@@ -29,10 +29,9 @@ inline float readTable(const float* table, double t)
     return (1.0f - r) * table[i] + r * table[i + 1];
 }
 
-// out[0..3] += amp x the table read at four table positions (0..1024, as
-// readTable takes them), lane by lane the same operations as readTable.
-inline void readFour(const float* table, __m128i mask, __m128 one, __m128 amp, __m128d t01, __m128d t23,
-                     float* __restrict out)
+// The table read at four table positions (0..1024, as readTable takes
+// them), lane by lane the same operations as readTable.
+inline __m128 sampleFour(const float* table, __m128i mask, __m128 one, __m128d t01, __m128d t23)
 {
     const __m128i i01 = _mm_cvttpd_epi32(t01), i23 = _mm_cvttpd_epi32(t23);
     const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(t01, _mm_cvtepi32_pd(i01))),
@@ -48,7 +47,14 @@ inline void readFour(const float* table, __m128i mask, __m128 one, __m128 amp, _
     const __m128 ab23 = pair(pair(_mm_setzero_ps(), i[2], false), i[3], true);
     const __m128 a = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 b = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m128 sample = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, r), a), _mm_mul_ps(r, b));
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, r), a), _mm_mul_ps(r, b));
+}
+
+// out[0..3] += amp x the table read at four table positions.
+inline void readFour(const float* table, __m128i mask, __m128 one, __m128 amp, __m128d t01, __m128d t23,
+                     float* __restrict out)
+{
+    const __m128 sample = sampleFour(table, mask, one, t01, t23);
     _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(sample, amp)));
 }
 
@@ -185,7 +191,6 @@ template <bool OneWrap, bool Warped> struct Quad {
         const __m128d t01 = position(p01), t23 = position(p23);
         readFour(table, mask, one, amp, t01, t23, out);
     }
-
     __m128d bp, slopeLow, slopeHigh, offsetHigh, wrapAt;
     __m128i mask;
     __m128 one, amp;
@@ -209,6 +214,54 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const Warp& w
     }
     const double last = p0 + (n4 - 1) * w.inc;
     return (OneWrap && last > kTableWrap ? last - kTableWrap : last) + w.inc;
+}
+
+// Where the copies of a tick read when each stays on one line of the warp
+// and does not wrap within the tick: t = p slope + offset (slope 1 and
+// offset 0 unwarped: the same bits as p itself).
+struct CopyLines {
+    __m128d slope[kMaxCopies], offset[kMaxCopies];
+    __m128d position(int j, __m128d p) const { return _mm_add_pd(_mm_mul_pd(p, slope[j]), offset[j]); }
+};
+
+// Where they read when frames may wrap once or cross the breakpoint: each
+// frame chooses, as renderQuads does.
+template <bool OneWrap, bool Warped> struct CopyChoices {
+    explicit CopyChoices(const Warp& w) : quad(w) {}
+    __m128d position(int, __m128d p) const { return quad.position(p); }
+    Quad<OneWrap, Warped> quad;
+};
+
+// A tick of copies side by side: its frames stay in two registers while
+// each copy's samples are added in copy order, as renderQuads adds them
+// copy after copy; each copy's positions are renderQuads' own (p0 + k inc,
+// the pair 4 inc on from the last). starts: the copies' wrapped phases,
+// each reaching no further than 2048 within the tick; returns the phases
+// after it as renderQuads does.
+template <class Positions>
+void renderCopyTick(double* phases, const double* starts, const Positions& at, float amplitude, const CopyTick* copies,
+                    int count, float* __restrict out)
+{
+    static_assert(kTickFrames == 8, "a tick is two quads");
+    const __m128i mask = _mm_set1_epi32(kTableSize - 1);
+    const __m128 one = _mm_set1_ps(1.0f), amp = _mm_set1_ps(amplitude);
+    __m128 first = _mm_loadu_ps(out), second = _mm_loadu_ps(out + 4);
+    for (int j = 0; j < count; ++j) {
+        const double step = copies[j].inc;
+        const __m128d start = _mm_set1_pd(starts[j]), inc = _mm_set1_pd(step), inc4 = _mm_set1_pd(4.0 * step);
+        const __m128d p01 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(0.0, 1.0), inc));
+        const __m128d p23 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(2.0, 3.0), inc));
+        const float* table = copies[j].table;
+        const __m128 a = sampleFour(table, mask, one, at.position(j, p01), at.position(j, p23));
+        first = _mm_add_ps(first, _mm_mul_ps(a, amp));
+        const __m128 b =
+            sampleFour(table, mask, one, at.position(j, _mm_add_pd(p01, inc4)), at.position(j, _mm_add_pd(p23, inc4)));
+        second = _mm_add_ps(second, _mm_mul_ps(b, amp));
+        const double last = starts[j] + (kTickFrames - 1) * step;
+        phases[j] = (last > kTableWrap ? last - kTableWrap : last) + step;
+    }
+    _mm_storeu_ps(out, first);
+    _mm_storeu_ps(out + 4, second);
 }
 
 } // namespace
@@ -268,6 +321,51 @@ void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
         f += m;
     }
     phase = p;
+}
+
+void renderCopies(double* phases, const Tick& shared, const CopyTick* copies, int count, float* __restrict out, int n)
+{
+    count = std::clamp(count, 0, kMaxCopies);
+    const Warp w(shared);
+    const bool warped = !(w.slopeLow == 1.0 && w.slopeHigh == 1.0 && w.offsetHigh == 0.0);
+    // A whole tick in which no copy wraps twice runs side by side, as
+    // renderShortSpan would run each copy. Anything else goes copy by copy:
+    // a part of a tick, and a run of alike ticks, where each copy's long
+    // span (stretches on one line of the warp) costs less.
+    double starts[kMaxCopies];
+    CopyLines lines;
+    bool together = n == kTickFrames;
+    bool onLines = true;
+    bool wraps = false;
+    for (int j = 0; together && j < count; ++j) {
+        const double inc = copies[j].inc;
+        starts[j] = wrap(phases[j]);
+        const double reach = starts[j] + (kTickFrames - 1) * inc;
+        together = inc >= 0.0 && reach <= 2.0 * kTableWrap;
+        wraps = wraps || reach > kTableWrap;
+        // Positions rise within a tick that does not wrap: all below the
+        // breakpoint when the last is, all at or above it when the first is.
+        const bool below = !warped || reach < w.breakpoint;
+        const bool above = warped && !(starts[j] < w.breakpoint);
+        onLines = onLines && (below || above);
+        lines.slope[j] = _mm_set1_pd(!warped ? 1.0 : below ? w.slopeLow : w.slopeHigh);
+        lines.offset[j] = _mm_set1_pd(above ? w.offsetHigh : 0.0);
+    }
+    if (!together) {
+        for (int j = 0; j < count; ++j) {
+            Tick t = shared;
+            t.table = copies[j].table;
+            t.inc = copies[j].inc;
+            renderSpan(phases[j], t, out, n);
+        }
+    } else if (!wraps && onLines) {
+        renderCopyTick(phases, starts, lines, w.amp, copies, count, out);
+    } else if (wraps) {
+        warped ? renderCopyTick(phases, starts, CopyChoices<true, true>(w), w.amp, copies, count, out)
+               : renderCopyTick(phases, starts, CopyChoices<true, false>(w), w.amp, copies, count, out);
+    } else {
+        renderCopyTick(phases, starts, CopyChoices<false, true>(w), w.amp, copies, count, out);
+    }
 }
 
 void renderSpanTimesInput(double& phase, const Tick& t, const float* __restrict in, float* __restrict out, int n)

@@ -37,13 +37,18 @@ struct Tick {
 
 // Increment for pitch m on base increment B (detune included) and range
 // factor k: halved while above the table size (one cycle per frame at most).
-inline float tickIncrement(float m, float baseInc, float rangeFactor)
+// The same from the pitch factor of the clamped pitch, v(m)^4: copies
+// that share a pitch share it.
+inline float scaledIncrement(double factor, float baseInc, float rangeFactor)
 {
-    m = std::clamp(m, -1.0f, 1.0f);
-    float e = static_cast<float>(pitchFactor(m) * baseInc * rangeFactor);
+    float e = static_cast<float>(factor * baseInc * rangeFactor);
     while (e > static_cast<float>(kTableSize))
         e *= 0.5f;
     return e;
+}
+inline float tickIncrement(float m, float baseInc, float rangeFactor)
+{
+    return scaledIncrement(pitchFactor(std::clamp(m, -1.0f, 1.0f)), baseInc, rangeFactor);
 }
 // Sets the warp of a tick from the symmetry value and the pulse offset.
 void setWarp(Tick& t, float symmetry, float pulseOffset);
@@ -51,6 +56,18 @@ void setWarp(Tick& t, float symmetry, float pulseOffset);
 // Adds n frames of the warped, interpolated table into out: one tick, or
 // several ticks in a row that share every value.
 void renderSpan(double& phase, const Tick& t, float* out, int n);
+// Detuned copies of one tick: the warp and the amplitude of a shared tick,
+// each copy its own table and increment.
+struct CopyTick {
+    const float* table = nullptr;
+    float inc = 0.0f;
+};
+constexpr int kMaxCopies = 5;
+// Adds n frames of `count` copies (at most kMaxCopies) into out, phases[j]
+// continuing copy j. Per frame the copies' samples add in copy order, so the
+// output is that of renderSpan for each copy in turn, bit for bit; a whole
+// tick (n = kTickFrames) runs the copies side by side in one pass.
+void renderCopies(double* phases, const Tick& shared, const CopyTick* copies, int count, float* out, int n);
 // The same, each sample times in[f].
 void renderSpanTimesInput(double& phase, const Tick& t, const float* in, float* out, int n);
 // Frequency modulation: per frame the increment is in[f] x fmInc (halved

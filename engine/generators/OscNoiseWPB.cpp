@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
 #include "foundation/Random.h"
+#include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
 
 namespace {

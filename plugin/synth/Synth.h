@@ -717,6 +717,8 @@ protected:
     bool canRender();
     // The render guard of one host call (SynthAudio.cpp).
     class BlockScope;
+    // True when outputs[0..channels-1] are the cached pointers.
+    bool sameOutputPointers(float* const* outputs, int channels) const;
 
     // Programs, presets and settings services.
     std::unique_ptr<MemC_c>* programBlock(int slot, int kind);
@@ -815,6 +817,10 @@ protected:
     // the layout check on the audio thread allocates nothing.
     std::vector<float*> outputCache;
     std::vector<std::uint8_t> outputUnchanged;
+    // Audio thread: every unchanged flag is set (the host kept its pointers
+    // for a block), and every output of the layout has a pointer.
+    bool outputsSteady = false;
+    bool outputsBound = false;
     std::vector<float> internalInputs[2];
     const float* inputChannels[2] = {nullptr, nullptr};
 

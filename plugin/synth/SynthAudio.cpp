@@ -22,14 +22,16 @@ public:
     explicit BlockScope(Synth& synth) : synth(synth)
     {
         synth.renderCount.fetch_add(1);
-        synth.inProcess.store(true);
+        // The flag only informs: the counter's locked add is the fence that
+        // orders the flag reads below.
+        synth.inProcess.store(true, std::memory_order_relaxed);
         entered = synth.openFlag.load() && !synth.loading.load() && !synth.resuming.load();
         if (entered && !synth.outputCheckDone.load())
             synth.checkOutputsInUse();
     }
     ~BlockScope()
     {
-        synth.inProcess.store(false);
+        synth.inProcess.store(false, std::memory_order_release);
         synth.renderCount.fetch_sub(1);
     }
     BlockScope(const BlockScope&) = delete;
@@ -101,10 +103,24 @@ void Synth::clearOutputs(float** outputs, VstInt32 frames)
         std::memset(outputs[i], 0, bytes);
 }
 
+bool Synth::sameOutputPointers(float* const* outputs, int channels) const
+{
+    for (int i = 0; i < channels; ++i) {
+        if (outputCache[static_cast<std::size_t>(i)] != (outputs != nullptr ? outputs[i] : nullptr))
+            return false;
+    }
+    return true;
+}
+
 void Synth::checkOutputPointers(float** outputs)
 {
     const int channels = std::min(getOutputChannelCount(), static_cast<int>(outputCache.size()));
+    // The host mostly hands the same buffers block after block: then every
+    // flag is already set and the bus already writes into them.
+    if (outputsSteady && sameOutputPointers(outputs, channels))
+        return;
     bool changed = false;
+    bool bound = true;
     for (int i = 0; i < channels; ++i) {
         float* pointer = outputs != nullptr ? outputs[i] : nullptr;
         const auto at = static_cast<std::size_t>(i);
@@ -114,7 +130,10 @@ void Synth::checkOutputPointers(float** outputs)
             outputCache[at] = pointer;
             changed = true;
         }
+        bound = bound && pointer != nullptr;
     }
+    outputsSteady = !changed;
+    outputsBound = bound;
     if (changed)
         getInputBuffer();
 }
@@ -177,6 +196,7 @@ void Synth::setOutputLayout(int stereo, int mono, int inputs)
     // New channel arrays: the next block sees every pointer as changed.
     std::fill(outputCache.begin(), outputCache.end(), nullptr);
     std::fill(outputUnchanged.begin(), outputUnchanged.end(), 0);
+    outputsSteady = outputsBound = false;
     setNumOutputs(getOutputChannelCount());
     setNumInputs(inputCount);
 }
@@ -203,7 +223,8 @@ void Synth::processBlock(VstInt32 frames)
     drainProcessQueue();
     setFlushToZero();
     renderEngine(frames);
-    framesProcessed.fetch_add(frames);
+    // Only this thread writes the counter: no locked add needed.
+    framesProcessed.store(framesProcessed.load(std::memory_order_relaxed) + frames, std::memory_order_release);
     samplePosition += frames;
     if (!timer.isRunning())
         timer.requestStart();
@@ -213,11 +234,9 @@ bool Synth::canRender()
 {
     if (!ready.load())
         updateReady();
-    bool render = ready.load();
-    // The product's bus writes straight into the host's buffers.
-    for (int i = 0; render && i < getOutputChannelCount(); ++i)
-        render = getOutputPointer(i) != nullptr;
-    return render;
+    // The product's bus writes straight into the host's buffers: every
+    // output needs one (checkOutputPointers saw them this block).
+    return ready.load() && outputsBound;
 }
 
 void Synth::drainProcessQueue()

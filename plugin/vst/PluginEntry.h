@@ -4,7 +4,10 @@
 #include "plugin/vst/AudioEffect.h"
 
 #if defined(_WIN32)
-#define MORVA_EXPORT  // exported through the .def file
+// Exported through the .def file, which link-time optimisation does not
+// see: without the attribute it takes the entry for internal and the DLL's
+// export table points nowhere.
+#define MORVA_EXPORT __attribute__((externally_visible))
 #else
 #define MORVA_EXPORT __attribute__((visibility("default")))
 #endif

@@ -365,4 +365,47 @@ TEST(OscDigital3, RenderingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
 }
 
+TEST(OscDigital3, CopiesTogetherGiveTheCopyByCopyRenderExactly)
+{
+    // The detuned copies in one pass against the copies rendered one after
+    // another (the generator's own loop over the sub-voices): bit for bit,
+    // three and five copies, streams that hold for whole pieces or move
+    // every tick, blocks of whole and partial pieces.
+    struct Case {
+        int copies, hold, blockFrames;
+    };
+    for (const Case& c : {Case{3, 1, 64}, Case{3, 8, 64}, Case{3, 8, 61}, Case{5, 3, 40}, Case{5, 15, 64}}) {
+        SCOPED_TRACE(testing::Message() << "copies " << c.copies << " hold " << c.hold << " block " << c.blockFrames);
+        OscRig together(44100.0f, kSawtooth), apart(44100.0f, kSawtooth);
+        std::vector<float> got, want;
+        for (OscRig* rig : {&together, &apart}) {
+            rig->osc.setSubVoiceCount(c.copies);
+            rig->noteOn();
+            int block = 0;
+            const std::vector<float> s = renderMono(
+                rig->out, 64 * 50,
+                [&](int n) {
+                    for (int t = 0; t < ControlStream::kTicks; ++t) {
+                        const int h = (block * 8 + t) / c.hold;
+                        rig->pitch.values[t] = -0.4f + 0.09f * static_cast<float>((h / 3) % 13);
+                        rig->sym.values[t] = 0.5f * static_cast<float>((h / 5) % 4);
+                        rig->amp.values[t] = 0.5f + 0.1f * static_cast<float>(h % 3);
+                    }
+                    if (rig == &together)
+                        rig->osc.renderDetuned(n, 2.5f);
+                    else
+                        rig->osc.Generator_c::renderDetuned(n, 2.5f);
+                    ++block;
+                },
+                c.blockFrames);
+            (rig == &together ? got : want) = s;
+        }
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], want[i]) << i;
+        for (int j = 0; j < c.copies; ++j)
+            EXPECT_EQ(together.osc.getPhase(j), apart.osc.getPhase(j)) << j;
+    }
+}
+
 } // namespace

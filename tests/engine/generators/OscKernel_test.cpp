@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -167,6 +168,72 @@ TEST(OscKernel, ZoneFromThePlayedFrequency)
     }
     // Not a number: zone 0 either way.
     EXPECT_EQ(finder.zoneFor(std::nanf(""), 12), finder.zoneFor(std::nanf("")));
+}
+
+TEST(OscKernel, CopiesSideBySideGiveTheCopyByCopySumsExactly)
+{
+    // Detuned copies rendered together tick by tick against each copy's
+    // span in turn: the same samples added in the same order, so the same
+    // bits. Copies that wrap at different frames, one standing still, one
+    // past the table end, increments too large for a tick side by side,
+    // warped and unwarped, whole and partial ticks, each continued from the
+    // phases the last one left.
+    const std::vector<float> tableA = edgeTable();
+    const std::vector<float> tableB = rampTable();
+    struct Case {
+        int count;
+        float incs[osc::kMaxCopies];
+        double starts[osc::kMaxCopies];
+    };
+    const Case cases[] = {
+        {1, {10.2f}, {0.0}},
+        {3, {10.2f, 10.2112f, 10.188f}, {0.0, 0.0, 0.0}},
+        {3, {97.25f, 97.357f, 97.136f}, {1000.3, 511.5, 1024.0}},
+        {3, {0.0f, 150.0f, 255.0f}, {1023.99, 2047.0, 0.3699999}},
+        {3, {341.0f, 700.0f, 16.0f}, {1030.25, 0.0, 1023.0}},
+        {5, {33.3f, 33.33f, 33.26f, 33.28f, 33.32f}, {0.0, 100.0, 1020.0, 1024.0, 600.0}},
+        {5, {1024.0f, 0.001f, 13.3f, 255.0f, 342.0f}, {0.0, 1024.0, 1030.25, 511.5, 2000.0}},
+    };
+    for (const Case& c : cases) {
+        for (const float sym : {1.0f, 0.3f, 1.7f}) {
+            SCOPED_TRACE(testing::Message()
+                         << "copies " << c.count << " first inc " << c.incs[0] << " symmetry " << sym);
+            osc::Tick shared;
+            shared.amp = 0.6f;
+            osc::setWarp(shared, sym, 0.05f);
+            osc::CopyTick copies[osc::kMaxCopies];
+            // Today's per-copy renderer as a voice calls it: one span for a
+            // run of alike ticks, or tick by tick while the streams move.
+            double got[osc::kMaxCopies], inRuns[osc::kMaxCopies], inTicks[osc::kMaxCopies];
+            for (int j = 0; j < c.count; ++j) {
+                copies[j] = {j % 2 == 0 ? tableA.data() : tableB.data(), c.incs[j]};
+                got[j] = inRuns[j] = inTicks[j] = c.starts[j];
+            }
+            for (const int n : {64, 8, 61, 16, 3, 64, 40, 8}) {
+                float gotOut[64], runOut[64], tickOut[64];
+                for (int f = 0; f < n; ++f)
+                    gotOut[f] = runOut[f] = tickOut[f] = 0.25f * static_cast<float>(f % 5);
+                for (int f = 0; f < n; f += osc::kTickFrames)
+                    osc::renderCopies(got, shared, copies, c.count, gotOut + f, std::min(osc::kTickFrames, n - f));
+                for (int j = 0; j < c.count; ++j) {
+                    osc::Tick t = shared;
+                    t.table = copies[j].table;
+                    t.inc = copies[j].inc;
+                    osc::renderSpan(inRuns[j], t, runOut, n);
+                    for (int f = 0; f < n; f += osc::kTickFrames)
+                        osc::renderSpan(inTicks[j], t, tickOut + f, std::min(osc::kTickFrames, n - f));
+                }
+                for (int f = 0; f < n; ++f) {
+                    ASSERT_EQ(gotOut[f], runOut[f]) << "span " << n << " frame " << f;
+                    ASSERT_EQ(gotOut[f], tickOut[f]) << "span " << n << " frame " << f;
+                }
+                for (int j = 0; j < c.count; ++j) {
+                    ASSERT_EQ(got[j], inRuns[j]) << "copy " << j;
+                    ASSERT_EQ(got[j], inTicks[j]) << "copy " << j;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

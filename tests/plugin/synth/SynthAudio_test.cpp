@@ -2,6 +2,7 @@
 // check, the block render's order and its processor state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -51,30 +52,48 @@ TEST_F(SynthAudio, BeforeMainsOnTheOutputsAreExactlyZero)
     EXPECT_TRUE(buffers.all(0.0f));
 }
 
-TEST_F(SynthAudio, AlternatingHostBuffersAreEachWrittenOnlyInTheirOwnBlock)
+TEST_F(SynthAudio, EachBlockWritesTheHostBuffersOfThatBlockOnly)
 {
+    // The host's left and right buffers block by block: kept for a few
+    // blocks, alternating, a third pair, only the right one changing. The
+    // bus writes into this block's buffers and no others, and each output's
+    // unchanged flag tells whether its pointer is the last block's.
     Instance instance(productName());
     instance.start();
     instance.sendNote(69, 127);
-    HostBuffers a(kBlock);
-    HostBuffers b(kBlock);
+    HostBuffers buffers[3] = {HostBuffers(kBlock), HostBuffers(kBlock), HostBuffers(kBlock)};
+    struct Block {
+        int left, right;
+    };
+    const Block blocks[] = {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0}, {1, 1}, {0, 0},
+                            {1, 1}, {1, 1}, {2, 2}, {2, 0}, {2, 0}, {2, 1}, {2, 1}};
     constexpr float kMark = 7.0f;
-    for (int block = 0; block < 6; ++block) {
-        SCOPED_TRACE(block);
-        HostBuffers& current = block % 2 == 0 ? a : b;
-        HostBuffers& other = block % 2 == 0 ? b : a;
-        other.fill(kMark);
-        instance.render(current, kBlock);
-        EXPECT_TRUE(other.all(kMark));
-        EXPECT_GT(current.peak(), 0.1f);
-        EXPECT_LT(current.peak(), 1.0f);
-        EXPECT_EQ(instance.synth().getOutputPointer(0), current.left.data());
-        EXPECT_FALSE(instance.synth().isOutputPointerUnchanged(0));
+    const auto marked = [](const std::vector<float>& v) {
+        return std::all_of(v.begin(), v.end(), [](float x) { return x == kMark; });
+    };
+    const auto written = [](const std::vector<float>& v) {
+        float peak = 0.0f;
+        for (float x : v)
+            peak = std::max(peak, std::fabs(x));
+        return peak > 0.1f && peak < 1.0f;
+    };
+    Block last = {-1, -1};
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(testing::Message() << "left " << block.left << " right " << block.right);
+        for (HostBuffers& b : buffers)
+            b.fill(kMark);
+        float* channels[2] = {buffers[block.left].left.data(), buffers[block.right].right.data()};
+        instance.effect()->processReplacing(instance.effect(), nullptr, channels, kBlock);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(i == block.left ? written(buffers[i].left) : marked(buffers[i].left), true) << i;
+            EXPECT_EQ(i == block.right ? written(buffers[i].right) : marked(buffers[i].right), true) << i;
+        }
+        EXPECT_EQ(instance.synth().getOutputPointer(0), channels[0]);
+        EXPECT_EQ(instance.synth().getOutputPointer(1), channels[1]);
+        EXPECT_EQ(instance.synth().isOutputPointerUnchanged(0), block.left == last.left);
+        EXPECT_EQ(instance.synth().isOutputPointerUnchanged(1), block.right == last.right);
+        last = block;
     }
-    // The same buffers twice in a row: the cache keeps them.
-    instance.render(b, kBlock);
-    EXPECT_TRUE(instance.synth().isOutputPointerUnchanged(0));
-    EXPECT_TRUE(instance.synth().isOutputPointerUnchanged(1));
 }
 
 TEST_F(SynthAudio, TheBlockLeavesFlushToZeroAndDenormalsAreZeroSet)
