@@ -108,6 +108,8 @@ public:
     // The same flag without either step.
     virtual void setEnabled(bool on) { midiEnabled = on; }
     virtual void setVoiceCount(int n);
+    // Frames of the current block rendered so far (audio thread).
+    int getRenderPosition() const { return renderPosition; }
     virtual int getVoiceLimit() const { return voiceLimit; }
     void setMono(bool on) { monoFlag = on; }
     // Monophonic: a limit of 1 with the mono flag set.

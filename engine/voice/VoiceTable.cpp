@@ -3,14 +3,8 @@
 #include <algorithm>
 
 #include "engine/voice/Instrument.h"
-#include "foundation/SystemTime.h"
 
 namespace {
-std::uint32_t systemClock()
-{
-    return getMilliseconds();
-}
-
 bool sounds(std::int32_t state)
 {
     return state == VoiceTable_c::kHeld || state == VoiceTable_c::kReleased || state == VoiceTable_c::kChoked;
@@ -22,8 +16,7 @@ bool channelMatches(int wanted, int channel)
 }
 } // namespace
 
-VoiceTable_c::VoiceTable_c(int slotCount, Clock clock)
-    : clock(clock ? clock : systemClock), slotCount(std::clamp(slotCount, 1, kCapacity))
+VoiceTable_c::VoiceTable_c(int slotCount, Clock clock) : clock(clock), slotCount(std::clamp(slotCount, 1, kCapacity))
 {
     reset(false);
 }

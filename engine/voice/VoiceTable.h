@@ -7,9 +7,11 @@
 // (fading after a steal; no longer found by key lookups). Every count change
 // goes through setState.
 //
-// Times are milliseconds of a wrapping 32-bit clock. They are only ever
-// compared as ages (now - time, unsigned), so the clock's wrap-around after
-// about 49.7 days changes nothing.
+// Times are milliseconds of audio: the owner sets the time of each note event
+// (setTime, the frames rendered up to the event), so ages follow the music
+// and not the speed of the render, and an offline render repeats exactly.
+// They wrap at 32 bits and are only ever compared as ages (now - time,
+// unsigned), so the wrap-around after about 49.7 days changes nothing.
 //
 // Audio thread only; no lock. The single search cursor makes owner
 // iterations non-reentrant.
@@ -55,7 +57,7 @@ public:
     // A monotonic millisecond clock that may wrap.
     using Clock = std::uint32_t (*)();
 
-    // slotCount clamped to 1..128; clock null: the system's millisecond clock.
+    // slotCount clamped to 1..128; clock null: the times given by setTime.
     explicit VoiceTable_c(int slotCount, Clock clock = nullptr);
     virtual ~VoiceTable_c() = default;
     VoiceTable_c(const VoiceTable_c&) = delete;
@@ -107,6 +109,9 @@ public:
     // key and channel first); -1 if none.
     virtual int findStealVictim(int owner, int key, int channel);
 
+    // The time of the note events that follow, in ms (without a clock).
+    void setTime(std::uint32_t ms) { time = ms; }
+
     int getSlotCount() const { return slotCount; }
     int getSoundingCount() const { return soundingCount; }
     int getHeldCount() const { return heldCount; }
@@ -115,7 +120,7 @@ public:
 
 private:
     int clampIndex(int i) const;
-    std::uint32_t now() const { return clock(); }
+    std::uint32_t now() const { return clock != nullptr ? clock() : time; }
     void clampCounts(Instrument_c* instrument) const;
     void countFromFree(Slot& s, Instrument_c* newOwner);
     void countFromHeld(Slot& s, int newState, Instrument_c* newOwner);
@@ -129,6 +134,7 @@ private:
     int noteOnMono(int owner, Instrument_c* instrument, const NoteC_c& note, bool& takenOver);
 
     Clock clock;
+    std::uint32_t time = 0;
     int cursor = kNoSearch;
     Slot slots[kCapacity];
     int slotCount;

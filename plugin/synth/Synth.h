@@ -482,6 +482,10 @@ public:
     // The instrument's note-on: the instrument's "Choke" rule around startNoteVoice.
     int noteOn(int instrument, NoteC_c note) override;
     virtual int chokeNoteOn(int instrument, NoteC_c note);
+    // Milliseconds of audio up to the instrument's place in its block (the
+    // block's start for no instrument): the time of its note events in the
+    // voice slot table.
+    std::uint32_t audioMilliseconds(int instrument) const;
     // A voice slot for the note (-1: instrument missing or muted, or no slot).
     virtual int startNoteVoice(int instrument, NoteC_c note);
     virtual void startVoice(int instrument, int slot, bool stolen);

@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "engine/voice/Instrument.h"
-#include "foundation/SystemTime.h"
 #include "plugin/synth/Synth.h"
 
 namespace {
@@ -147,7 +146,9 @@ void Synth::sysexIn(const std::uint8_t bytes[3])
 
 std::uint32_t Synth::midiNow() const
 {
-    return midiClock != nullptr ? midiClock() : getMilliseconds();
+    // Audio time: a number's expiry follows the music, also in a render
+    // faster than real time.
+    return midiClock != nullptr ? midiClock() : audioMilliseconds(-1);
 }
 
 bool Synth::parseNrpn(int channel, int controller, int value, int& number, int& data)
@@ -197,8 +198,8 @@ void Synth::controllerIn(const std::uint8_t bytes[3])
         return;
     const int instrument = currentInstrument;
     const int program = getProgramOf(instrument);
-    const int bank = synGloIns.getValue(std::clamp(instrument, 0, std::max(instrumentCount - 1, 0)),
-                                        SynGloIns_c::kBank);
+    const int bank =
+        synGloIns.getValue(std::clamp(instrument, 0, std::max(instrumentCount - 1, 0)), SynGloIns_c::kBank);
     switch (number) {
     case kNrpnPreviousPreset:
         pushCmd(kCmdStepPreset, instrument, program - 1, nullptr, nullptr, kPushReplace);
@@ -292,8 +293,8 @@ void Synth::applyAllControllerMaps()
         if (entry == nullptr || !entry->isMapped())
             continue;
         const int owner = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
-        sendMidiOut(channel, controller, ecs.mapValue(n, entry->module->getNormalized(instanceOf(*entry, owner),
-                                                                                      entry->para)));
+        sendMidiOut(channel, controller,
+                    ecs.mapValue(n, entry->module->getNormalized(instanceOf(*entry, owner), entry->para)));
     }
 }
 

@@ -18,6 +18,7 @@ constexpr int kChokeGroupFirst = 4;
 constexpr int kChokeGroupLast = 8;
 constexpr int kDefaultBeats = 4;
 constexpr double kSecondsPerMinute = 60.0;
+constexpr double kMsPerSecond = 1000.0;
 // The ramp of a stolen voice whose slot the new note needs at once (no other
 // voice object is idle): the new note starts when it has faded.
 constexpr double kReuseRampSeconds = 0.003;
@@ -66,7 +67,18 @@ void Synth::midiReceived(int instrument)
 
 int Synth::noteOn(int instrument, NoteC_c note)
 {
+    voiceTable.setTime(audioMilliseconds(instrument));
     return chokeNoteOn(instrument, note);
+}
+
+std::uint32_t Synth::audioMilliseconds(int instrument) const
+{
+    // The frames rendered before the event: blocks done, and the
+    // instrument's place in the block it is rendering.
+    const Instrument_c* owner = instrumentAt(instrument);
+    const double frames = samplePosition + (owner != nullptr ? owner->getRenderPosition() : 0);
+    const double rate = sampleRate > 0.0f ? sampleRate : kDefaultSampleRate;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(frames * kMsPerSecond / rate));
 }
 
 int Synth::chokeNoteOn(int instrument, NoteC_c note)
@@ -245,6 +257,7 @@ void Synth::noteOff(int instrument, NoteC_c note)
 {
     if (instrumentAt(instrument) == nullptr)
         return;
+    voiceTable.setTime(audioMilliseconds(instrument));
     showEditorNote(note, false);
     // Each call releases one held slot; a slot once released is not found again.
     for (int n = 0; n < voiceTable.getSlotCount(); ++n) {

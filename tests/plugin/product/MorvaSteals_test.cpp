@@ -4,8 +4,10 @@
 // oscillators "Sine", the chorus dry) whose own sample-to-sample steps are
 // small: a voice cut off steps by its whole momentary value.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MorvaFixture.h"
@@ -113,7 +115,10 @@ protected:
         return found;
     }
 
-    void play(const std::vector<TimedNote>& notes, double seconds)
+    // Blocks of `block` frames; `pause` between blocks paces the render
+    // like a host playing in real time.
+    void play(const std::vector<TimedNote>& notes, double seconds, int block = kBlock,
+              std::chrono::microseconds pause = std::chrono::microseconds(0))
     {
         struct Event {
             long frame;
@@ -130,11 +135,13 @@ protected:
         std::stable_sort(events.begin(), events.end(),
                          [](const Event& a, const Event& b) { return a.frame < b.frame; });
         std::size_t next = 0;
-        for (long block = 0; block < frameAt(seconds); block += kBlock) {
-            for (; next < events.size() && events[next].frame < block + kBlock; ++next)
+        for (long start = 0; start < frameAt(seconds); start += block) {
+            for (; next < events.size() && events[next].frame < start + block; ++next)
                 send(events[next].status, static_cast<std::uint8_t>(events[next].key),
-                     static_cast<std::uint8_t>(events[next].velocity), static_cast<int>(events[next].frame - block));
-            render(kBlock);
+                     static_cast<std::uint8_t>(events[next].velocity), static_cast<int>(events[next].frame - start));
+            render(block);
+            if (pause.count() > 0)
+                std::this_thread::sleep_for(pause);
         }
     }
 
@@ -209,5 +216,23 @@ TEST_F(MorvaSteals, TheNoteThatWaitsForAFadingVoiceSoundsAndEnds)
         }
         const auto silent = static_cast<std::size_t>(frameAt(end));
         EXPECT_LT(measure::toDb(std::max(measure::peak(left, silent), measure::peak(right, silent))), -100.0);
+    }
+}
+
+// Which voice a steal takes, and so every sample, follows the notes' ages in
+// audio, not the speed of the render: a render paced like a host playing in
+// real time and one as fast as it goes give the same samples.
+TEST_F(MorvaSteals, StealsRepeatWhateverTheRenderSpeed)
+{
+    constexpr int kSmallBlock = 64;
+    std::vector<float> asFastAsItGoes;
+    for (bool paced : {false, true}) {
+        SCOPED_TRACE(paced ? "paced" : "as fast as it goes");
+        ASSERT_TRUE(startProgram("2", 0.6, 0.5));
+        play(bursts(true), 0.4, kSmallBlock, std::chrono::microseconds(paced ? 1500 : 0));
+        if (!paced)
+            asFastAsItGoes = left;
+        else
+            EXPECT_TRUE(left == asFastAsItGoes);
     }
 }
