@@ -66,16 +66,6 @@ void releaseCache()
     }
 }
 
-// Replaces a held bitmap reference.
-void hold(CBitmap*& slot, CBitmap* bitmap)
-{
-    if (bitmap)
-        bitmap->remember();
-    if (slot)
-        slot->forget();
-    slot = bitmap;
-}
-
 } // namespace
 
 SynthEditor_c::SynthEditor_c(Synth* synth, int slots, int subFrames, int backgroundId, int secondBackgroundId,
@@ -120,8 +110,8 @@ SynthEditor_c::~SynthEditor_c()
         synth->setEditorLink(nullptr);
     if (counted && sEditorCount.fetch_sub(1) == 1)
         unloadBitmaps();
-    hold(mainBackground, nullptr);
-    hold(secondBackground, nullptr);
+    mainBackground.reset();
+    secondBackground.reset();
     releaseFonts();
     // The slot table only refers to controls: the view tree released them.
 }
@@ -177,8 +167,8 @@ void SynthEditor_c::unloadBitmaps()
 
 void SynthEditor_c::loadBackgrounds()
 {
-    hold(mainBackground, loadBitmap(backgroundId));
-    hold(secondBackground, secondBackgroundId >= 0 ? loadBitmap(secondBackgroundId) : nullptr);
+    mainBackground = Held<CBitmap>::share(loadBitmap(backgroundId));
+    secondBackground = Held<CBitmap>::share(secondBackgroundId >= 0 ? loadBitmap(secondBackgroundId) : nullptr);
     if (!mainBackground)
         return;
     width = mainBackground->getWidth();
@@ -194,18 +184,16 @@ void SynthEditor_c::loadBackgrounds()
 void SynthEditor_c::createFonts()
 {
     for (int i = 0; i < kFontCount; ++i) {
-        if (!fonts[static_cast<size_t>(i)])
-            fonts[static_cast<size_t>(i)] = new CFontDesc("Arial", std::max(kSmallestFont, i), 0);
+        Held<CFontDesc>& font = fonts[static_cast<size_t>(i)];
+        if (!font)
+            font = Held<CFontDesc>::adopt(new CFontDesc("Arial", std::max(kSmallestFont, i), 0));
     }
 }
 
 void SynthEditor_c::releaseFonts()
 {
-    for (CFontDesc*& font : fonts) {
-        if (font)
-            font->forget();
-        font = nullptr;
-    }
+    for (Held<CFontDesc>& font : fonts)
+        font.reset();
 }
 
 CFontRef SynthEditor_c::getFont(float size)
@@ -216,7 +204,7 @@ CFontRef SynthEditor_c::getFont(float size)
         index = kFontCount - 1;
     else if (scaled >= kSmallestFont + 1)
         index = static_cast<int>(scaled);
-    CFontRef font = fonts[static_cast<size_t>(index)];
+    CFontRef font = fonts[static_cast<size_t>(index)].get();
     return font ? font : kNormalFont;
 }
 
@@ -329,15 +317,17 @@ bool SynthEditor_c::buildFrame(void* parent, bool createFrame)
     if (!frame)
         return false;
     if (!mainEditFrame) {
-        mainEditFrame = new CModulFrameVk(0, 0, mainBackground->getWidth(), mainBackground->getHeight(), frame,
-                                          mainBackground, kMainEditFrameName);
+        mainEditFrame =
+            Held<CModulFrameVk>::adopt(new CModulFrameVk(0, 0, mainBackground->getWidth(), mainBackground->getHeight(),
+                                                         frame, mainBackground.get(), kMainEditFrameName));
     }
     if (secondBackground && !mainBackFrame) {
-        mainBackFrame = new CModulFrameVk(0, 0, secondBackground->getWidth(), secondBackground->getHeight(), frame,
-                                          secondBackground, kMainBackFrameName);
+        mainBackFrame = Held<CModulFrameVk>::adopt(new CModulFrameVk(0, 0, secondBackground->getWidth(),
+                                                                     secondBackground->getHeight(), frame,
+                                                                     secondBackground.get(), kMainBackFrameName));
     }
-    if (!frame->isChild(mainEditFrame))
-        frame->addView(mainEditFrame);
+    if (!frame->isChild(mainEditFrame.get()))
+        frame->addView(mainEditFrame.get());
     return true;
 }
 
@@ -356,35 +346,31 @@ void SynthEditor_c::closeFrame(bool destroyFrame)
     openFlag = false;
     waitForRefresh();
     detachSubFrames();
-    // Every sub-frame out of every container, so that each is released once.
+    // Every sub-frame out of every container, so that releasing one releases only its own views.
     for (CModulFrameVk* sub : subFrames) {
         if (!sub)
             continue;
-        for (CViewContainer* holder : {static_cast<CViewContainer*>(frame), static_cast<CViewContainer*>(mainEditFrame),
-                                       static_cast<CViewContainer*>(mainBackFrame)})
+        for (CViewContainer* holder :
+             {static_cast<CViewContainer*>(frame), static_cast<CViewContainer*>(mainEditFrame.get()),
+              static_cast<CViewContainer*>(mainBackFrame.get())})
             if (holder && holder != sub && holder->isChild(sub))
                 holder->removeView(sub, false);
         for (CModulFrameVk* other : subFrames)
             if (other && other != sub && other->isChild(sub))
                 other->removeView(sub, false);
     }
-    for (size_t id = 0; id < subFrames.size(); ++id) {
-        CModulFrameVk* sub = subFrames[id];
-        if (!sub || sub == mainEditFrame || sub == mainBackFrame)
-            continue;
-        for (CModulFrameVk*& other : subFrames)
-            if (&other != &subFrames[id] && other == sub)
-                other = nullptr; // stored twice: released once
-        releaseView(subFrames[id]);
+    // The sub-frames the editor holds, in id order, then the main frames.
+    for (Held<CModulFrameVk>& owned : ownedSubFrames) {
+        CModulFrameVk* sub = owned.release(); // releaseView gives the reference back
+        releaseView(sub);
     }
-    for (CModulFrameVk** main : {&mainEditFrame, &mainBackFrame}) {
+    for (Held<CModulFrameVk>* main : {&mainEditFrame, &mainBackFrame}) {
         if (!*main)
             continue;
         (*main)->removeAll(true);
-        if (frame->isChild(*main))
-            frame->removeView(*main, false);
-        (*main)->forget();
-        *main = nullptr;
+        if (frame->isChild(main->get()))
+            frame->removeView(main->get(), false);
+        main->reset();
     }
     if (destroyFrame) {
         frame->forget();
@@ -431,14 +417,14 @@ void SynthEditor_c::flipFrame()
 {
     if (!frame || !mainEditFrame || !mainBackFrame || !mainBackground || !secondBackground)
         return;
-    CModulFrameVk* shown = mainEditFrame;
-    CBitmap* background = mainBackground;
-    if (frame->isChild(mainEditFrame)) {
-        frame->removeView(mainEditFrame, false);
-        shown = mainBackFrame;
-        background = secondBackground;
+    CModulFrameVk* shown = mainEditFrame.get();
+    CBitmap* background = mainBackground.get();
+    if (frame->isChild(mainEditFrame.get())) {
+        frame->removeView(mainEditFrame.get(), false);
+        shown = mainBackFrame.get();
+        background = secondBackground.get();
     } else {
-        frame->removeView(mainBackFrame, false);
+        frame->removeView(mainBackFrame.get(), false);
     }
     if (background->getHeight() != height)
         resize(background->getWidth(), background->getHeight());

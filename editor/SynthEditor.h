@@ -24,6 +24,7 @@
 #include "foundation/Strings.h"
 #include "plugin/synth/SynthEditorLink.h"
 #include "vstgui/AEffGUIEditor.h"
+#include "vstgui/Held.h"
 
 #include <array>
 #include <atomic>
@@ -216,7 +217,9 @@ public:
     // outside 1..767 or taken, a negative position, or a bitmap without size.
     CModulFrameVk* addSubFrame(int id, int x, int y, CBitmap* bitmap, const char* name);
     CModulFrameVk* getSubFrame(int id) const;
-    // Stores a sub-frame made elsewhere (the main edit frame) under an id; false when refused.
+    // Lists a sub-frame made elsewhere under an id as well: the main frames and
+    // sub-frames already listed stay with their owner, any other one the
+    // editor takes over (and releases when it closes); false when refused.
     bool storeSubFrame(int id, CModulFrameVk* subFrame);
     // 0, or the count when the table is full.
     int addPageGroup(const PageGroup_c::Values& values);
@@ -256,10 +259,10 @@ public:
     bool isZoomEnabled() const { return zoomEnabled; }
     int getWidth() const { return width; }
     int getHeight() const { return height; }
-    CBitmap* getMainBackground() const { return mainBackground; }
-    CBitmap* getSecondBackground() const { return secondBackground; }
-    CModulFrameVk* getMainEditFrame() const { return mainEditFrame; }
-    CModulFrameVk* getMainBackFrame() const { return mainBackFrame; }
+    CBitmap* getMainBackground() const { return mainBackground.get(); }
+    CBitmap* getSecondBackground() const { return secondBackground.get(); }
+    CModulFrameVk* getMainEditFrame() const { return mainEditFrame.get(); }
+    CModulFrameVk* getMainBackFrame() const { return mainBackFrame.get(); }
     const std::string& getPresetFolder() const { return presetFolder; }
     const StringList_c& getTuningTypes() const { return tuningTypes; }
     const StringList_c& getPresetTypes() const { return presetTypes; }
@@ -287,6 +290,8 @@ protected:
     void takeForeignRequests();
     bool onOwnThread() const;
     bool isAnyControlTracking() const;
+    // Holds a listed sub-frame once, under the lowest id that lists it.
+    void ownSubFrame(int id, CModulFrameVk* subFrame);
     void createFonts();
     void releaseFonts();
     void loadBackgrounds();
@@ -300,17 +305,21 @@ protected:
     std::unique_ptr<int[]> slotParameter;
     std::array<PageGroup_c, kMaxPageGroups> pageGroups;
     int pageGroupCount = 0;
+    // Every listed sub-frame by id, the main frames and repeats included.
     std::array<CModulFrameVk*, kMaxSubFrames> subFrames{};
+    // The editor's reference on each listed sub-frame other than the main
+    // frames, under the lowest id that lists it: closing releases them in id order.
+    std::array<Held<CModulFrameVk>, kMaxSubFrames> ownedSubFrames;
     std::array<int, kRedrawQueueSize> redrawQueue{};
     int queueCount = 0;
-    std::array<CFontDesc*, kFontCount> fonts{};
+    std::array<Held<CFontDesc>, kFontCount> fonts;
     std::array<CControlVk*, kNoteDisplays> noteDisplays{};
     std::array<NoteC_c, kNoteDisplays> shownNotes{};
 
-    CModulFrameVk* mainEditFrame = nullptr;
-    CModulFrameVk* mainBackFrame = nullptr;
-    CBitmap* mainBackground = nullptr;
-    CBitmap* secondBackground = nullptr;
+    Held<CModulFrameVk> mainEditFrame;
+    Held<CModulFrameVk> mainBackFrame;
+    Held<CBitmap> mainBackground;
+    Held<CBitmap> secondBackground;
     int backgroundId;
     int secondBackgroundId;
     int width = 0;

@@ -24,9 +24,11 @@ CModulFrameVk* SynthEditor_c::addSubFrame(int id, int x, int y, CBitmap* bitmap,
     if (!isSubFrameId(id) || x < 0 || y < 0 || !bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0 ||
         subFrames[static_cast<size_t>(id)])
         return nullptr;
-    auto* sub = new CModulFrameVk(scale(x), scale(y), bitmap->getWidth(), bitmap->getHeight(), frame, bitmap, name);
-    subFrames[static_cast<size_t>(id)] = sub;
-    return sub;
+    Held<CModulFrameVk>& owned = ownedSubFrames[static_cast<size_t>(id)];
+    owned = Held<CModulFrameVk>::adopt(
+        new CModulFrameVk(scale(x), scale(y), bitmap->getWidth(), bitmap->getHeight(), frame, bitmap, name));
+    subFrames[static_cast<size_t>(id)] = owned.get();
+    return owned.get();
 }
 
 CModulFrameVk* SynthEditor_c::getSubFrame(int id) const
@@ -39,7 +41,21 @@ bool SynthEditor_c::storeSubFrame(int id, CModulFrameVk* sub)
     if (!isSubFrameId(id) || !sub || subFrames[static_cast<size_t>(id)])
         return false;
     subFrames[static_cast<size_t>(id)] = sub;
+    if (sub != mainEditFrame.get() && sub != mainBackFrame.get())
+        ownSubFrame(id, sub);
     return true;
+}
+
+void SynthEditor_c::ownSubFrame(int id, CModulFrameVk* sub)
+{
+    for (size_t owner = 0; owner < ownedSubFrames.size(); ++owner) {
+        if (ownedSubFrames[owner].get() != sub)
+            continue;
+        if (owner > static_cast<size_t>(id))
+            ownedSubFrames[static_cast<size_t>(id)] = std::move(ownedSubFrames[owner]);
+        return;
+    }
+    ownedSubFrames[static_cast<size_t>(id)] = Held<CModulFrameVk>::adopt(sub);
 }
 
 int SynthEditor_c::addPageGroup(const PageGroup_c::Values& values)
@@ -193,7 +209,7 @@ void SynthEditor_c::detachSubFrames()
     if (!mainEditFrame)
         return;
     for (CModulFrameVk* sub : subFrames) {
-        if (sub && sub != mainEditFrame && mainEditFrame->isChild(sub))
+        if (sub && sub != mainEditFrame.get() && mainEditFrame->isChild(sub))
             mainEditFrame->removeView(sub, false);
     }
 }

@@ -4,19 +4,11 @@
 
 namespace controldrawing {
 
-HeldBitmap::HeldBitmap(CBitmap* bitmap) : bitmap(bitmap)
-{
-    if (bitmap)
-        bitmap->remember();
-}
+HeldBitmap::HeldBitmap(CBitmap* bitmap) : bitmap(Held<CBitmap>::share(bitmap)) {}
 
-HeldBitmap::HeldBitmap(const HeldBitmap& other) : HeldBitmap(other.bitmap) {}
+HeldBitmap::HeldBitmap(const HeldBitmap& other) = default;
 
-HeldBitmap::~HeldBitmap()
-{
-    if (bitmap)
-        bitmap->forget();
-}
+HeldBitmap::~HeldBitmap() = default;
 
 int HeldBitmap::width() const
 {

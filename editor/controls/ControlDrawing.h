@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vstgui/CDrawContext.h"
+#include "vstgui/Held.h"
 
 class CBitmap;
 
@@ -16,13 +17,13 @@ public:
     HeldBitmap& operator=(const HeldBitmap&) = delete;
     ~HeldBitmap();
 
-    CBitmap* get() const { return bitmap; }
+    CBitmap* get() const { return bitmap.get(); }
     // The bitmap's size, 0 without one.
     int width() const;
     int height() const;
 
 private:
-    CBitmap* bitmap;
+    Held<CBitmap> bitmap;
 };
 
 // State `frame` of a strip whose states are `rect`'s height each; nothing without a bitmap.

@@ -222,18 +222,65 @@ struct ControllerRow {
     int controller;
     int binding;
 };
-// MIDI channel 1, instrument 0, in this order.
+// MIDI channel 1, instrument 0, in this order; each row names the binding's parameter.
 constexpr ControllerRow kControllerMap[] = {
-    {12, 52},  {13, 68},  {14, 64},  {15, 60},  {20, 0},   {21, 4},   {22, 2},   {23, 6},   {24, 8},
-    {26, 1},   {27, 5},   {28, 3},   {29, 7},   {30, 9},   {31, 15},  {69, 66},  {70, 65},  {71, 67},
-    {72, 58},  {73, 14},  {74, 13},  {75, 17},  {76, 19},  {77, 21},  {78, 23},  {79, 25},  {80, 11},
-    {81, 12},  {82, 61},  {83, 10},  {84, 54},  {85, 55},  {86, 56},  {88, 16},  {89, 18},  {90, 20},
-    {102, 22}, {103, 24}, {104, 53}, {105, 26}, {106, 29}, {107, 32}, {108, 38}, {110, 27}, {111, 30},
-    {112, 33}, {113, 39}, {115, 31}, {116, 40}, {117, 69}, {118, 70}, {119, 71}, {25, 41},  {87, 42},
-    {109, 43},
+    {12, 52},  // Main Volume
+    {13, 68},  // Voices
+    {14, 64},  // Osc Spread
+    {15, 60},  // Precision
+    {20, 0},   // Osc 1 Wave 1
+    {21, 4},   // Osc 1 Range 1
+    {22, 2},   // Osc 1 Wave 2
+    {23, 6},   // Osc 1 Range 2
+    {24, 8},   // Osc 1 Mix
+    {26, 1},   // Osc 2 Wave 1
+    {27, 5},   // Osc 2 Range 1
+    {28, 3},   // Osc 2 Wave 2
+    {29, 7},   // Osc 2 Range 2
+    {30, 9},   // Osc 2 Mix
+    {31, 15},  // Filter FM Source
+    {69, 66},  // Detune
+    {70, 65},  // Osc2 Ringmod
+    {71, 67},  // Osc Balance
+    {72, 58},  // Noise Level
+    {73, 14},  // Filter FM-Depth
+    {74, 13},  // Filter Env-Depth
+    {75, 17},  // Fil-Env Attack
+    {76, 19},  // Fil-Env Decay
+    {77, 21},  // Fil-Env Sustain
+    {78, 23},  // Fil-Env Fade
+    {79, 25},  // Fil-Env Release
+    {80, 11},  // Filter Cutoff
+    {81, 12},  // Filter Resonance
+    {82, 61},  // Drive
+    {83, 10},  // Filter Type
+    {84, 54},  // Glide Time
+    {85, 55},  // Glide Mode
+    {86, 56},  // Glide Bend
+    {88, 16},  // Amp-Env Attack
+    {89, 18},  // Amp-Env Decay
+    {90, 20},  // Amp-Env Sustain
+    {102, 22}, // Amp-Env Fade
+    {103, 24}, // Amp-Env Release
+    {104, 53}, // Velocity
+    {105, 26}, // LFO 1 Attack
+    {106, 29}, // LFO 1 Wave
+    {107, 32}, // LFO 1 Frequency
+    {108, 38}, // LFO 1 Sync
+    {110, 27}, // LFO 2 Attack
+    {111, 30}, // LFO 2 Wave
+    {112, 33}, // LFO 2 Frequency
+    {113, 39}, // LFO 2 Sync
+    {115, 31}, // LFO 3 Wave
+    {116, 40}, // LFO 3 Sync
+    {117, 69}, // Chorus Wet
+    {118, 70}, // Chorus Time
+    {119, 71}, // Chorus Rate
+    {25, 41},  // Mod Amount 1
+    {87, 42},  // Mod Amount 2
+    {109, 43}, // Mod Amount 3
 };
-constexpr int kControllerMapRows = sizeof(kControllerMap) / sizeof(kControllerMap[0]);
-static_assert(kControllerMapRows == 55, "one row per default assignment");
+static_assert(sizeof(kControllerMap) / sizeof(kControllerMap[0]) == 55, "one row per default assignment");
 constexpr int kMapChannel = 0;
 constexpr int kMapInstrument = 0;
 constexpr int kMapGroup = 0;

@@ -146,3 +146,22 @@ TEST_F(EditorTest, ClosingReleasesNestedSubFramesOnce)
     EXPECT_EQ(inner->getNbViews(), 0);
     inner->forget();
 }
+
+TEST_F(EditorTest, ClosingReleasesASubFrameListedTwiceOnce)
+{
+    TestEditor& editor = openEditor();
+    CModulFrameVk* bank = editor.getSubFrame(kFrameBank);
+    // Made elsewhere: the editor takes over the creating reference.
+    auto* foreign = new CModulFrameVk(0, 0, 10, 10, editor.getFrame(), nullptr, "foreign");
+    bank->remember();
+    foreign->remember();
+    EXPECT_TRUE(editor.storeSubFrame(10, bank));
+    EXPECT_TRUE(editor.storeSubFrame(9, foreign));
+    EXPECT_TRUE(editor.storeSubFrame(8, foreign)); // listed again under a lower id
+    EXPECT_FALSE(editor.storeSubFrame(8, bank));   // the id is taken
+    editor.close();
+    EXPECT_EQ(bank->getNbReference(), 1); // only the test's own references are left
+    EXPECT_EQ(foreign->getNbReference(), 1);
+    bank->forget();
+    foreign->forget();
+}

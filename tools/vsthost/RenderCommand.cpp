@@ -35,7 +35,7 @@ struct OutputCheck {
     long nans = 0;
     long infinities = 0;
     long denormals = 0;
-    long onset = -1;  // first frame above kOnsetLevel
+    long onset = -1; // first frame above kOnsetLevel
 
     void add(float sample, long frame)
     {
@@ -55,6 +55,17 @@ struct OutputCheck {
             peak = std::max(peak, static_cast<double>(std::fabs(sample)));
         }
     }
+
+    // Takes in another instance's check: the higher peak, the sums, the earlier onset.
+    void merge(const OutputCheck& other)
+    {
+        peak = std::max(peak, other.peak);
+        nans += other.nans;
+        infinities += other.infinities;
+        denormals += other.denormals;
+        if (other.onset >= 0 && (onset < 0 || other.onset < onset))
+            onset = other.onset;
+    }
 };
 
 bool loadSequence(const Arguments& args, MidiSequence& sequence)
@@ -70,8 +81,8 @@ bool loadSequence(const Arguments& args, MidiSequence& sequence)
     return ok;
 }
 
-std::vector<VstMidiEvent> eventsInBlock(const MidiSequence& sequence, std::size_t& next, long blockStart,
-                                        int frames, double rate)
+std::vector<VstMidiEvent> eventsInBlock(const MidiSequence& sequence, std::size_t& next, long blockStart, int frames,
+                                        double rate)
 {
     std::vector<VstMidiEvent> events;
     while (next < sequence.events.size()) {
@@ -133,52 +144,75 @@ double decibels(double peak)
     return peak > 0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
 }
 
-}  // namespace
+// What the command line asks of the render, checked before anything is loaded.
+struct RenderOptions {
+    std::string outPath;
+    double rate = kDefaultRate;
+    int block = static_cast<int>(kDefaultBlock);
+    int instanceCount = 1;
+    int mainsCycles = 0;
+    bool withOpen = true;
+    bool pcm16 = false;
+};
 
-int runRender(const Arguments& args)
+// False, with the usage line printed, when an option is missing or out of range.
+bool readOptions(const Arguments& args, RenderOptions& options)
 {
-    const std::string outPath = args.option("out");
-    const double rate = args.number("rate", kDefaultRate);
-    const int block = static_cast<int>(args.number("block", kDefaultBlock));
-    const int instanceCount = static_cast<int>(args.number("instances", 1));
-    const int mainsCycles = std::max(0, static_cast<int>(args.number("mains-cycles", 0)));
-    if (outPath.empty() || rate <= 0 || block < 1 || block > kMaxBlock || instanceCount < 1 ||
-        instanceCount > kMaxInstances) {
+    options.outPath = args.option("out");
+    options.rate = args.number("rate", kDefaultRate);
+    options.block = static_cast<int>(args.number("block", kDefaultBlock));
+    options.instanceCount = static_cast<int>(args.number("instances", 1));
+    options.mainsCycles = std::max(0, static_cast<int>(args.number("mains-cycles", 0)));
+    options.withOpen = !args.flag("skip-open");
+    options.pcm16 = args.flag("pcm16");
+    if (options.outPath.empty() || options.rate <= 0 || options.block < 1 || options.block > kMaxBlock ||
+        options.instanceCount < 1 || options.instanceCount > kMaxInstances) {
         std::fprintf(stderr, "vsthost: render needs --out, a positive --rate, --block 1..%d and --instances 1..%d\n",
                      kMaxBlock, kMaxInstances);
-        return 2;
+        return false;
     }
-    MidiSequence sequence;
-    if (!loadSequence(args, sequence))
-        return 1;
-    const double seconds = args.number("seconds", sequence.endSeconds + args.number("tail", kDefaultTail));
-    const long totalFrames = std::max(0L, std::lround(seconds * rate));
+    return true;
+}
 
-    PluginLibrary library;
-    if (!loadPluginLibrary(args, library))
-        return 1;
-    HostCallback& host = HostCallback::instance();
-    host.setTransport(rate, args.number("tempo", sequence.firstTempo), 4, 4);
-    host.setPosition(0.0, false);
-    std::vector<RenderTarget> targets(static_cast<std::size_t>(instanceCount));
+// The given --seconds, else the sequence and a tail.
+long renderLength(const Arguments& args, const MidiSequence& sequence, double rate)
+{
+    const double seconds = args.number("seconds", sequence.endSeconds + args.number("tail", kDefaultTail));
+    return std::max(0L, std::lround(seconds * rate));
+}
+
+// Creates and starts one plug-in instance per target; false, with the reason
+// printed, when the plug-in refuses (the instances started so far stay).
+bool startInstances(const PluginLibrary& library, const RenderOptions& options, std::vector<RenderTarget>& targets)
+{
     for (RenderTarget& target : targets) {
         AEffect* effect = PluginInstance::create(library.preferredEntry());
         if (effect == nullptr) {
             std::fprintf(stderr, "vsthost: plug-in refused to start\n");
-            return 1;
+            return false;
         }
         target.plugin = std::make_unique<PluginInstance>(effect);
-        target.plugin->start(rate, block, !args.flag("skip-open"));
-        target.allocate(block);
+        target.plugin->start(options.rate, options.block, options.withOpen);
+        target.allocate(options.block);
     }
-    host.setProcessLevel(2);
+    return true;
+}
 
+using Recording = std::vector<std::vector<float>>; // per channel
+
+// Plays the sequence through every target block by block, mains cycled at
+// even spacing, the user-interface thread's idle between blocks; returns the
+// first target's output.
+Recording play(std::vector<RenderTarget>& targets, const MidiSequence& sequence, const RenderOptions& options,
+               long totalFrames)
+{
+    HostCallback& host = HostCallback::instance();
     RenderTarget& first = targets.front();
-    std::vector<std::vector<float>> recorded(first.outputs.size());
-    const long cycleSpacing = totalFrames / (mainsCycles + 1);
-    long nextCycle = mainsCycles > 0 ? cycleSpacing : totalFrames;
-    for (long position = 0; position < totalFrames; position += block) {
-        const int frames = static_cast<int>(std::min<long>(block, totalFrames - position));
+    Recording recorded(first.outputs.size());
+    const long cycleSpacing = totalFrames / (options.mainsCycles + 1);
+    long nextCycle = options.mainsCycles > 0 ? cycleSpacing : totalFrames;
+    for (long position = 0; position < totalFrames; position += options.block) {
+        const int frames = static_cast<int>(std::min<long>(options.block, totalFrames - position));
         if (position >= nextCycle) {
             for (RenderTarget& target : targets)
                 target.plugin->cycleMains();
@@ -186,42 +220,75 @@ int runRender(const Arguments& args)
         }
         host.setPosition(static_cast<double>(position), true);
         for (RenderTarget& target : targets)
-            target.renderBlock(eventsInBlock(sequence, target.nextEvent, position, frames, rate), frames);
+            target.renderBlock(eventsInBlock(sequence, target.nextEvent, position, frames, options.rate), frames);
         for (std::size_t c = 0; c < recorded.size(); ++c)
             recorded[c].insert(recorded[c].end(), first.outputs[c].begin(), first.outputs[c].begin() + frames);
-        // The host's user-interface thread idles between blocks.
         for (RenderTarget& target : targets)
             target.plugin->dispatch(effIdle);
     }
-    host.setProcessLevel(1);
-    // Closed out of creation order: odd instances first, then even ones.
+    return recorded;
+}
+
+// Closed out of creation order: odd instances first, then even ones.
+void closeInstances(std::vector<RenderTarget>& targets)
+{
     for (int parity : {1, 0}) {
         for (std::size_t i = 0; i < targets.size(); ++i) {
             if (static_cast<int>(i % 2) == parity)
                 targets[i].plugin->close();
         }
     }
+}
 
-    if (!recorded.empty() && !writeWavFile(outPath, recorded, static_cast<int>(rate), args.flag("pcm16"))) {
-        std::fprintf(stderr, "vsthost: cannot write %s\n", outPath.c_str());
-        return 1;
-    }
+// Prints each instance's check (when there are several) and the summary;
+// the exit code: 3 when any output held a NaN or an infinity.
+int report(const std::vector<RenderTarget>& targets, const RenderOptions& options, long totalFrames)
+{
     OutputCheck all;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const OutputCheck& check = targets[i].check;
         if (targets.size() > 1)
             std::printf("instance %zu: peak %.6f nan %ld inf %ld denormal %ld\n", i, check.peak, check.nans,
                         check.infinities, check.denormals);
-        all.peak = std::max(all.peak, check.peak);
-        all.nans += check.nans;
-        all.infinities += check.infinities;
-        all.denormals += check.denormals;
-        if (check.onset >= 0 && (all.onset < 0 || check.onset < all.onset))
-            all.onset = check.onset;
+        all.merge(check);
     }
-    std::printf("rendered %ld frames at %.0f Hz in blocks of %d to %s\n", totalFrames, rate, block, outPath.c_str());
+    std::printf("rendered %ld frames at %.0f Hz in blocks of %d to %s\n", totalFrames, options.rate, options.block,
+                options.outPath.c_str());
     std::printf("peak %.6f (%.1f dBFS) nan %ld inf %ld denormal %ld midi-out %d\n", all.peak, decibels(all.peak),
-                all.nans, all.infinities, all.denormals, host.midiEventsOut.load());
+                all.nans, all.infinities, all.denormals, HostCallback::instance().midiEventsOut.load());
     std::printf("onset frame %ld\n", all.onset);
     return all.nans == 0 && all.infinities == 0 ? 0 : 3;
+}
+
+} // namespace
+
+int runRender(const Arguments& args)
+{
+    RenderOptions options;
+    if (!readOptions(args, options))
+        return 2;
+    MidiSequence sequence;
+    if (!loadSequence(args, sequence))
+        return 1;
+    const long totalFrames = renderLength(args, sequence, options.rate);
+
+    PluginLibrary library;
+    if (!loadPluginLibrary(args, library))
+        return 1;
+    HostCallback& host = HostCallback::instance();
+    host.setTransport(options.rate, args.number("tempo", sequence.firstTempo), 4, 4);
+    host.setPosition(0.0, false);
+    std::vector<RenderTarget> targets(static_cast<std::size_t>(options.instanceCount));
+    if (!startInstances(library, options, targets))
+        return 1;
+    host.setProcessLevel(2);
+    const Recording recorded = play(targets, sequence, options, totalFrames);
+    host.setProcessLevel(1);
+    closeInstances(targets);
+
+    if (!recorded.empty() && !writeWavFile(options.outPath, recorded, static_cast<int>(options.rate), options.pcm16)) {
+        std::fprintf(stderr, "vsthost: cannot write %s\n", options.outPath.c_str());
+        return 1;
+    }
+    return report(targets, options, totalFrames);
 }
