@@ -96,11 +96,11 @@ function(morva_add_gtest name)
     morva_register_test(${name} "${T_GUI}" ${_cmd})
 endfunction()
 
-# morva_add_command_test(<name> [GUI] [THREADED] COMMAND ... [PASS_REGEX re] [FAIL_REGEX re])
+# morva_add_command_test(<name> [GUI] [THREADED] [TIMEOUT s] COMMAND ... [PASS_REGEX re] [FAIL_REGEX re])
 # THREADED: the command runs several threads; the thread sanitizer tree runs
 # it once the targets it names are added to morva_tsan_checks.
 function(morva_add_command_test name)
-    cmake_parse_arguments(T "GUI;NO_WINE;THREADED" "" "COMMAND;PASS_REGEX;FAIL_REGEX" ${ARGN})
+    cmake_parse_arguments(T "GUI;NO_WINE;THREADED" "TIMEOUT" "COMMAND;PASS_REGEX;FAIL_REGEX" ${ARGN})
     morva_test_wanted(_wanted "${T_THREADED}")
     if(NOT _wanted)
         return()
@@ -116,6 +116,9 @@ function(morva_add_command_test name)
     endif()
     if(T_FAIL_REGEX)
         set_tests_properties(${name}.${MORVA_FLAVOUR} PROPERTIES FAIL_REGULAR_EXPRESSION "${T_FAIL_REGEX}")
+    endif()
+    if(T_TIMEOUT)
+        set_tests_properties(${name}.${MORVA_FLAVOUR} PROPERTIES TIMEOUT ${T_TIMEOUT})
     endif()
 endfunction()
 
