@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/SafeDivide.h"
+#include "framework/SafeDivide.h"
 #include "foundation/LineReader.h"
 #include "foundation/Path.h"
 #include "foundation/UserFile.h"

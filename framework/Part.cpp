@@ -6,7 +6,7 @@
 #include <new>
 #include <thread>
 
-#include "engine/SafeDivide.h"
+#include "framework/SafeDivide.h"
 
 namespace {
 

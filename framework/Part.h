@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/voice/Note.h"
+#include "framework/Note.h"
 #include "framework/ChunkSection.h"
 #include "framework/ModuleHost.h"
 #include "framework/ParaSet.h"

@@ -3,7 +3,7 @@
 #include "engine/effects/FilterLanes.h"
 #include "engine/effects/FilterTypes.h"
 
-#include "engine/SafeDivide.h"
+#include "framework/SafeDivide.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/effects/LimiterKernel.h"
 
-#include "engine/SafeDivide.h"
+#include "framework/SafeDivide.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/modulators/EnvADSFR.h"
 
-#include "engine/SafeDivide.h"
+#include "framework/SafeDivide.h"
 #include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
 

@@ -1,6 +1,6 @@
 #include "engine/modulators/LFOSimp.h"
 
-#include "engine/SafeDivide.h"
+#include "framework/SafeDivide.h"
 #include "engine/modulators/NoteLength.h"
 #include "framework/ParaRows.h"
 #include "foundation/Random.h"

@@ -1,6 +1,6 @@
 #include "engine/modulators/NoteLength.h"
 
-#include "engine/SafeDivide.h"
+#include "framework/SafeDivide.h"
 
 constexpr NoteLength kNoteLengths[kNoteLengthCount] = {
     {-12, "16/1*", 96.0},   {-11, "16/1", 64.0},    {-10, "16/1T", 42.6666},  {-9, "8/1*", 48.0},

@@ -27,7 +27,7 @@
 
 #include "engine/voice/InstrumentHost.h"
 #include "engine/voice/MidiQueue.h"
-#include "engine/voice/Note.h"
+#include "framework/Note.h"
 #include "foundation/Lock.h"
 #include "foundation/Relaxed.h"
 #include "framework/Part.h"

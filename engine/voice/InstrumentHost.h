@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/voice/Note.h"
+#include "framework/Note.h"
 #include "framework/ModuleHost.h"
 
 class Instrument_c;

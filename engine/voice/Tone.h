@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "engine/voice/InstrumentHost.h"
-#include "engine/voice/Note.h"
+#include "framework/Note.h"
 #include "framework/Part.h"
 
 class InBuffer2_c;

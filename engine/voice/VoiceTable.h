@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "engine/voice/Note.h"
+#include "framework/Note.h"
 
 class Instrument_c;
 

@@ -11,7 +11,7 @@
 #include <array>
 
 #include "engine/voice/InstrumentHost.h"
-#include "engine/voice/Note.h"
+#include "framework/Note.h"
 #include "engine/voice/VoiceTable.h"
 
 class StolenVoices {

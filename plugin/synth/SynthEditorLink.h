@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "engine/voice/Note.h"
+#include "framework/Note.h"
 
 // Data handed along with a group edit (Synth::groupEdit); the editor's
 // controls pass a GroupDeltaValue_c.

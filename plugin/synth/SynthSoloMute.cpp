@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/SafeDivide.h"
+#include "framework/SafeDivide.h"
 #include "foundation/Random.h"
 #include "plugin/synth/Synth.h"
 

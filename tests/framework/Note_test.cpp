@@ -1,4 +1,4 @@
-#include "engine/voice/Note.h"
+#include "framework/Note.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/SafeDivide.h"
+#include "framework/SafeDivide.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/SafeDivide.h"
+#include "framework/SafeDivide.h"
 
 namespace {
 constexpr float kFloatStandIn = 1e9f;

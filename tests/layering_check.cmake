@@ -1,0 +1,43 @@
+# Each layer includes only from itself and the layers below it:
+#   foundation < framework < engine < plugin, and vstgui < editor beside them.
+# Two seams are part of the design: the GUI framework's editor base derives
+# from the effect shell's editor record (plugin/vst), and the product's
+# Windows factory makes the product editor (editor/).
+#   cmake -DROOT=<source tree> -P layering_check.cmake
+cmake_minimum_required(VERSION 3.25)
+set(allowed_foundation foundation)
+set(allowed_framework foundation framework)
+set(allowed_engine foundation framework engine)
+set(allowed_plugin foundation framework engine plugin)
+set(allowed_vstgui vstgui plugin/vst)
+set(allowed_editor foundation framework engine plugin vstgui editor resources)
+set(seams "plugin/product/win32/MorvaEditorFactory.cpp:editor")
+
+set(faults "")
+foreach(layer foundation framework engine plugin vstgui editor)
+    file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp")
+    foreach(source IN LISTS sources)
+        file(STRINGS "${ROOT}/${source}" includes REGEX "^#include \"[a-z]+/")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" target "${line}")
+            set(ok FALSE)
+            foreach(prefix IN LISTS allowed_${layer})
+                string(FIND "${target}" "${prefix}/" at)
+                if(at EQUAL 0)
+                    set(ok TRUE)
+                endif()
+            endforeach()
+            string(REGEX REPLACE "/.*" "" target_layer "${target}")
+            if("${source}:${target_layer}" IN_LIST seams)
+                set(ok TRUE)
+            endif()
+            if(NOT ok)
+                string(APPEND faults "\n  ${source} includes ${target}")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(faults)
+    message(FATAL_ERROR "a layer reaches up:${faults}")
+endif()
+message("layers: every include stays within its layer or below")
