@@ -44,3 +44,12 @@ public:
     int aux = -1;
     OnSet onSet = nullptr;
 };
+
+// What a host-parameter lookup found: the module, its parameter and the
+// instance (module null, para and instance -1 when nothing was found).
+struct ParaTarget {
+    Part_c* module = nullptr;
+    int para = -1;
+    int instance = -1;
+    bool found = false;
+};

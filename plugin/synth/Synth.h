@@ -400,10 +400,8 @@ public:
     // Module, parameter and instance behind binding `index` (a binding of
     // instance -1 answers the current instrument); false when unmapped.
     virtual bool findPara(int index, Part_c*& module, int& para, int& instance);
-    bool lookupPara(int index, Part_c*& module, int& para, int& instance)
-    {
-        return findPara(index, module, para, instance);
-    }
+    // findPara's answer as one value.
+    ParaTarget lookupPara(int index);
     // Reads through the binding's parameter; 0 (null) when unmapped.
     Parameter_c* getParaPtr(int index);
     int getParaValue(int index);
@@ -903,6 +901,8 @@ protected:
     // Instances of the module's row that belong to the instrument.
     void updateRow(int code, int instance, Part_c* module, int para);
     void deferRedraw();
+    // True for a host index the host is told about (its binding is below the visible count).
+    bool isHostVisible(int hostIndex) const;
     // The binding of host index h and its instrument; -1 when refused.
     int bindingOf(int hostIndex, int& instrument) const;
     int instanceOf(const EPAS_c& binding, int instrument) const;

@@ -135,12 +135,10 @@ void Synth::runIdleCmd(const CmdRecord& record)
         redrawAll();
         return;
     case kCmdSetHostPara: {
-        Part_c* module = nullptr;
-        int para = -1;
-        int instance = -1;
-        if (findPara(record.a, module, para, instance) && module != nullptr) {
-            module->setValue(instance, para, record.b);
-            onParaChanged(instance, module, para);
+        const ParaTarget target = lookupPara(record.a);
+        if (target.found && target.module != nullptr) {
+            target.module->setValue(target.instance, target.para, record.b);
+            onParaChanged(target.instance, target.module, target.para);
             redrawPara(record.a, 1, false);
         }
         return;

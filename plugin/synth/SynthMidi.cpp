@@ -225,21 +225,21 @@ void Synth::applyController(int channel, int controller, int value)
     while (ecs.nextAssignment(channel, controller, value, position, match)) {
         if (match.type == ECS2_c::kTypeSelector)
             continue;
-        Part_c* module = nullptr;
-        int para = -1;
-        int instance = -1;
-        if (!lookupPara(match.parameter, module, para, instance))
+        const ParaTarget target = lookupPara(match.parameter);
+        if (!target.found)
             return;
-        float target = 0.0f;
+        float normalized = 0.0f;
         if (match.type == ECS2_c::kTypeControl) {
-            target = ecs.ccToNorm(position, match.inverted ? kDataMask - value : value);
+            normalized = ecs.ccToNorm(position, match.inverted ? kDataMask - value : value);
         } else {
             const int direction = match.type == ECS2_c::kTypeIncrement ? 1 : -1;
-            target = ecs.paraFromNorm(position, steppedValue(*module, instance, para, direction, match.acceleration));
+            normalized = ecs.paraFromNorm(
+                position, steppedValue(*target.module, target.instance, target.para, direction, match.acceleration));
         }
-        moduleSet(match.parameter, module, instance, para, target, true, SetContext::AudioThread);
+        moduleSet(match.parameter, target.module, target.instance, target.para, normalized, true,
+                  SetContext::AudioThread);
         if (const EPAS_c* entry = getBinding(match.parameter); entry != nullptr && entry->onSet != nullptr)
-            entry->onSet(*this, match.parameter, module, para);
+            entry->onSet(*this, match.parameter, target.module, target.para);
     }
 }
 

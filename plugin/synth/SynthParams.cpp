@@ -83,6 +83,11 @@ int Synth::bindingOf(int hostIndex, int& instrument) const
     return binding;
 }
 
+bool Synth::isHostVisible(int hostIndex) const
+{
+    return hostIndex >= 0 && config.stride > 0 && hostIndex % config.stride < config.visibleParameters;
+}
+
 int Synth::instanceOf(const EPAS_c& binding, int instrument) const
 {
     return binding.instance >= 0 ? binding.instance : instrument;
@@ -102,6 +107,13 @@ bool Synth::findPara(int index, Part_c*& module, int& para, int& instance)
     para = binding.para;
     instance = instanceOf(binding, clampInstrument(currentInstrument));
     return true;
+}
+
+ParaTarget Synth::lookupPara(int index)
+{
+    ParaTarget target;
+    target.found = findPara(index, target.module, target.para, target.instance);
+    return target;
 }
 
 const EPAS_c* Synth::getBinding(int index) const
@@ -125,9 +137,7 @@ bool Synth::fillPara(int index, const char* name, int instanceCode, Part_c* modu
 
 void Synth::setParameter(VstInt32 index, float value)
 {
-    if (index < 0 || config.stride <= 0 || !std::isfinite(value))
-        return;
-    if (index % config.stride >= config.visibleParameters)
+    if (!isHostVisible(index) || !std::isfinite(value))
         return;
     // Samplitude sends stale values before it plays.
     if (hostKind == kHostSamplitude && framesProcessed.load() == 0)
@@ -199,35 +209,35 @@ void Synth::getParameterDisplay(VstInt32 index, char* text)
 
 bool Synth::beginEdit(VstInt32 index)
 {
-    if (index < 0 || config.stride <= 0 || index % config.stride >= config.visibleParameters)
+    if (!isHostVisible(index))
         return false;
     return AudioEffectX::beginEdit(index);
 }
 
 bool Synth::endEdit(VstInt32 index)
 {
-    if (index < 0 || config.stride <= 0 || index % config.stride >= config.visibleParameters)
+    if (!isHostVisible(index))
         return false;
     return AudioEffectX::endEdit(index);
 }
 
 void Synth::setParameterAutomated(VstInt32 index, float value)
 {
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (index < 0 || index >= getBindingCount() || !findPara(index, module, para, instance))
+    if (index < 0 || index >= getBindingCount())
         return;
-    const int target = index + config.stride * std::max(instance, 0);
+    const ParaTarget found = lookupPara(index);
+    if (!found.found)
+        return;
+    const int target = index + config.stride * std::max(found.instance, 0);
     const bool soloOrMute =
-        module == &synGloIns && (para == SynGloIns_c::kSolo || para == SynGloIns_c::kMute);
+        found.module == &synGloIns && (found.para == SynGloIns_c::kSolo || found.para == SynGloIns_c::kMute);
     if (soloOrMute)
         applyPara(target, value, false);
     else if (index >= config.visibleParameters)
         applyPara(target, value, true);
     else
         AudioEffectX::setParameterAutomated(target, value);
-    if (module != &synGlo && module != &sysGlo)
+    if (found.module != &synGlo && found.module != &sysGlo)
         selectBindingInstrument(paraTable[static_cast<std::size_t>(index)]);
     showParaInfo(index);
 }
@@ -256,10 +266,8 @@ float Synth::getEditParameter(int index)
 
 Parameter_c* Synth::getParaPtr(int index)
 {
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    return findPara(index, module, para, instance) ? module->getPara(instance, para) : nullptr;
+    const ParaTarget target = lookupPara(index);
+    return target.found ? target.module->getPara(target.instance, target.para) : nullptr;
 }
 
 int Synth::getParaValue(int index)
@@ -310,42 +318,34 @@ void Synth::getParaText(int index, std::string& out)
     if (!openFlag.load())
         open();
     out = kUnmappedText;
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (config.stride > 0 && index >= 0 && findPara(index % config.stride, module, para, instance))
-        module->getDisplay(instance, para, out);
+    if (config.stride <= 0 || index < 0)
+        return;
+    if (const ParaTarget target = lookupPara(index % config.stride); target.found)
+        target.module->getDisplay(target.instance, target.para, out);
 }
 
 void Synth::getParaStoreText(int index, std::string& out)
 {
     out = kUnmappedText;
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (findPara(index, module, para, instance))
-        module->valueToStore(instance, para, out);
+    if (const ParaTarget target = lookupPara(index); target.found)
+        target.module->valueToStore(target.instance, target.para, out);
 }
 
 void Synth::getParaValueText(int index, std::string& out)
 {
     out = kUnmappedText;
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (!findPara(index, module, para, instance))
+    const ParaTarget target = lookupPara(index);
+    if (!target.found)
         return;
     Path_c text;
-    module->valueToString(instance, para, text);
+    target.module->valueToString(target.instance, target.para, text);
     out = text.getText();
 }
 
 float Synth::getParaStep(int index, int direction)
 {
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    return findPara(index, module, para, instance) ? module->getStep(instance, para, direction) : 0.0f;
+    const ParaTarget target = lookupPara(index);
+    return target.found ? target.module->getStep(target.instance, target.para, direction) : 0.0f;
 }
 
 bool Synth::isParaExcluded(int index) const
@@ -364,12 +364,10 @@ int Synth::getParaAux(int index) const
 
 bool Synth::setParaValue(int index, int value)
 {
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (!findPara(index, module, para, instance))
+    const ParaTarget target = lookupPara(index);
+    if (!target.found)
         return false;
-    module->setValue(instance, para, value);
+    target.module->setValue(target.instance, target.para, value);
     return true;
 }
 
@@ -450,16 +448,14 @@ bool Synth::setsOnUserInterfaceOnly(const Part_c* module) const
 
 void Synth::setParaFromString(int index, const std::string& text)
 {
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (!findPara(index, module, para, instance))
+    const ParaTarget target = lookupPara(index);
+    if (!target.found)
         return;
-    ProgramSetScope scope(*this, module, instance, LockHolder_c::Wait::Timed);
+    ProgramSetScope scope(*this, target.module, target.instance, LockHolder_c::Wait::Timed);
     if (!scope.isEntered())
         return;
-    module->setFromString2(instance, para, text);
-    paraChangeNotice(index, paraTable[static_cast<std::size_t>(index)], instance);
+    target.module->setFromString2(target.instance, target.para, text);
+    paraChangeNotice(index, paraTable[static_cast<std::size_t>(index)], target.instance);
 }
 
 void Synth::setParaText(int hostIndex, const std::string& text)
