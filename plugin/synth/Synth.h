@@ -88,6 +88,25 @@ struct SynthConfig {
     bool settingsPathFlag = true;
 };
 
+// What a state chunk holds: the program and effect program slots (first to
+// last, inclusive; their sections are numbered from the first) and the
+// settings stored once.
+struct ChunkScope {
+    int firstProgram = 0;
+    int lastProgram = -1;
+    int firstFxProgram = 0;
+    int lastFxProgram = -1;
+    bool withGlobalSettings = true; // the synth-wide settings section
+    bool withGlobalRows = true;     // every module row stored once per instance
+    bool withTuning = true;
+
+    // The whole state: every program and effect program slot, every setting.
+    static ChunkScope wholeState(int programs, int fxPrograms)
+    {
+        return ChunkScope{0, programs - 1, 0, fxPrograms - 1};
+    }
+};
+
 // One row of the module table: the instances of one module class.
 struct ModuleRow {
     static constexpr std::int32_t kFreeTypeId = makeTypeId(' ', ' ', ' ', ' ');
@@ -548,8 +567,7 @@ public:
     // True for an unread program section that is skipped without a message.
     virtual bool ignoreFormatMismatch(std::int32_t /*tag*/, int /*order*/) { return false; }
     // Writes the state into the chunk buffer; the bytes written, 0 for no chunk.
-    int buildChunk(unsigned char*& data, int start, int end, int first, int last, bool withGlobal, bool withKind2Rows,
-                   bool withTuning);
+    int buildChunk(unsigned char*& data, const ChunkScope& scope);
     // Reads a bank's sections; size, or 0 when a settings set is missing.
     int loadBank(const unsigned char* data, int size, int programBase, int fxBase, bool firstOnly);
     // True when a bank is damaged: its chain of sections, or the chain of a
@@ -730,12 +748,19 @@ protected:
     // Bytes read of one program section; negative when the recall stops.
     int readProgramSection(const unsigned char* section, const SectionHeader& header, int available, int slot,
                            int kind);
-    std::int64_t chunkTotal(int start, int end, int first, int last, bool withGlobal, bool withKind2Rows,
-                            bool withTuning);
+    // The sections of a chunk, sized or written (SynthChunk.cpp); false when it makes no chunk.
+    class ChunkSink;
+    bool walkChunk(const ChunkScope& scope, ChunkSink& sink);
+    // The slot's stored block; null when there is none.
+    const MemC_c* storedBlock(int slot, int kind);
     // The program and effect program slots that a bank load recalled (SynthChunk.cpp).
     struct BankRecalls;
-    int readBankSection(const unsigned char* section, const SectionHeader& header, int programBase, int fxBase,
-                        bool firstOnly, BankRecalls& recalled);
+    // After one bank section: the next one, the load failing (a settings
+    // set is missing: it answers 0), or the reading stopping (an unknown
+    // section, its message shown).
+    enum class BankSectionRead { next, failLoad, stopLoad };
+    BankSectionRead readBankSection(const unsigned char* section, const SectionHeader& header, int programBase,
+                                    int fxBase, bool firstOnly, BankRecalls& recalled);
     // A slot that a bank left at its defaults gets the reactions a recall
     // gives, so that its derived values are the ones its own chunk recalls.
     void refreshUnrecalledPrograms(const BankRecalls& recalled);

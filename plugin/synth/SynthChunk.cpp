@@ -45,9 +45,9 @@ void showBankError(const SectionHeader& header)
 // A block as a 'PROG' or 'FXPG' section at out.
 int writeBlockSection(unsigned char* out, std::int32_t tag, int order, const MemC_c& block)
 {
-    writeLe32(out, tag);
-    writeLe32(out + 4, block.getSize() + kSectionHeaderBytes);
-    writeLe32(out + 8, order);
+    writeLe32(out + kSectionTagOffset, tag);
+    writeLe32(out + kSectionSizeOffset, block.getSize() + kSectionHeaderBytes);
+    writeLe32(out + kSectionOrderOffset, order);
     std::memcpy(out + kSectionHeaderBytes, block.getData(), static_cast<std::size_t>(block.getSize()));
     return block.getSize() + kSectionHeaderBytes;
 }
@@ -86,7 +86,7 @@ bool Synth::findBankDamage(const unsigned char* data, std::int64_t size, Section
                 return true;
             }
         }
-        pos += header.size / 4 * 4;
+        pos += sectionStride(header.size);
     }
     return false;
 }
@@ -110,7 +110,7 @@ Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
                 *data = block;
         } else {
             unsigned char* bytes = nullptr;
-            size = buildChunk(bytes, 0, config.storedPrograms - 1, 0, config.storedFxPrograms - 1, true, true, true);
+            size = buildChunk(bytes, ChunkScope::wholeState(config.storedPrograms, config.storedFxPrograms));
             if (size > 0)
                 *data = bytes;
         }
@@ -121,57 +121,105 @@ Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
     return size;
 }
 
-std::int64_t Synth::chunkTotal(int start, int end, int first, int last, bool withGlobal, bool withKind2Rows,
-                               bool withTuning)
+// One walk over a chunk's sections serves both passes: sizing (no buffer)
+// adds up what each section takes, writing puts the sections into the buffer.
+class Synth::ChunkSink {
+public:
+    // What a block that holds no bytes does to the chunk being written; the
+    // sizing pass counts its header all the same.
+    enum class EmptyBlock { endsChunk, leftOut };
+
+    ChunkSink() = default;
+    ChunkSink(unsigned char* out, std::int64_t capacity) : out(out), capacity(capacity) {}
+
+    std::int64_t size() const { return pos; }
+
+    // Set `set` of a parameter set as a section; kOwnOrder keeps the set's
+    // own order word. False (no chunk) for a missing parameter set.
+    static constexpr int kOwnOrder = -1;
+    bool addParaSection(ParaSet_c* paras, int set, int order = kOwnOrder)
+    {
+        if (paras == nullptr)
+            return false;
+        if (out == nullptr) {
+            pos += paras->getChunkSizeAll(set);
+            return true;
+        }
+        const int n = paras->writeChunkAll(out + pos, set, static_cast<int>(capacity - pos));
+        if (n > 0 && order != kOwnOrder)
+            writeLe32(out + pos + kSectionOrderOffset, order);
+        pos += n;
+        return true;
+    }
+
+    // A stored block (null: none) as a section with its own header; false when it ends the chunk.
+    bool addBlockSection(std::int32_t tag, int order, const MemC_c* block, EmptyBlock empty)
+    {
+        if (block == nullptr)
+            return true;
+        if (out == nullptr) {
+            pos += kSectionHeaderBytes + block->getSize();
+            return true;
+        }
+        if (block->getSize() <= 0)
+            return empty == EmptyBlock::leftOut;
+        pos += writeBlockSection(out + pos, tag, order, *block);
+        return true;
+    }
+
+private:
+    unsigned char* out = nullptr;
+    std::int64_t capacity = 0;
+    std::int64_t pos = 0;
+};
+
+bool Synth::walkChunk(const ChunkScope& scope, ChunkSink& sink)
 {
-    ParaSet_c* globalSet = synGlo.getParaSet();
-    ParaSet_c* instrumentSet = synGloIns.getParaSet();
-    std::int64_t total = 0;
-    if (withGlobal) {
-        if (globalSet == nullptr)
-            return 0;
-        total += globalSet->getChunkSizeAll(0);
+    if (scope.withGlobalSettings && !sink.addParaSection(synGlo.getParaSet(), 0))
+        return false;
+    for (int i = scope.firstProgram; i <= scope.lastProgram; ++i) {
+        if (!sink.addParaSection(synGloIns.getParaSet(), i, i - scope.firstProgram))
+            return false;
     }
-    for (int i = start; i <= end; ++i) {
-        if (instrumentSet == nullptr)
-            return 0;
-        total += instrumentSet->getChunkSizeAll(i);
-    }
-    for (int r = kFirstProductRow; withKind2Rows && r < rowCount; ++r) {
+    for (int r = kFirstProductRow; scope.withGlobalRows && r < rowCount; ++r) {
         const ModuleRow& row = rows[static_cast<std::size_t>(r)];
         if (row.storageKind == kStoreGlobal && row.paraSet != nullptr)
-            total += row.paraSet->getChunkSizeAll(0);
+            sink.addParaSection(row.paraSet, 0);
     }
-    if (withTuning) {
-        if (tuning.getParaSet() == nullptr)
-            return 0;
-        total += tuning.getParaSet()->getChunkSizeAll(0);
+    if (scope.withTuning && !sink.addParaSection(tuning.getParaSet(), 0, 0))
+        return false;
+    for (int j = scope.firstProgram; j <= scope.lastProgram; ++j) {
+        const MemC_c* block = storedBlock(j, kStorePerProgram);
+        if (!sink.addBlockSection(kTagProgram, j - scope.firstProgram, block, ChunkSink::EmptyBlock::endsChunk))
+            return false;
     }
-    for (int j = start; j <= end; ++j) {
-        std::unique_ptr<MemC_c>* block = programBlock(j, kStorePerProgram);
-        if (block != nullptr && *block != nullptr)
-            total += kSectionHeaderBytes + (*block)->getSize();
+    for (int k = scope.firstFxProgram; k <= scope.lastFxProgram; ++k) {
+        const MemC_c* block = storedBlock(k, kStorePerFxProgram);
+        sink.addBlockSection(kTagFxProgram, k - scope.firstFxProgram, block, ChunkSink::EmptyBlock::leftOut);
     }
-    for (int k = first; k <= last; ++k) {
-        std::unique_ptr<MemC_c>* block = programBlock(k, kStorePerFxProgram);
-        if (block != nullptr && *block != nullptr)
-            total += kSectionHeaderBytes + (*block)->getSize();
-    }
-    return total;
+    return true;
 }
 
-int Synth::buildChunk(unsigned char*& data, int start, int end, int first, int last, bool withGlobal,
-                      bool withKind2Rows, bool withTuning)
+const MemC_c* Synth::storedBlock(int slot, int kind)
+{
+    std::unique_ptr<MemC_c>* block = programBlock(slot, kind);
+    return block != nullptr ? block->get() : nullptr;
+}
+
+int Synth::buildChunk(unsigned char*& data, const ChunkScope& scope)
 {
     data = nullptr;
     // Stored the way a program chunk is, so that the product stamps its
     // programs alike and each 'PROG' body equals that program's chunk.
     void* ignored = nullptr;
-    for (int j = start; j <= end; ++j)
+    for (int j = scope.firstProgram; j <= scope.lastProgram; ++j)
         getProgramData(j, &ignored);
-    for (int k = first; k <= last; ++k)
+    for (int k = scope.firstFxProgram; k <= scope.lastFxProgram; ++k)
         getFxProgramData(k, &ignored);
-    const std::int64_t total = chunkTotal(start, end, first, last, withGlobal, withKind2Rows, withTuning);
+    ChunkSink sizing;
+    if (!walkChunk(scope, sizing))
+        return 0;
+    const std::int64_t total = sizing.size();
     if (total <= 0 || total >= kChunkCapacity)
         return 0;
     if (chunkBuffer.size() < static_cast<std::size_t>(kChunkCapacity)) {
@@ -182,82 +230,48 @@ int Synth::buildChunk(unsigned char*& data, int start, int end, int first, int l
             return 0;
         }
     }
-    unsigned char* out = chunkBuffer.data();
-    const int capacity = static_cast<int>(total);
-    int pos = 0;
-    if (withGlobal)
-        pos += synGlo.getParaSet()->writeChunkAll(out + pos, 0, capacity - pos);
-    for (int i = start; i <= end; ++i) {
-        const int n = synGloIns.getParaSet()->writeChunkAll(out + pos, i, capacity - pos);
-        if (n > 0)
-            writeLe32(out + pos + 8, i - start);
-        pos += n;
-    }
-    for (int r = kFirstProductRow; withKind2Rows && r < rowCount; ++r) {
-        const ModuleRow& row = rows[static_cast<std::size_t>(r)];
-        if (row.storageKind == kStoreGlobal && row.paraSet != nullptr)
-            pos += row.paraSet->writeChunkAll(out + pos, 0, capacity - pos);
-    }
-    if (withTuning) {
-        const int n = tuning.getParaSet()->writeChunkAll(out + pos, 0, capacity - pos);
-        if (n > 0)
-            writeLe32(out + pos + 8, 0);
-        pos += n;
-    }
-    for (int j = start; j <= end; ++j) {
-        std::unique_ptr<MemC_c>* block = programBlock(j, kStorePerProgram);
-        if (block == nullptr || *block == nullptr)
-            continue;
-        if ((*block)->getSize() <= 0)
-            return 0;
-        pos += writeBlockSection(out + pos, kTagProgram, j - start, **block);
-    }
-    for (int k = first; k <= last; ++k) {
-        std::unique_ptr<MemC_c>* block = programBlock(k, kStorePerFxProgram);
-        if (block != nullptr && *block != nullptr && (*block)->getSize() > 0)
-            pos += writeBlockSection(out + pos, kTagFxProgram, k - first, **block);
-    }
-    data = out;
-    return pos;
+    ChunkSink writing(chunkBuffer.data(), total);
+    if (!walkChunk(scope, writing))
+        return 0;
+    data = chunkBuffer.data();
+    return static_cast<int>(writing.size());
 }
 
-// One bank section: 1 read or skipped, 0 the load ends with result 0, -1 the
-// load stops on an unknown section.
-int Synth::readBankSection(const unsigned char* section, const SectionHeader& header, int programBase, int fxBase,
-                           bool firstOnly, BankRecalls& recalled)
+Synth::BankSectionRead Synth::readBankSection(const unsigned char* section, const SectionHeader& header,
+                                              int programBase, int fxBase, bool firstOnly, BankRecalls& recalled)
 {
     const unsigned char* body = section + kSectionHeaderBytes;
     const int bodySize = header.size - kSectionHeaderBytes;
     switch (header.tag) {
     case kTagControllers:
     case kTagMidi:
-        return 1;
+        return BankSectionRead::next;
     case kTagFxProgram:
         if (setFxProgramData(fxBase + header.order, body, bodySize) > 0)
             recalled.mark(recalled.fxPrograms, fxBase + header.order);
-        return 1;
+        return BankSectionRead::next;
     case kTagProgram:
         if ((!firstOnly || header.order == 0) &&
             setProgramData(programBase + header.order, body, bodySize, nullptr) > 0)
             recalled.mark(recalled.programs, programBase + header.order);
-        return 1;
+        return BankSectionRead::next;
     case SynGloIns_c::kTypeId: {
         ParaSet_c* set = synGloIns.getParaSet();
         if (set == nullptr)
-            return 0;
+            return BankSectionRead::failLoad;
         // A slot this instance does not have is skipped.
         const int target = programBase + header.order;
         if ((!firstOnly || header.order == 0) && target >= 0 && set->isValidSet(target))
             set->readChunkAll(section, header.size, target, header.size);
-        return 1;
+        return BankSectionRead::next;
     }
     case NoteFreqTable_c::kTypeId: {
         ParaSet_c* set = tuning.getParaSet();
         if (set == nullptr)
-            return 0;
+            return BankSectionRead::failLoad;
         if (set->isValidSet(header.order))
             set->readChunkAll(section, header.size, header.order, header.size);
-        return 1;
+        return BankSectionRead::next;
     }
     default:
         break;
@@ -271,9 +285,9 @@ int Synth::readBankSection(const unsigned char* section, const SectionHeader& he
         }
     }
     if (read)
-        return 1;
+        return BankSectionRead::next;
     showBankError(header);
-    return -1;
+    return BankSectionRead::stopLoad;
 }
 
 int Synth::loadBank(const unsigned char* data, int size, int programBase, int fxBase, bool firstOnly)
@@ -288,12 +302,12 @@ int Synth::loadBank(const unsigned char* data, int size, int programBase, int fx
             showBankError(header);
             break;
         }
-        const int result = readBankSection(data + pos, header, programBase, fxBase, firstOnly, recalled);
-        if (result == 0)
+        const BankSectionRead result = readBankSection(data + pos, header, programBase, fxBase, firstOnly, recalled);
+        if (result == BankSectionRead::failLoad)
             return 0;
-        if (result < 0)
+        if (result == BankSectionRead::stopLoad)
             break;
-        pos += header.size / 4 * 4;
+        pos += static_cast<int>(sectionStride(header.size));
     }
     refreshUnrecalledPrograms(recalled);
     {

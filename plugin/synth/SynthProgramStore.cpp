@@ -341,7 +341,7 @@ void Synth::readPrgSections(int slot, int kind)
         const int consumed = readProgramSection(data + pos, header, size - pos, slot, kind);
         if (consumed < 0)
             return;
-        const std::int64_t step = std::max(header.size, consumed) / 4 * 4;
+        const std::int64_t step = sectionStride(std::max(header.size, consumed));
         if (step >= size - pos)
             return;
         pos += static_cast<int>(step);
