@@ -328,7 +328,7 @@ void ECS2_c::learnControl(int channel, int controller, int v)
         return;
     const bool grouped = groupLearn && target.parameter != lastGroupedPara;
     const int group = grouped ? paras->getValue(0, kActiveGroup) : 0;
-    assign(channel, p.key, target.instrument, learnInverted ? -target.parameter : target.parameter, false, group);
+    assign(channel, p.key, target.instrument, learnInverted ? -target.parameter : target.parameter, kReuseSlot, group);
 }
 
 std::uint64_t ECS2_c::packTarget(LearnTarget target)
@@ -462,7 +462,7 @@ void ECS2_c::reactToMode(int mode)
         return;
     case kModeClearAll:
         setOwn(kOnOff, 0);
-        askAndClear("Clear ECS", "Do you want to clear all Controller Assigments of this instrument?", false);
+        askAndClear("Clear ECS", "Do you want to clear all Controller Assigments of this instrument?", kClearOnly);
         break;
     case kModeLoad:
         setOwn(kOnOff, 0);
@@ -478,7 +478,7 @@ void ECS2_c::reactToMode(int mode)
         break;
     case kModeRestoreFactory:
         setOwn(kOnOff, 0);
-        askAndClear("Restore Factory ECS", "Do you want to restore the ECS factory settings?", true);
+        askAndClear("Restore Factory ECS", "Do you want to restore the ECS factory settings?", kRestoreFactory);
         break;
     default:
         return;

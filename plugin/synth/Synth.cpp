@@ -16,6 +16,8 @@ std::atomic<double> Synth::sHostTempo{120.0};
 namespace {
 
 constexpr float kExpScaleStep = 0.05f;
+// A full reset also clears the instruments' counts of their notes.
+constexpr bool kClearInstrumentCounts = true;
 
 float sSilence[Synth::kSilenceFrames] = {};
 float sSharedLevels[Synth::kLevelTables][Synth::kLevelPairs][2] = {};
@@ -447,7 +449,7 @@ void Synth::resetAll()
             unit->reset();
     }
     allNotesOff(kAllInstruments);
-    voiceTable.reset(true);
+    voiceTable.reset(kClearInstrumentCounts);
     stolenVoices.clear();
     processQueue.cancelNotes();
     inSysex = false;

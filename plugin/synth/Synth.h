@@ -434,7 +434,10 @@ public:
     bool setParaValue(int index, int value);
     // Normalised value of host index `index`: of its own instrument (hostView)
     // or of the current one; 0 when refused or unmapped.
-    float readParameter(int index, bool hostView);
+    // Whose value a read gives: the instrument the host index names, or the
+    // current one (the editor's view).
+    enum class ParaView { hostIndex, currentInstrument };
+    float readParameter(int index, ParaView view);
     virtual float getEditParameter(int index);
     // Display, storable and value texts; "-" when unmapped.
     virtual void getParaText(int index, std::string& out);
@@ -464,6 +467,10 @@ public:
     const std::int16_t* getParaLinks(int index) const;
     void resetLinks();
     void notifyParaChange(int code, int set, Part_c* part, int para) override;
+    // redrawPara's flag that asks for the control at once, and its links switch.
+    static constexpr int kRedrawAtOnce = 1;
+    static constexpr bool kWithLinks = true;
+    static constexpr bool kAlone = false;
     virtual void redrawPara(int index, int flag, bool withLinks);
     void redrawModulePara(Part_c* part, int set, int para) override;
     void redrawAll() override;
@@ -494,6 +501,7 @@ public:
     virtual void applyControllerMap(int instrument, int hostIndex);
     virtual void applyAllControllerMaps();
     // A note for the audio thread (process command 'Q' with editorNote, else 'X').
+    static constexpr bool kEditorNote = true;
     virtual void queueNote(int instrument, NoteC_c note, bool editorNote);
     virtual void playEditorNote(const NoteC_c& note);
     // The instrument's note-on: the instrument's "Choke" rule around startNoteVoice.
@@ -569,7 +577,9 @@ public:
     // Writes the state into the chunk buffer; the bytes written, 0 for no chunk.
     int buildChunk(unsigned char*& data, const ChunkScope& scope);
     // Reads a bank's sections; size, or 0 when a settings set is missing.
-    int loadBank(const unsigned char* data, int size, int programBase, int fxBase, bool firstOnly);
+    // Which of a bank's programs and instrument settings are read.
+    enum class BankPrograms { all, firstOnly };
+    int loadBank(const unsigned char* data, int size, int programBase, int fxBase, BankPrograms programs);
     // True when a bank is damaged: its chain of sections, or the chain of a
     // program inside it, is empty or has a section shorter than its header or
     // running past its end. damaged is the first such section's header.
@@ -608,7 +618,12 @@ public:
     std::string programName(int program);
     virtual void requestProgram(int program);
     virtual void selectPreset(int instrument, int preset);
+    // A bank step forces its entry; a bank selection does not.
+    static constexpr bool kForceEntry = true;
+    static constexpr bool kPlainEntry = false;
     virtual void selectBankEntry(int instrument, int entry, bool force);
+    static constexpr bool kNextPreset = true;
+    static constexpr bool kPreviousPreset = false;
     virtual void stepPreset(int instrument, bool next);
     // Parameter 1 of the program globals in set = instrument.
     void setPrgName(int instrument, const std::string& name);
@@ -667,6 +682,9 @@ public:
     virtual void tickInfo();
     // Editor keys 11-14 step presets; true when used.
     virtual bool onKey(int key);
+    // Solo and mute of instrument n or of effect unit n.
+    static constexpr bool kOfEffectUnit = true;
+    static constexpr bool kOfInstrument = false;
     int getSolo(int instrument, bool effect) const;
     int getMute(int instrument, bool effect) const;
     void setSolo(int instrument, bool effect, int value);
@@ -713,6 +731,8 @@ public:
     virtual void markEditorAllDirty();
     // The editor's keyboard shows a key down or up. Called on the audio
     // thread: the editor keeps it for its idle and draws nothing here.
+    static constexpr bool kNoteDown = true;
+    static constexpr bool kNoteUp = false;
     virtual void showEditorNote(const NoteC_c& note, bool down);
     // A control edited with the right button passes its change on (data may
     // be null); the framework edits no further parameter.
@@ -760,7 +780,7 @@ protected:
     // section, its message shown).
     enum class BankSectionRead { next, failLoad, stopLoad };
     BankSectionRead readBankSection(const unsigned char* section, const SectionHeader& header, int programBase,
-                                    int fxBase, bool firstOnly, BankRecalls& recalled);
+                                    int fxBase, BankPrograms programs, BankRecalls& recalled);
     // A slot that a bank left at its defaults gets the reactions a recall
     // gives, so that its derived values are the ones its own chunk recalls.
     void refreshUnrecalledPrograms(const BankRecalls& recalled);
@@ -914,7 +934,9 @@ protected:
     // audio thread, which never waits for the program lock and posts its
     // reactions and redraws to the idle queue.
     enum class SetContext { UserInterface, AudioThread };
-    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw, SetContext context);
+    // redrawFlag: redrawPara's flag (kRedrawAtOnce or 0).
+    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, int redrawFlag,
+                   SetContext context);
     // The settings that save themselves or read files when set (system
     // settings, controller assignments, tuning): a MIDI controller's set of
     // one of them is carried out on the user-interface thread (idle command 29).

@@ -238,8 +238,9 @@ int Synth::buildChunk(unsigned char*& data, const ChunkScope& scope)
 }
 
 Synth::BankSectionRead Synth::readBankSection(const unsigned char* section, const SectionHeader& header,
-                                              int programBase, int fxBase, bool firstOnly, BankRecalls& recalled)
+                                              int programBase, int fxBase, BankPrograms programs, BankRecalls& recalled)
 {
+    const bool firstOnly = programs == BankPrograms::firstOnly;
     const unsigned char* body = section + kSectionHeaderBytes;
     const int bodySize = header.size - kSectionHeaderBytes;
     switch (header.tag) {
@@ -290,7 +291,7 @@ Synth::BankSectionRead Synth::readBankSection(const unsigned char* section, cons
     return BankSectionRead::stopLoad;
 }
 
-int Synth::loadBank(const unsigned char* data, int size, int programBase, int fxBase, bool firstOnly)
+int Synth::loadBank(const unsigned char* data, int size, int programBase, int fxBase, BankPrograms programs)
 {
     if (data == nullptr || size <= 0)
         return 0;
@@ -302,7 +303,7 @@ int Synth::loadBank(const unsigned char* data, int size, int programBase, int fx
             showBankError(header);
             break;
         }
-        const BankSectionRead result = readBankSection(data + pos, header, programBase, fxBase, firstOnly, recalled);
+        const BankSectionRead result = readBankSection(data + pos, header, programBase, fxBase, programs, recalled);
         if (result == BankSectionRead::failLoad)
             return 0;
         if (result == BankSectionRead::stopLoad)
@@ -347,7 +348,7 @@ int Synth::setBankChunk(const unsigned char* data, int size)
     // No block renders while the modules are reset and read.
     LoadingScope load(*this);
     resetModules();
-    const int result = loadBank(data, size, 0, 0, false);
+    const int result = loadBank(data, size, 0, 0, BankPrograms::all);
     outputCheckDone.store(false);
     updateReady();
     for (int i = 0; i < instrumentCount; ++i) {

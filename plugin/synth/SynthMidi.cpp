@@ -236,7 +236,7 @@ void Synth::applyController(int channel, int controller, int value)
             normalized = ecs.paraFromNorm(
                 position, steppedValue(*target.module, target.instance, target.para, direction, match.acceleration));
         }
-        moduleSet(match.parameter, target.module, target.instance, target.para, normalized, true,
+        moduleSet(match.parameter, target.module, target.instance, target.para, normalized, kRedrawAtOnce,
                   SetContext::AudioThread);
         if (const EPAS_c* entry = getBinding(match.parameter); entry != nullptr && entry->onSet != nullptr)
             entry->onSet(*this, match.parameter, target.module, target.para);
@@ -320,5 +320,5 @@ void Synth::playEditorNote(const NoteC_c& note)
 {
     if (instrumentAt(0) == nullptr)
         return;
-    queueNote(0, NoteC_c(std::clamp(note.key, 0, kDataMask), std::clamp(note.velocity, 0, kDataMask), 0), true);
+    queueNote(0, NoteC_c(std::clamp(note.key, 0, kDataMask), std::clamp(note.velocity, 0, kDataMask), 0), kEditorNote);
 }

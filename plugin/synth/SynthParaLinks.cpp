@@ -11,7 +11,6 @@
 namespace {
 constexpr std::int16_t kLinkFree = -9999;
 constexpr std::int16_t kLinkAll = -1;
-constexpr int kRedrawFlag = 1;
 
 bool isListEnd(std::int16_t entry)
 {
@@ -174,7 +173,7 @@ void Synth::redrawModulePara(Part_c* part, int set, int para)
                                                          entry.module->getParaSet() == paraSet);
         const bool sameInstance = entry.instance == set || (entry.instance == -1 && set == currentInstrument);
         if (sameModule && entry.para == para && sameInstance)
-            redrawPara(b, kRedrawFlag, true);
+            redrawPara(b, kRedrawAtOnce, kWithLinks);
     }
 }
 

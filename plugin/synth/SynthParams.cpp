@@ -17,7 +17,6 @@ constexpr const char* kUnmappedText = "-";
 constexpr const char* kNoLabelText = "---";
 constexpr const char* kUninitializedText = "uninitialized";
 constexpr const char* kHiddenText = "hidden/reserved";
-constexpr int kRedrawFlag = 1;
 constexpr int kUnitChars = 64;
 
 // Module sets running on this thread; only the outermost one takes the lock.
@@ -142,12 +141,12 @@ void Synth::setParameter(VstInt32 index, float value)
     // Samplitude sends stale values before it plays.
     if (hostKind == kHostSamplitude && framesProcessed.load() == 0)
         return;
-    applyPara(index, value, true);
+    applyPara(index, value, kWithUndo);
 }
 
 float Synth::getParameter(VstInt32 index)
 {
-    return readParameter(index, true);
+    return readParameter(index, ParaView::hostIndex);
 }
 
 void Synth::getParameterName(VstInt32 index, char* text)
@@ -232,9 +231,9 @@ void Synth::setParameterAutomated(VstInt32 index, float value)
     const bool soloOrMute =
         found.module == &synGloIns && (found.para == SynGloIns_c::kSolo || found.para == SynGloIns_c::kMute);
     if (soloOrMute)
-        applyPara(target, value, false);
+        applyPara(target, value, kWithoutUndo);
     else if (index >= config.visibleParameters)
-        applyPara(target, value, true);
+        applyPara(target, value, kWithUndo);
     else
         AudioEffectX::setParameterAutomated(target, value);
     if (found.module != &synGlo && found.module != &sysGlo)
@@ -244,14 +243,14 @@ void Synth::setParameterAutomated(VstInt32 index, float value)
 
 // ---- Reading ----
 
-float Synth::readParameter(int index, bool hostView)
+float Synth::readParameter(int index, ParaView view)
 {
     BusyScope busy(*this);
     if (!openFlag.load())
         return 0.0f;
     int instrument = currentInstrument;
     int binding = index;
-    if (hostView)
+    if (view == ParaView::hostIndex)
         binding = bindingOf(index, instrument);
     const EPAS_c* entry = getBinding(binding);
     if (entry == nullptr || !entry->isMapped())
@@ -261,7 +260,7 @@ float Synth::readParameter(int index, bool hostView)
 
 float Synth::getEditParameter(int index)
 {
-    return readParameter(index, false);
+    return readParameter(index, ParaView::currentInstrument);
 }
 
 Parameter_c* Synth::getParaPtr(int index)
@@ -393,7 +392,7 @@ void Synth::applyPara(int hostIndex, float value, bool withUndo)
     value = unitInterval(value);
     if (undoRecording && withUndo)
         undo.recordValue(hostIndex, entry.module, instance, entry.para, value);
-    moduleSet(hostIndex, entry.module, instance, entry.para, value, true, SetContext::UserInterface);
+    moduleSet(hostIndex, entry.module, instance, entry.para, value, kRedrawAtOnce, SetContext::UserInterface);
     if (entry.onSet != nullptr)
         entry.onSet(*this, hostIndex, entry.module, entry.para);
     // The new value goes out to the controller assignments from the audio thread.
@@ -402,12 +401,12 @@ void Synth::applyPara(int hostIndex, float value, bool withUndo)
 
 void Synth::setModulePara(int index, Part_c* module, int instance, int para, float value, bool redrawLinked)
 {
-    moduleSet(index, module, instance, para, value, redrawLinked, SetContext::UserInterface);
+    moduleSet(index, module, instance, para, value, redrawLinked ? kRedrawAtOnce : 0, SetContext::UserInterface);
     if (const EPAS_c* entry = getBinding(index); entry != nullptr && entry->onSet != nullptr)
         entry->onSet(*this, index, module, para);
 }
 
-void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw,
+void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, int redrawFlag,
                       SetContext context)
 {
     if (module == nullptr || !openFlag.load())
@@ -436,7 +435,7 @@ void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, flo
         onParaChanged(instance, module, para);
     else
         pushCmd(kCmdParaChanged, instance, para, module, nullptr, kPushUnique);
-    redrawPara(hostIndex, redraw ? kRedrawFlag : 0, true);
+    redrawPara(hostIndex, redrawFlag, kWithLinks);
     if (onAudioThread)
         audioSetDepth.fetch_sub(1);
 }
@@ -483,7 +482,7 @@ void Synth::paraChangeNotice(int hostIndex, const EPAS_c& binding, int instance)
 {
     updateRow(Part_c::kUpdateParaChanged, instance, binding.module, binding.para);
     onParaChanged(instance, binding.module, binding.para);
-    redrawPara(hostIndex, kRedrawFlag, true);
+    redrawPara(hostIndex, kRedrawAtOnce, kWithLinks);
     if (hostKind == kHostLive)
         requestUpdateDisplay();
     if (binding.module != &synGlo && binding.module != &sysGlo)

@@ -99,7 +99,7 @@ void Synth::reactToInstrumentSetting(int instance, int para)
     switch (para) {
     case SynGloIns_c::kSolo:
     case SynGloIns_c::kMute:
-        toggleSoloMute(instance, para == SynGloIns_c::kSolo, 0, instrumentCount - 1, false);
+        toggleSoloMute(instance, para == SynGloIns_c::kSolo, 0, instrumentCount - 1, kOfInstrument);
         break;
     case SynGloIns_c::kOutput:
         checkInstrumentOutput(instance);

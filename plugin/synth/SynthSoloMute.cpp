@@ -59,7 +59,7 @@ void Synth::recountSolo()
 {
     soloCount = 0;
     for (int i = 0; i < instrumentCount; ++i)
-        soloCount += getSolo(i, false);
+        soloCount += getSolo(i, kOfInstrument);
 }
 
 void Synth::toggleSoloMute(int n, bool isSolo, int first, int last, bool effect)
