@@ -1,8 +1,8 @@
 // EPAS_c: one binding of the host-parameter table. The host and the editor
 // address a flat list of host parameters; each binding ties one of them to a
-// parameter of a module (Part_c) and an instance of it. The table, its links
-// and every path that reads or sets through it are Synth's (SynthParams.cpp);
-// the product fills the bindings when it opens.
+// parameter of a module (Part_c) and an instance of it. The table and its
+// links are a BindingTable; every path that reads or sets through it is
+// Synth's (SynthParams.cpp); the product fills the bindings when it opens.
 #pragma once
 
 #include <cstdint>

@@ -66,7 +66,8 @@ Synth::Synth(vst::audioMasterCallback audioMaster, const SynthConfig& configurat
                 std::max(1, configuration.numPrograms)),
       ecs(this, productName), processQueue(kQueueCapacity), idleQueue(kQueueCapacity), voiceTable(configuration.voices),
       moduleManager(this, this), undo(this, kUndoEntries), patchBay(this, kPatchCapacity, kPatchCapacity),
-      fileDialog(this), rows(kModuleRows), hostKind(kHostUnknown)
+      fileDialog(this), rows(kModuleRows), hostKind(kHostUnknown),
+      bindingTable(configuration.stride, configuration.visibleParameters)
 {
     opening.store(1);
     // A settings change may come from the audio thread (a load handed to

@@ -15,8 +15,9 @@
 //   SynthFxp.cpp       FXP preset files (FxpFile.h holds the record layout)
 //   SynthServices.cpp  reactions to settings, current instrument, tuning, keys
 //   SynthSoloMute.cpp  solo and mute across instruments, bar timing, variation
-//   SynthParams.cpp    host parameters through the binding table (EPAS.h): sets, reads, texts
-//   SynthParaLinks.cpp the table's storage, links, change notices, redraws
+//   SynthParams.cpp    host parameters through the binding table: sets, reads, texts
+//   BindingTable.h     the binding table (EPAS.h rows), host index arithmetic, links
+//   SynthParaLinks.cpp the table's forwarders, change notices, redraws
 //   SynthMidi.cpp      MIDI intake, NRPN, controller assignments, controllers out
 //   SynthVoices.cpp    the voice forwarders over the voice slot table; stolen
 //                      voices fade out (StolenVoices.h)
@@ -55,6 +56,7 @@
 #include "framework/SynGloIns.h"
 #include "framework/SysGlo.h"
 #include "framework/UndoRing.h"
+#include "plugin/synth/BindingTable.h"
 #include "plugin/synth/CmdBuffer.h"
 #include "plugin/synth/EPAS.h"
 #include "plugin/synth/StolenVoices.h"
@@ -387,11 +389,11 @@ public:
     bool hasInstrument(int instrument) const override { return instrumentAt(instrument) != nullptr; }
     void setInstrumentActive(int instrument, bool on) override;
 
-    // ---- Host parameters (SynthParams.cpp, SynthParaLinks.cpp; EPAS.h) ----
+    // ---- Host parameters (SynthParams.cpp, SynthParaLinks.cpp; BindingTable.h) ----
     // Host index h addresses binding h % stride of instrument h / stride. An
     // index below 0, of an instrument that is not present or beyond the
     // table is refused: queries answer their defaults, sets change nothing.
-    static constexpr int kLinksPerBinding = 16;
+    static constexpr int kLinksPerBinding = BindingTable::kLinksPerBinding;
     static constexpr std::size_t kParaNameChars = 32; // texts to the host are cut to these
     static constexpr std::size_t kParaTextChars = 23; // labels and displays
     void setParameter(VstInt32 index, float value) override;
@@ -412,7 +414,7 @@ public:
                   int infoFlag = 0, int pageSelector = 0, int aux = -1, EPAS_c::OnSet onSet = nullptr);
     // The binding, or null outside the table.
     const EPAS_c* getBinding(int index) const;
-    int getBindingCount() const { return static_cast<int>(paraTable.size()); }
+    int getBindingCount() const { return bindingTable.count(); }
     void setLearnExemptPara(int index) { learnExemptPara = index; }
     int getLearnExemptPara() const { return learnExemptPara; }
     void setUndoRecording(bool on) { undoRecording = on; }
@@ -948,17 +950,16 @@ protected:
     // Instances of the module's row that belong to the instrument.
     void updateRow(int code, int instance, Part_c* module, int para);
     void deferRedraw();
-    // True for a host index the host is told about (its binding is below the visible count).
-    bool isHostVisible(int hostIndex) const;
     // The binding of host index h and its instrument; -1 when refused.
-    int bindingOf(int hostIndex, int& instrument) const;
-    int instanceOf(const EPAS_c& binding, int instrument) const;
+    int bindingOf(int hostIndex, int& instrument) const
+    {
+        return bindingTable.bindingOf(hostIndex, instrumentCount, instrument);
+    }
     bool parseNrpn(int channel, int controller, int value, int& number, int& data);
     void setNotesOn(int instrument);
     std::uint32_t midiNow() const;
 
-    std::vector<EPAS_c> paraTable;
-    std::vector<std::array<std::int16_t, kLinksPerBinding>> paraLinks;
+    BindingTable bindingTable;
     int learnExemptPara = -1;
     bool undoRecording = true;
     // Raised while a MIDI controller sets a parameter on the audio thread:

@@ -270,7 +270,7 @@ void Synth::applyControllerMap(int instrument, int hostIndex)
     const EPAS_c* entry = getBinding(hostIndex);
     if (entry == nullptr || !entry->isMapped())
         return;
-    const float value = entry->module->getNormalized(instanceOf(*entry, instrument), entry->para);
+    const float value = entry->module->getNormalized(BindingTable::instanceOf(*entry, instrument), entry->para);
     int channel = 0;
     int controller = 0;
     int slot = 0;
@@ -293,8 +293,9 @@ void Synth::applyAllControllerMaps()
         if (entry == nullptr || !entry->isMapped())
             continue;
         const int owner = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
-        sendMidiOut(channel, controller,
-                    ecs.mapValue(n, entry->module->getNormalized(instanceOf(*entry, owner), entry->para)));
+        sendMidiOut(
+            channel, controller,
+            ecs.mapValue(n, entry->module->getNormalized(BindingTable::instanceOf(*entry, owner), entry->para)));
     }
 }
 

@@ -69,42 +69,17 @@ private:
 
 // ---- Index arithmetic ----
 
-int Synth::bindingOf(int hostIndex, int& instrument) const
-{
-    instrument = -1;
-    if (hostIndex < 0 || paraTable.empty() || config.stride <= 0)
-        return -1;
-    const int owner = hostIndex / config.stride;
-    const int binding = hostIndex % config.stride;
-    if (owner >= instrumentCount || binding >= getBindingCount())
-        return -1;
-    instrument = owner;
-    return binding;
-}
-
-bool Synth::isHostVisible(int hostIndex) const
-{
-    return hostIndex >= 0 && config.stride > 0 && hostIndex % config.stride < config.visibleParameters;
-}
-
-int Synth::instanceOf(const EPAS_c& binding, int instrument) const
-{
-    return binding.instance >= 0 ? binding.instance : instrument;
-}
-
 bool Synth::findPara(int index, Part_c*& module, int& para, int& instance)
 {
     module = nullptr;
     para = -1;
     instance = -1;
-    if (!openFlag.load() || index < 0 || index >= getBindingCount())
+    const EPAS_c* binding = openFlag.load() ? bindingTable.mapped(index) : nullptr;
+    if (binding == nullptr)
         return false;
-    const EPAS_c& binding = paraTable[static_cast<std::size_t>(index)];
-    if (binding.hostIndex != index || !binding.isMapped())
-        return false;
-    module = binding.module;
-    para = binding.para;
-    instance = instanceOf(binding, clampInstrument(currentInstrument));
+    module = binding->module;
+    para = binding->para;
+    instance = BindingTable::instanceOf(*binding, clampInstrument(currentInstrument));
     return true;
 }
 
@@ -117,26 +92,20 @@ ParaTarget Synth::lookupPara(int index)
 
 const EPAS_c* Synth::getBinding(int index) const
 {
-    if (index < 0 || index >= getBindingCount())
-        return nullptr;
-    return &paraTable[static_cast<std::size_t>(index)];
+    return bindingTable.at(index);
 }
 
 bool Synth::fillPara(int index, const char* name, int instanceCode, Part_c* module, int para, bool excluded,
                      int infoFlag, int pageSelector, int aux, EPAS_c::OnSet onSet)
 {
-    if (index < 0 || index >= getBindingCount())
-        return false;
-    paraTable[static_cast<std::size_t>(index)].fill(index, name, infoFlag, instanceCode, pageSelector, module, para,
-                                                     excluded, aux, onSet);
-    return true;
+    return bindingTable.fill(index, name, instanceCode, module, para, excluded, infoFlag, pageSelector, aux, onSet);
 }
 
 // ---- Host-facing ----
 
 void Synth::setParameter(VstInt32 index, float value)
 {
-    if (!isHostVisible(index) || !std::isfinite(value))
+    if (!bindingTable.isHostVisible(index) || !std::isfinite(value))
         return;
     // Samplitude sends stale values before it plays.
     if (hostKind == kHostSamplitude && framesProcessed.load() == 0)
@@ -162,7 +131,7 @@ void Synth::getParameterName(VstInt32 index, char* text)
     }
     int instrument = -1;
     const int binding = bindingOf(index, instrument);
-    const char* name = binding >= 0 ? paraTable[static_cast<std::size_t>(binding)].name.c_str() : "";
+    const char* name = binding >= 0 ? getBinding(binding)->name.c_str() : "";
     if (name[0] == 0 || name[0] == '-')
         name = kHiddenText;
     copyToHost(text, name, kParaNameChars);
@@ -187,7 +156,7 @@ void Synth::getParameterLabel(VstInt32 index, char* label)
         return;
     }
     char unit[kUnitChars] = {};
-    entry->module->getUnit(instanceOf(*entry, instrument), entry->para, unit, kUnitChars);
+    entry->module->getUnit(BindingTable::instanceOf(*entry, instrument), entry->para, unit, kUnitChars);
     copyToHost(label, unit, kParaTextChars);
 }
 
@@ -202,20 +171,20 @@ void Synth::getParameterDisplay(VstInt32 index, char* text)
     int instrument = -1;
     const EPAS_c* entry = getBinding(bindingOf(index, instrument));
     if (entry != nullptr && entry->isMapped())
-        entry->module->getDisplay(instanceOf(*entry, instrument), entry->para, shown);
+        entry->module->getDisplay(BindingTable::instanceOf(*entry, instrument), entry->para, shown);
     copyToHost(text, shown.c_str(), kParaTextChars);
 }
 
 bool Synth::beginEdit(VstInt32 index)
 {
-    if (!isHostVisible(index))
+    if (!bindingTable.isHostVisible(index))
         return false;
     return AudioEffectX::beginEdit(index);
 }
 
 bool Synth::endEdit(VstInt32 index)
 {
-    if (!isHostVisible(index))
+    if (!bindingTable.isHostVisible(index))
         return false;
     return AudioEffectX::endEdit(index);
 }
@@ -237,7 +206,7 @@ void Synth::setParameterAutomated(VstInt32 index, float value)
     else
         AudioEffectX::setParameterAutomated(target, value);
     if (found.module != &synGlo && found.module != &sysGlo)
-        selectBindingInstrument(paraTable[static_cast<std::size_t>(index)]);
+        selectBindingInstrument(*getBinding(index));
     showParaInfo(index);
 }
 
@@ -255,7 +224,7 @@ float Synth::readParameter(int index, ParaView view)
     const EPAS_c* entry = getBinding(binding);
     if (entry == nullptr || !entry->isMapped())
         return 0.0f;
-    return entry->module->getNormalized(instanceOf(*entry, instrument), entry->para);
+    return entry->module->getNormalized(BindingTable::instanceOf(*entry, instrument), entry->para);
 }
 
 float Synth::getEditParameter(int index)
@@ -384,11 +353,12 @@ void Synth::applyPara(int hostIndex, float value, bool withUndo)
     const int binding = bindingOf(hostIndex, instrument);
     if (binding < 0 || binding == presetPulsePara)
         return;
-    const EPAS_c& entry = paraTable[static_cast<std::size_t>(binding)];
-    if (entry.excluded || entry.hostIndex != binding || !entry.isMapped())
+    const EPAS_c* mapped = bindingTable.mapped(binding);
+    if (mapped == nullptr || mapped->excluded)
         return;
+    const EPAS_c& entry = *mapped;
     BusyScope busy(*this);
-    const int instance = instanceOf(entry, instrument);
+    const int instance = BindingTable::instanceOf(entry, instrument);
     value = unitInterval(value);
     if (undoRecording && withUndo)
         undo.recordValue(hostIndex, entry.module, instance, entry.para, value);
@@ -454,7 +424,8 @@ void Synth::setParaFromString(int index, const std::string& text)
     if (!scope.isEntered())
         return;
     target.module->setFromString2(target.instance, target.para, text);
-    paraChangeNotice(index, paraTable[static_cast<std::size_t>(index)], target.instance);
+    if (const EPAS_c* binding = getBinding(index))
+        paraChangeNotice(index, *binding, target.instance);
 }
 
 void Synth::setParaText(int hostIndex, const std::string& text)
@@ -467,7 +438,7 @@ void Synth::setParaText(int hostIndex, const std::string& text)
     // An editor slot (below the stride) edits the current instrument.
     if (hostIndex < config.stride)
         instrument = clampInstrument(currentInstrument);
-    const int instance = instanceOf(*entry, instrument);
+    const int instance = BindingTable::instanceOf(*entry, instrument);
     BusyScope busy(*this);
     ProgramSetScope scope(*this, entry->module, instance, LockHolder_c::Wait::Timed);
     if (!scope.isEntered())
