@@ -8,7 +8,8 @@
 //   SynthIdentity.cpp  host identification (HostKind.h), canDo, names, pins
 //   SynthAudio.cpp     processReplacing/process: outputs, then processBlock
 //   SynthCommands.cpp  the process and idle queues and the command interpreter
-//   SynthChunk.cpp     the state chunk: build, bank load, getChunk/setChunk
+//   SynthChunk.cpp     the state chunk: getChunk/setChunk, bank load
+//   StateChunk.h       the chunk's layout: its writer and the bank section reader
 //   SynthProgramStore.cpp  program blocks per slot: store, recall, program data
 //   SynthPrograms.cpp  host programs as preset files: names, selection, steps
 //   SynthFolders.cpp   bank and preset lists, re-pointing, memo, module folders
@@ -59,6 +60,7 @@
 #include "plugin/synth/BindingTable.h"
 #include "plugin/synth/CmdBuffer.h"
 #include "plugin/synth/EPAS.h"
+#include "plugin/synth/StateChunk.h"
 #include "plugin/synth/StolenVoices.h"
 #include "plugin/synth/SynthEditorLink.h"
 #include "plugin/vst/AudioEffectX.h"
@@ -88,25 +90,6 @@ struct SynthConfig {
     bool exposeParameters = true;
     bool isSynth = true;
     bool settingsPathFlag = true;
-};
-
-// What a state chunk holds: the program and effect program slots (first to
-// last, inclusive; their sections are numbered from the first) and the
-// settings stored once.
-struct ChunkScope {
-    int firstProgram = 0;
-    int lastProgram = -1;
-    int firstFxProgram = 0;
-    int lastFxProgram = -1;
-    bool withGlobalSettings = true; // the synth-wide settings section
-    bool withGlobalRows = true;     // every module row stored once per instance
-    bool withTuning = true;
-
-    // The whole state: every program and effect program slot, every setting.
-    static ChunkScope wholeState(int programs, int fxPrograms)
-    {
-        return ChunkScope{0, programs - 1, 0, fxPrograms - 1};
-    }
 };
 
 // One row of the module table: the instances of one module class.
@@ -538,7 +521,7 @@ public:
 
     // ---- State chunk and program storage (SynthChunk.cpp, SynthProgramStore.cpp) ----
     // A state of this many bytes or more makes no chunk.
-    static constexpr int kChunkCapacity = 4000000;
+    static constexpr int kChunkCapacity = StateChunk::kCapacity;
     // The whole state (bank) or the current instrument's program; 0 and a
     // null pointer when there is none. The data stay valid until the next call.
     VstInt32 getChunk(void** data, bool isPreset) override;
@@ -548,6 +531,8 @@ public:
     // size (0 and null when none), -1 for a bad slot, -2 without an out pointer.
     virtual int getProgramData(int slot, void** data);
     virtual int getFxProgramData(int slot, void** data);
+    // The slot's stored block (kind as storePrgData); null when there is none.
+    const MemC_c* getStoredProgram(int slot, int kind);
     // Replaces and recalls the slot's program: size; -1 without data; 0 for
     // a slot without its instrument.
     virtual int setProgramData(int slot, const void* data, int size, const char* path);
@@ -577,15 +562,16 @@ public:
     // True for an unread program section that is skipped without a message.
     virtual bool ignoreFormatMismatch(std::int32_t /*tag*/, int /*order*/) { return false; }
     // Writes the state into the chunk buffer; the bytes written, 0 for no chunk.
-    int buildChunk(unsigned char*& data, const ChunkScope& scope);
-    // Reads a bank's sections; size, or 0 when a settings set is missing.
+    int buildChunk(unsigned char*& data, const ChunkScope& scope) { return stateChunk.build(data, scope); }
     // Which of a bank's programs and instrument settings are read.
-    enum class BankPrograms { all, firstOnly };
+    using BankPrograms = ::BankPrograms;
+    // Reads a bank's sections; size, or 0 when a settings set is missing.
     int loadBank(const unsigned char* data, int size, int programBase, int fxBase, BankPrograms programs);
-    // True when a bank is damaged: its chain of sections, or the chain of a
-    // program inside it, is empty or has a section shorter than its header or
-    // running past its end. damaged is the first such section's header.
-    static bool findBankDamage(const unsigned char* data, std::int64_t size, SectionHeader& damaged);
+    // True when a bank is damaged (StateChunk::findBankDamage).
+    static bool findBankDamage(const unsigned char* data, std::int64_t size, SectionHeader& damaged)
+    {
+        return StateChunk::findBankDamage(data, size, damaged);
+    }
     // A program block's chain is sound (it may end in zero words).
     static bool isWellFormedProgram(const unsigned char* data, std::int64_t size);
     virtual void refreshInstrumentPrg(int instrument);
@@ -770,22 +756,6 @@ protected:
     // Bytes read of one program section; negative when the recall stops.
     int readProgramSection(const unsigned char* section, const SectionHeader& header, int available, int slot,
                            int kind);
-    // The sections of a chunk, sized or written (SynthChunk.cpp); false when it makes no chunk.
-    class ChunkSink;
-    bool walkChunk(const ChunkScope& scope, ChunkSink& sink);
-    // The slot's stored block; null when there is none.
-    const MemC_c* storedBlock(int slot, int kind);
-    // The program and effect program slots that a bank load recalled (SynthChunk.cpp).
-    struct BankRecalls;
-    // After one bank section: the next one, the load failing (a settings
-    // set is missing: it answers 0), or the reading stopping (an unknown
-    // section, its message shown).
-    enum class BankSectionRead { next, failLoad, stopLoad };
-    BankSectionRead readBankSection(const unsigned char* section, const SectionHeader& header, int programBase,
-                                    int fxBase, BankPrograms programs, BankRecalls& recalled);
-    // A slot that a bank left at its defaults gets the reactions a recall
-    // gives, so that its derived values are the ones its own chunk recalls.
-    void refreshUnrecalledPrograms(const BankRecalls& recalled);
     int setBankChunk(const unsigned char* data, int size);
     int clampInstrument(int instrument) const;
     void pulsePresetPara(float value);
@@ -977,7 +947,7 @@ protected:
     // Programs, presets and settings services.
     std::vector<std::unique_ptr<MemC_c>> programStores;
     std::vector<std::unique_ptr<MemC_c>> fxProgramStores;
-    std::vector<unsigned char> chunkBuffer;
+    StateChunk stateChunk{*this};
     std::vector<unsigned char> programBackup;
     Part_c* programGlobals = nullptr;
     int presetPulsePara = -1;

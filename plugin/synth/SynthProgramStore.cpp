@@ -55,6 +55,12 @@ std::unique_ptr<MemC_c>* Synth::programBlock(int slot, int kind)
     return &stores[static_cast<std::size_t>(slot)];
 }
 
+const MemC_c* Synth::getStoredProgram(int slot, int kind)
+{
+    std::unique_ptr<MemC_c>* block = programBlock(slot, kind);
+    return block != nullptr ? block->get() : nullptr;
+}
+
 bool Synth::isStoredRow(const ModuleRow& row, int kind) const
 {
     if (row.storageKind != kind)
