@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "foundation/Lock.h"
+#include "foundation/UnitClamp.h"
 #include "plugin/synth/HostKind.h"
 #include "plugin/synth/Synth.h"
 
@@ -21,11 +22,6 @@ constexpr int kUnitChars = 64;
 
 // Module sets running on this thread; only the outermost one takes the lock.
 thread_local int tSetDepth = 0;
-
-float unitInterval(float value)
-{
-    return std::clamp(value, 0.0f, 1.0f);
-}
 
 // The outermost module set of a thread holds the program lock of the
 // instrument (or effect unit) that owns the module's set; a global module
@@ -341,7 +337,7 @@ bool Synth::setParaValue(int index, int value)
 
 void Synth::stepPara(int index, int direction)
 {
-    const float value = unitInterval(getEditParameter(index) + getParaStep(index, direction));
+    const float value = clampUnit(getEditParameter(index) + getParaStep(index, direction));
     setParameterAutomated(index, value);
 }
 
@@ -359,7 +355,7 @@ void Synth::applyPara(int hostIndex, float value, bool withUndo)
     const EPAS_c& entry = *mapped;
     BusyScope busy(*this);
     const int instance = BindingTable::instanceOf(entry, instrument);
-    value = unitInterval(value);
+    value = clampUnit(value);
     if (undoRecording && withUndo)
         undo.recordValue(hostIndex, entry.module, instance, entry.para, value);
     moduleSet(hostIndex, entry.module, instance, entry.para, value, kRedrawAtOnce, SetContext::UserInterface);
@@ -388,7 +384,7 @@ void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, flo
         ParaSet_c* set = module->getParaSet();
         if (set == nullptr || set->getPara(instance, para) == nullptr)
             return;
-        set->setNormalized(instance, para, unitInterval(value));
+        set->setNormalized(instance, para, clampUnit(value));
         pushCmd(kCmdSetHostPara, hostIndex, set->getValue(instance, para), nullptr, nullptr, kPushUnique);
         return;
     }
@@ -399,7 +395,7 @@ void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, flo
         return;
     if (onAudioThread)
         audioSetDepth.fetch_add(1);
-    module->setNormalized(instance, para, unitInterval(value));
+    module->setNormalized(instance, para, clampUnit(value));
     updateRow(Part_c::kUpdateParaChanged, instance, module, para);
     if (!onAudioThread || isAudioSafeReaction(module, para))
         onParaChanged(instance, module, para);
