@@ -2,23 +2,12 @@
 // are in CControlVkMouse.cpp.
 #include "editor/CControlVk.h"
 
+#include "foundation/UnitClamp.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/CVSTGUITimer.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-float unit(float v)
-{
-    // NaN becomes 0: a value from outside never reaches a draw as NaN.
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return std::min(v, 1.0f);
-}
-
-} // namespace
 
 CControlVk::CControlVk(const CRect& size, CControlListenerVk* listener, long tag) : CControlVk(size, listener, tag, 1)
 {
@@ -65,7 +54,7 @@ void CControlVk::setValueByTag(long tag, float v)
 {
     for (ValueEntry& e : entries) {
         if (e.tag == tag) {
-            e.displayedValue = flip(unit(v));
+            e.displayedValue = flip(clampUnitNanToZero(v));
             if (e.displayedValue != e.drawnValue)
                 setDirty();
             return;
@@ -98,7 +87,7 @@ void CControlVk::setLevelByTag(long tag, float v)
 {
     for (ValueEntry& e : entries) {
         if (e.tag == tag) {
-            e.defaultValue = unit(v);
+            e.defaultValue = clampUnitNanToZero(v);
             return;
         }
     }
@@ -116,7 +105,7 @@ long CControlVk::getEntryTag(int i) const
 
 void CControlVk::setEntryLevel(float v, int i)
 {
-    entry(i).defaultValue = unit(v);
+    entry(i).defaultValue = clampUnitNanToZero(v);
 }
 
 float CControlVk::getEntryEditValue(int i) const

@@ -3,19 +3,13 @@
 // repeat timer of Alt-clicks).
 #include "editor/CControlVk.h"
 
+#include "foundation/UnitClamp.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/CVSTGUITimer.h"
 
 #include <algorithm>
 
 namespace {
-
-float unit(float v)
-{
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return std::min(v, 1.0f);
-}
 
 bool anyButton(long buttons)
 {
@@ -141,7 +135,7 @@ void CControlVk::startRepeat()
 
 void CControlVk::dragTo(const CPoint& where, const long& buttons)
 {
-    const float v = unit(valueFromDrag(where, (buttons & kShift) != 0));
+    const float v = clampUnitNanToZero(valueFromDrag(where, (buttons & kShift) != 0));
     entries[0].editValue = flip(v);
     groupEdit = (buttons & kRButton) != 0;
     if (isEntryEdited(0) || stepUp || stepDown)

@@ -4,18 +4,12 @@
 
 #include "editor/menus/CMenuBase.h"
 #include "editor/menus/CMenuSimple.h"
+#include "foundation/UnitClamp.h"
 #include "plugin/synth/Synth.h"
 
 #include <algorithm>
 
 namespace {
-
-float unit(float v)
-{
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return std::min(v, 1.0f);
-}
 
 int tagOf(const CControl* control)
 {
@@ -41,7 +35,7 @@ void SynthEditor_c::valueChanged(CControl* control)
     const Slot& s = slots[slot];
     if (s.kind == kKindMenu) {
         const int para = slotParameter[slot];
-        synth->setParameterAutomated(para, unit(control->getValue()));
+        synth->setParameterAutomated(para, clampUnitNanToZero(control->getValue()));
         if (s.menu && s.menu->isGroupEdit())
             synth->groupEdit(para, nullptr);
         return;
@@ -79,7 +73,7 @@ void SynthEditor_c::setParaFromControl(CControlVk* control)
         const int entrySlot = clampSlot(static_cast<int>(std::clamp<long>(tag, 0, kMaxSlots - 1)));
         const int entryPara = slotParameter[entrySlot];
         const float old = synth->getEditParameter(entryPara);
-        synth->setParameterAutomated(entryPara, unit(value));
+        synth->setParameterAutomated(entryPara, clampUnitNanToZero(value));
         sendGroupDelta(control, entrySlot, old);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "editor/menus/CMenuSimple.h"
 #include "foundation/CurrentThread.h"
+#include "foundation/UnitClamp.h"
 #include "plugin/synth/CommandCodes.h"
 #include "plugin/synth/Synth.h"
 #include "vstgui/CFrame.h"
@@ -14,13 +15,6 @@
 namespace {
 
 constexpr int kBitsPerWord = 32;
-
-float unit(float v)
-{
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return std::min(v, 1.0f);
-}
 
 // A note as one word for the audio thread: bit 31 set, channel, velocity, key.
 constexpr std::uint32_t kNoteValid = 1u << 31;
@@ -108,7 +102,7 @@ void SynthEditor_c::refreshSlot(int slot, bool updatePagesToo)
     const int para = slotParameter[slot];
     std::string text;
     synth->getParaText(para, text);
-    const float value = unit(synth->getEditParameter(para));
+    const float value = clampUnitNanToZero(synth->getEditParameter(para));
     if (s.menu && s.kind == kKindMenu)
         s.menu->setNormalized(value);
     CControlVk* control = s.control;
@@ -119,7 +113,7 @@ void SynthEditor_c::refreshSlot(int slot, bool updatePagesToo)
     if (control->getEntryCount() > 1 && control->getEntryTag(0) == slot) {
         for (int e = 1; e < control->getEntryCount(); ++e) {
             const int tag = static_cast<int>(std::clamp<long>(control->getEntryTag(e), 0, kMaxSlots - 1));
-            control->setValueByTag(tag, unit(synth->getEditParameter(slotParameter[tag])));
+            control->setValueByTag(tag, clampUnitNanToZero(synth->getEditParameter(slotParameter[tag])));
         }
     }
 }

@@ -32,6 +32,10 @@ public:
     File_c& operator=(const File_c&) = delete;
 
     // Opens for reading or writing, binary or text; false for an empty path.
+    static constexpr bool kForReading = true;
+    static constexpr bool kForWriting = false;
+    static constexpr bool kBinary = true;
+    static constexpr bool kText = false;
     bool open(const std::string& path, bool forReading, bool binary);
     void close();
     bool isOpen() const { return file != nullptr; }

@@ -16,6 +16,9 @@ public:
     // Copies the filter (bare extensions, compared without case) and the
     // maximum; until then the list takes no entry.
     void setFilter(const StringList_c& newFilter, int newMaximum);
+    // What a listing holds: sub-folders, or the files that pass the filter.
+    static constexpr bool kFolders = true;
+    static constexpr bool kFiles = false;
     // Lists the folder (sub-folders when `folders`); ignored for an empty path.
     void setFolder(const Path_c& newFolder, bool folders);
     // Lists the folder again and sorts it without case.
@@ -31,6 +34,8 @@ public:
     // holding path's folder) and returns path's index there; -4 for an empty path.
     int indexOf(const Path_c& path, bool folders);
     // Entry n (joined to the folder when asked), or "empty" past the end.
+    static constexpr bool kWithFolder = true;
+    static constexpr bool kBareName = false;
     // The reference stays valid until the next getName/getBaseName.
     const Path_c& getName(int n, bool withFolder);
     // Entry n without its extension; empty past the end.

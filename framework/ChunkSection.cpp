@@ -74,9 +74,9 @@ bool readSectionHeader(const void* data, std::int64_t available, SectionHeader& 
     if (data == nullptr || available < kSectionHeaderBytes)
         return false;
     const auto* p = static_cast<const unsigned char*>(data);
-    header.tag = readLe32(p);
-    header.size = readLe32(p + 4);
-    header.order = readLe32(p + 8);
+    header.tag = readLe32(p + kSectionTagOffset);
+    header.size = readLe32(p + kSectionSizeOffset);
+    header.order = readLe32(p + kSectionOrderOffset);
     header.scrambled = header.order < 0;
     if (header.scrambled) {
         header.order = ~header.order;
@@ -119,7 +119,7 @@ bool findChainDamage(const unsigned char* data, std::int64_t size, ChainEnd end,
             damaged = header;
             return true;
         }
-        pos += header.size / 4 * 4;
+        pos += sectionStride(header.size);
     }
     return false;
 }

@@ -8,6 +8,18 @@
 #include <cstdint>
 
 constexpr int kSectionHeaderBytes = 12;
+// Where the header's words lie in a section.
+constexpr int kSectionTagOffset = 0;
+constexpr int kSectionSizeOffset = 4;
+constexpr int kSectionOrderOffset = 8;
+
+// Sections follow each other on whole 32-bit words: the next one starts
+// this many bytes on, the size rounded down to a word.
+constexpr int kSectionWordBytes = 4;
+constexpr std::int64_t sectionStride(std::int64_t size)
+{
+    return size / kSectionWordBytes * kSectionWordBytes;
+}
 
 // Four characters as a type id or section tag: 'E','C','S','2' -> 0x45435332.
 constexpr std::int32_t makeTypeId(char a, char b, char c, char d)

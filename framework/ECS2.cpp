@@ -6,6 +6,7 @@
 
 #include "foundation/MessageBox.h"
 #include "foundation/SystemTime.h"
+#include "foundation/UnitClamp.h"
 #include "framework/ParaRows.h"
 #include "framework/SectionBlob.h"
 
@@ -46,11 +47,6 @@ constexpr int kNrpnLsb = 98;
 constexpr int kNrpnMsb = 99;
 constexpr std::uint32_t kMaxInterval = 999999999;
 constexpr const char* kModuleFileName = "ECS";
-
-float clamp01(float x)
-{
-    return std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, 1.0f);
-}
 
 } // namespace
 
@@ -122,8 +118,8 @@ void ECS2_c::setRecord(int n, const EcsAssignment& r)
         return;
     setField(n, kCCIdx, r.ccIdx);
     setField(n, kEditIdx, r.editIdx);
-    setField(n, kMinPar, static_cast<int>(std::lround(clamp01(r.minPar) * kParRangeScale)));
-    setField(n, kMaxPar, static_cast<int>(std::lround(clamp01(r.maxPar) * kParRangeScale)));
+    setField(n, kMinPar, static_cast<int>(std::lround(clampUnitNanToZero(r.minPar) * kParRangeScale)));
+    setField(n, kMaxPar, static_cast<int>(std::lround(clampUnitNanToZero(r.maxPar) * kParRangeScale)));
     setField(n, kInsIdx, r.insIdx);
     setField(n, kMidiCh, r.midiCh);
     setField(n, kCurve, r.curve);
@@ -328,7 +324,7 @@ void ECS2_c::learnControl(int channel, int controller, int v)
         return;
     const bool grouped = groupLearn && target.parameter != lastGroupedPara;
     const int group = grouped ? paras->getValue(0, kActiveGroup) : 0;
-    assign(channel, p.key, target.instrument, learnInverted ? -target.parameter : target.parameter, false, group);
+    assign(channel, p.key, target.instrument, learnInverted ? -target.parameter : target.parameter, kReuseSlot, group);
 }
 
 std::uint64_t ECS2_c::packTarget(LearnTarget target)
@@ -351,7 +347,7 @@ float ECS2_c::paraFromNorm(int n, float x) const
         return 0.0f;
     const float lo = paras->getNormalized(0, field(n, kMinPar));
     const float hi = paras->getNormalized(0, field(n, kMaxPar));
-    return lo + (hi - lo) * clamp01(x);
+    return lo + (hi - lo) * clampUnitNanToZero(x);
 }
 
 float ECS2_c::ccToNorm(int n, int v) const
@@ -378,7 +374,7 @@ float ECS2_c::ccToNorm(int n, int v) const
             f = static_cast<float>(v - lo) / static_cast<float>(hi - lo);
         }
     }
-    return paraFromNorm(n, clamp01(f));
+    return paraFromNorm(n, clampUnitNanToZero(f));
 }
 
 int ECS2_c::mapValue(int n, float x) const
@@ -389,7 +385,7 @@ int ECS2_c::mapValue(int n, float x) const
     const float c = paras->getNormalized(0, field(n, kMaxPar));
     x = std::isnan(x) ? b : std::clamp(x, std::min(b, c), std::max(b, c));
     // Position within the parameter range, compared with the range's middle.
-    const float e = b == c ? 1.0f : clamp01((x - b) / (c - b));
+    const float e = b == c ? 1.0f : clampUnitNanToZero((x - b) / (c - b));
     const int f = value(n, kMinCC);
     const int g = kMaxCCValue - value(n, kMaxCC);
     const int h = g > f ? g - f + 1 : g - f - 1;
@@ -462,7 +458,7 @@ void ECS2_c::reactToMode(int mode)
         return;
     case kModeClearAll:
         setOwn(kOnOff, 0);
-        askAndClear("Clear ECS", "Do you want to clear all Controller Assigments of this instrument?", false);
+        askAndClear("Clear ECS", "Do you want to clear all Controller Assigments of this instrument?", kClearOnly);
         break;
     case kModeLoad:
         setOwn(kOnOff, 0);
@@ -478,7 +474,7 @@ void ECS2_c::reactToMode(int mode)
         break;
     case kModeRestoreFactory:
         setOwn(kOnOff, 0);
-        askAndClear("Restore Factory ECS", "Do you want to restore the ECS factory settings?", true);
+        askAndClear("Restore Factory ECS", "Do you want to restore the ECS factory settings?", kRestoreFactory);
         break;
     default:
         return;

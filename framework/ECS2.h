@@ -89,6 +89,8 @@ public:
     // Completes a learn with a controller message.
     void learnControl(int channel, int controller, int value);
     // The first free slot or, unless forceNew, the pair's own; 128 when full.
+    static constexpr bool kForceNewSlot = true;
+    static constexpr bool kReuseSlot = false;
     int assign(int channel, int key, int instrument, int parameter, bool forceNew, int group);
     // Removes every assignment of (instrument, |parameter|); only while "On/Off" is on.
     void removeAssignment(int instrument, int parameter);
@@ -136,6 +138,9 @@ private:
     float accelerationFor(int instrument, int parameter);
     void setOwn(int para, int v);
     void reactToMode(int mode);
+    // After a yes: every assignment cleared, then the factory map restored or not.
+    static constexpr bool kRestoreFactory = true;
+    static constexpr bool kClearOnly = false;
     bool askAndClear(const char* caption, const char* text, bool restore);
 
     std::string valueName;

@@ -30,6 +30,8 @@ public:
 
     // Sets host parameter hostIndex (binding + instrument x stride) to a
     // normalised value, recording it for undo when withUndo is set.
+    static constexpr bool kWithUndo = true;
+    static constexpr bool kWithoutUndo = false;
     virtual void applyPara(int /*hostIndex*/, float /*value*/, bool /*withUndo*/) {}
     // Sets host parameter hostIndex from text, recording it for undo.
     virtual void setParaText(int /*hostIndex*/, const std::string& /*text*/) {}

@@ -68,7 +68,7 @@ bool ModuleManager_c::writeFile(const std::string& path, const unsigned char* da
         return false;
     {
         File_c file;
-        if (!file.open(path, false, true))
+        if (!file.open(path, File_c::kForWriting, File_c::kBinary))
             return false;
         const bool written = file.write(data, length);
         file.close();
@@ -77,7 +77,7 @@ bool ModuleManager_c::writeFile(const std::string& path, const unsigned char* da
     }
     // A failure that only shows when the file is closed leaves it short.
     File_c check;
-    if (!check.open(path, true, true))
+    if (!check.open(path, File_c::kForReading, File_c::kBinary))
         return false;
     std::vector<unsigned char> back(static_cast<std::size_t>(length) + 1);
     return check.read(back.data(), length + 1) == length && std::memcmp(back.data(), data, length) == 0;

@@ -37,7 +37,7 @@ constexpr ParaRow kRows[] = {
     versionRow(),
     onOffRow("On/Off", 0),
     arrayRow("Frequencies", NoteFreqTable_c::kNotes),
-    textRow("TUN-File Path", true, false, kEqualName),
+    textRow("TUN-File Path", kFileNameOnly, kWithExtension, kEqualName),
     textRow("Load Command "),
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == NoteFreqTable_c::kParaCount, "one row per column");
@@ -173,7 +173,7 @@ void NoteFreqTable_c::defineGlobalParas(ParaSet_c*& classSet)
     paras->setOrder(0);
     setCurRow(0);
     if (paras->getParas(0) != nullptr)
-        fillTable(false);
+        fillTable(kEqualTemperament);
 }
 
 void NoteFreqTable_c::defineParas(ParaSet_c*& classSet, int /*sets*/)
@@ -241,7 +241,7 @@ void NoteFreqTable_c::checkTable()
 {
     const float f0 = getEntry(0);
     if (!(f0 >= 0.01f && f0 <= 20000.0f))
-        fillTable(false);
+        fillTable(kEqualTemperament);
 }
 
 bool NoteFreqTable_c::applyLine(const char* line, int length)

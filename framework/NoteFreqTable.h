@@ -44,6 +44,8 @@ public:
     // makes its text parameter 3 and loads it.
     bool paraChanged(int set, int para) override;
     // Equal temperament or the tonewheel stretch; names it in parameter 3.
+    static constexpr bool kTonewheel = true;
+    static constexpr bool kEqualTemperament = false;
     virtual void fillTable(bool tonewheel);
 
     // Frequency of a fractional note: linear between table entries up to

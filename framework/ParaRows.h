@@ -55,6 +55,10 @@ constexpr ParaRow listRow(const char* name, const char* unit, int min, int max, 
     return row;
 }
 
+// A text row's file-name display switches.
+constexpr bool kFileNameOnly = true;
+constexpr bool kNoExtension = true;
+constexpr bool kWithExtension = false;
 constexpr ParaRow textRow(const char* name, bool fileNameOnly = false, bool noExtension = false,
                           const char* def = nullptr)
 {

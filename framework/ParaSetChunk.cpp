@@ -114,9 +114,9 @@ int ParaSet_c::writeChunk(void* buffer, int set, int first, int last, int step, 
     int pos = kSectionHeaderBytes;
     for (std::int64_t c = first; c <= last; c += step)
         pos += writeEntry(out + pos, row[c]);
-    writeLe32(out, typeId);
-    writeLe32(out + 4, pos);
-    writeLe32(out + 8, std::max(order, 0));
+    writeLe32(out + kSectionTagOffset, typeId);
+    writeLe32(out + kSectionSizeOffset, pos);
+    writeLe32(out + kSectionOrderOffset, std::max(order, 0));
     return pos;
 }
 
@@ -141,8 +141,8 @@ int ParaSetMCFACT_c::writeChunkAll(void* buffer, int set, int capacity)
     if (size == 0)
         return 0;
     auto* out = static_cast<unsigned char*>(buffer);
-    writeLe32(out + 4, static_cast<std::int32_t>(encodeSectionSize(static_cast<std::uint32_t>(size))));
-    writeLe32(out + 8, ~readLe32(out + 8));
+    writeLe32(out + kSectionSizeOffset, static_cast<std::int32_t>(encodeSectionSize(static_cast<std::uint32_t>(size))));
+    writeLe32(out + kSectionOrderOffset, ~readLe32(out + kSectionOrderOffset));
     return size;
 }
 

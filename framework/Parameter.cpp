@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/UnitClamp.h"
+
 namespace {
 
 // 2^(1/30): one 0.2 dB level step, so 30 steps double the gain.
@@ -21,13 +23,6 @@ int clampTo(std::int64_t v, int lo, int hi)
     if (v < lo)
         return lo;
     return static_cast<int>(v);
-}
-
-float clamp01(float x)
-{
-    if (!(x > 0.0f))  // NaN too
-        return 0.0f;
-    return x > 1.0f ? 1.0f : x;
 }
 
 bool isCurved(float c)
@@ -55,7 +50,7 @@ int scaleFor(int decimals)
     return static_cast<int>(std::pow(10.0, decimals) + 0.5);
 }
 
-}  // namespace
+} // namespace
 
 Parameter_c::Parameter_c(const Parameter_c& other)
     : scaled(other.scaled), normalized(other.normalized), gain(other.gain), desc(other.desc), value(other.value),
@@ -136,7 +131,7 @@ void setRange(ParaDesc_c& d, int min, int max, int def)
     d.max = std::max(min, max);
     d.def = clampTo(def, d.min, d.max);
 }
-}  // namespace
+} // namespace
 
 void Parameter_c::resetBuffers()
 {
@@ -145,8 +140,8 @@ void Parameter_c::resetBuffers()
     array.clear();
 }
 
-void Parameter_c::initNumeric(const char* name, const char* unit, float curve, int min, int max, int decimals,
-                              int def, int displayCut)
+void Parameter_c::initNumeric(const char* name, const char* unit, float curve, int min, int max, int decimals, int def,
+                              int displayCut)
 {
     if (desc == nullptr)
         return;
@@ -196,8 +191,8 @@ void Parameter_c::initDb(const char* name, int minDb, int maxDb, int def, bool e
     storeValue(desc->def);
 }
 
-bool Parameter_c::initList(const char* name, const char* unit, int min, int max, int width, int def,
-                           const char* list, const char* const* secondNames)
+bool Parameter_c::initList(const char* name, const char* unit, int min, int max, int width, int def, const char* list,
+                           const char* const* secondNames)
 {
     if (desc == nullptr || list == nullptr || width < 1 || width > kMaxListWidth)
         return false;
@@ -360,7 +355,7 @@ float Parameter_c::normalizedOf(int v) const
     float n = range >= 1 ? static_cast<float>(std::int64_t{v} - desc->min) / static_cast<float>(range) : 0.0f;
     const float c = desc->curve;
     if (isCurved(c))
-        n = clamp01(std::log(1.0f + (std::exp(c) - 1.0f) * n) / c);
+        n = clampUnitPositiveZero(std::log(1.0f + (std::exp(c) - 1.0f) * n) / c);
     return n;
 }
 
@@ -394,10 +389,10 @@ void Parameter_c::setNormalized(float x)
 {
     if (desc == nullptr)
         return;
-    x = clamp01(x);
+    x = clampUnitPositiveZero(x);
     const float c = desc->curve;
     if (isCurved(c))
-        x = clamp01(static_cast<float>((std::exp(double{c} * x) - 1.0) / (std::exp(double{c}) - 1.0)));
+        x = clampUnitPositiveZero(static_cast<float>((std::exp(double{c} * x) - 1.0) / (std::exp(double{c}) - 1.0)));
     int v = desc->min;
     if (desc->min < desc->max) {
         const float range = static_cast<float>(std::int64_t{desc->max} - desc->min);

@@ -164,12 +164,12 @@ bool Part_c::createSet(ParaSet_c*& classSet, int sets, int parameters, bool shar
 
 bool Part_c::createParas(ParaSet_c*& classSet, int sets, int parameters)
 {
-    return createSet(classSet, sets, parameters, false);
+    return createSet(classSet, sets, parameters, kOwnSet);
 }
 
 bool Part_c::createSharedParas(ParaSet_c*& classSet, int sets, int parameters)
 {
-    return createSet(classSet, sets, parameters, true);
+    return createSet(classSet, sets, parameters, kSharedSet);
 }
 
 void Part_c::setSampleRate(float fs)

@@ -248,6 +248,9 @@ public:
     const TuningTable_i* getTuning() const { return tuning; }
 
 protected:
+    // A set of its own, or a ParaSetMCFACT_c that this instance does not own.
+    static constexpr bool kSharedSet = true;
+    static constexpr bool kOwnSet = false;
     bool createSet(ParaSet_c*& classSet, int sets, int parameters, bool shared);
     void setCurRow(int set);
     float linkNormalized(int set, int para, bool inverted) const;

@@ -44,7 +44,7 @@ constexpr ParaRow kRows[] = {
     onOffRow("Unused SynthEdited", 0),
     onOffRow("Choke", 1),
     listRow("Sample Display", "", 0, 1, 4, 0, kSampleDisplayList),
-    textRow("Kit Name Display", true, true),
+    textRow("Kit Name Display", kFileNameOnly, kNoExtension),
     numericRow("Edit Page", "", 0.0f, 0, 99, 0, 0),
     numericRow("Unused Multi Program", "", 0.0f, 0, 207, 0, 0),
     numericRow("Unused Multi Bank", "", 0.0f, 0, 207, 0, 0),

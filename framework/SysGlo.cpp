@@ -28,7 +28,7 @@ constexpr ParaRow kRows[] = {
     textRow("Default Preset Path"),
     onOffRow("unused", 0),
     numericRow("unused", "", 0.0f, 0, 9, 0, 0),
-    textRow("Data Path", true, true),
+    textRow("Data Path", kFileNameOnly, kNoExtension),
     textRow("Version string to display"),
     onOffRow("unused", 0),
     onOffRow("EditIns follows Morp", 0),

@@ -120,7 +120,7 @@ void UndoRing_c::apply(const UndoEntry_c& e, bool forward, UndoStep* restored)
         host->setParaText(e.id, step.text);
     } else {
         step.value = forward ? e.newValue : e.oldValue;
-        host->applyPara(e.id, step.value, false);
+        host->applyPara(e.id, step.value, ModuleHost_i::kWithoutUndo);
     }
     if (restored != nullptr)
         *restored = step;
@@ -136,7 +136,7 @@ bool UndoRing_c::undo(UndoStep* restored)
     busy = true;
     // A copy: the host's restore may record into the ring (ignored while busy).
     const UndoEntry_c e = entry(current);
-    apply(e, false, restored);
+    apply(e, kBackward, restored);
     --current;
     busy = false;
     return true;
@@ -152,7 +152,7 @@ bool UndoRing_c::redo(UndoStep* restored)
     busy = true;
     ++current;
     const UndoEntry_c e = entry(current);
-    apply(e, true, restored);
+    apply(e, kForward, restored);
     busy = false;
     return true;
 }

@@ -75,6 +75,9 @@ private:
     UndoEntry_c& entry(int index);
     bool opensEntry(int id);
     void newEntry(int id, Part_c* module, int set, int para);
+    // Restores an entry's old (backward) or new (forward) side.
+    static constexpr bool kForward = true;
+    static constexpr bool kBackward = false;
     void apply(const UndoEntry_c& e, bool forward, UndoStep* restored);
 
     std::vector<UndoEntry_c> entries;

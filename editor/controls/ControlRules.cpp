@@ -4,18 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/UnitClamp.h"
+
 namespace controlrules {
 
 namespace {
 
 constexpr int kMaxDecimals = 8;
-
-float clamp01(float v)
-{
-    if (!(v > 0.0f)) // NaN too
-        return 0.0f;
-    return v < 1.0f ? v : 1.0f;
-}
 
 int sign(float v)
 {
@@ -43,8 +38,8 @@ float knobDrag(float start, int lastV, int v, float dragRange, bool fine)
 {
     const float divisor = dragRange * (fine ? 10.0f : 1.0f);
     if (!(divisor > 0.0f))
-        return clamp01(start);
-    return clamp01(start + static_cast<float>(lastV - v) / divisor * 0.5f);
+        return clampUnitPositiveZero(start);
+    return clampUnitPositiveZero(start + static_cast<float>(lastV - v) / divisor * 0.5f);
 }
 
 float buttonStep(float value, int frames, bool up)
@@ -71,7 +66,7 @@ float radioValue(const CRect& size, int columns, int rows, const CPoint& where)
         return 0.0f;
     const int column = std::clamp((where.h - size.left - 1) / cellWidth, 0, columns - 1);
     const int row = std::clamp((where.v - size.top - 1) / cellHeight, 0, rows - 1);
-    return clamp01(static_cast<float>(column + row * columns) / static_cast<float>(cells - 1));
+    return clampUnitPositiveZero(static_cast<float>(column + row * columns) / static_cast<float>(cells - 1));
 }
 
 int radioSelectedCell(float value, int cells)
@@ -85,7 +80,7 @@ int radioSelectedCell(float value, int cells)
 std::string varDisplayText(float value, int min, int max, int decimals, int kind)
 {
     constexpr int kKindDb = 5;
-    const float v = clamp01(value);
+    const float v = clampUnitPositiveZero(value);
     if (kind == kKindDb) {
         const int d = static_cast<int>(v * static_cast<float>(max - min));
         if (d == 0)
@@ -101,7 +96,7 @@ std::string varDisplayText(float value, int min, int max, int decimals, int kind
 
 float displayDrag(float editValue, int lastV, int v, bool fine)
 {
-    return clamp01(editValue + static_cast<float>(lastV - v) * (fine ? 0.0004f : 0.004f));
+    return clampUnitPositiveZero(editValue + static_cast<float>(lastV - v) * (fine ? 0.0004f : 0.004f));
 }
 
 int depthHundredths(float value, int range)
@@ -199,7 +194,7 @@ float fileCellValue(int index, int maximum)
 {
     if (maximum <= 1 || index <= 0)
         return 0.0f;
-    return clamp01(static_cast<float>(index) * (1.0f / static_cast<float>(maximum - 1)));
+    return clampUnitPositiveZero(static_cast<float>(index) * (1.0f / static_cast<float>(maximum - 1)));
 }
 
 int fileSelectedIndex(float value, int maximum)

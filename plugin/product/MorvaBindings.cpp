@@ -366,6 +366,6 @@ void Morva_c::initControllerMap()
 {
     ecs.clearAll();
     for (const ControllerRow& row : kControllerMap)
-        ecs.assign(kMapChannel, row.controller, kMapInstrument, row.binding, true, kMapGroup);
+        ecs.assign(kMapChannel, row.controller, kMapInstrument, row.binding, ECS2_c::kForceNewSlot, kMapGroup);
     ecs.storeFactory();
 }

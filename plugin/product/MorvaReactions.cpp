@@ -223,13 +223,13 @@ void Morva_c::syncPageButtons()
         tmp.setBool(set, MorvaTmp_c::kLoadPageTitle, true);
     } else if (page == kBankPage) {
         tmp.setBool(set, MorvaTmp_c::kLoadPageTitle, false);
-        getBankList(set).rescan(true);
+        getBankList(set).rescan(FileList_c::kFolders);
     }
     for (int button = kFirstPageButton; button <= kLastPageButton; ++button)
         tmp.setBool(set, button, page == button - 1);
-    redrawPara(kBindSetupButton, 1, false);
-    redrawPara(kBindBankButton, 1, false);
-    redrawPara(kBindSoundButton, 1, false);
+    redrawPara(kBindSetupButton, kRedrawAtOnce, kAlone);
+    redrawPara(kBindBankButton, kRedrawAtOnce, kAlone);
+    redrawPara(kBindSoundButton, kRedrawAtOnce, kAlone);
     redrawAll();
 }
 
@@ -270,7 +270,7 @@ void Morva_c::stepWave(int hostIndex, int step)
     WaveROM3C_c& waveSet = engine.waveSets[hostIndex % 2];
     const int para = hostIndex / 2 > 0 ? WaveROM3C_c::kWave2 : WaveROM3C_c::kWave1;
     waveSet.setValue(0, para, waveSet.getValue(0, para) + step);
-    redrawPara(hostIndex, 1, true);
+    redrawPara(hostIndex, kRedrawAtOnce, kWithLinks);
 }
 
 bool Morva_c::execCommand(int code, int a, int b, void* text)

@@ -1,8 +1,8 @@
 // EPAS_c: one binding of the host-parameter table. The host and the editor
 // address a flat list of host parameters; each binding ties one of them to a
-// parameter of a module (Part_c) and an instance of it. The table, its links
-// and every path that reads or sets through it are Synth's (SynthParams.cpp);
-// the product fills the bindings when it opens.
+// parameter of a module (Part_c) and an instance of it. The table and its
+// links are a BindingTable; every path that reads or sets through it is
+// Synth's (SynthParams.cpp); the product fills the bindings when it opens.
 #pragma once
 
 #include <cstdint>
@@ -43,4 +43,13 @@ public:
     bool excluded = false;
     int aux = -1;
     OnSet onSet = nullptr;
+};
+
+// What a host-parameter lookup found: the module, its parameter and the
+// instance (module null, para and instance -1 when nothing was found).
+struct ParaTarget {
+    Part_c* module = nullptr;
+    int para = -1;
+    int instance = -1;
+    bool found = false;
 };

@@ -16,6 +16,8 @@ std::atomic<double> Synth::sHostTempo{120.0};
 namespace {
 
 constexpr float kExpScaleStep = 0.05f;
+// A full reset also clears the instruments' counts of their notes.
+constexpr bool kClearInstrumentCounts = true;
 
 float sSilence[Synth::kSilenceFrames] = {};
 float sSharedLevels[Synth::kLevelTables][Synth::kLevelPairs][2] = {};
@@ -64,7 +66,8 @@ Synth::Synth(vst::audioMasterCallback audioMaster, const SynthConfig& configurat
                 std::max(1, configuration.numPrograms)),
       ecs(this, productName), processQueue(kQueueCapacity), idleQueue(kQueueCapacity), voiceTable(configuration.voices),
       moduleManager(this, this), undo(this, kUndoEntries), patchBay(this, kPatchCapacity, kPatchCapacity),
-      fileDialog(this), rows(kModuleRows), hostKind(kHostUnknown)
+      fileDialog(this), rows(kModuleRows), hostKind(kHostUnknown),
+      bindingTable(configuration.stride, configuration.visibleParameters)
 {
     opening.store(1);
     // A settings change may come from the audio thread (a load handed to
@@ -447,7 +450,7 @@ void Synth::resetAll()
             unit->reset();
     }
     allNotesOff(kAllInstruments);
-    voiceTable.reset(true);
+    voiceTable.reset(kClearInstrumentCounts);
     stolenVoices.clear();
     processQueue.cancelNotes();
     inSysex = false;

@@ -8,15 +8,17 @@
 //   SynthIdentity.cpp  host identification (HostKind.h), canDo, names, pins
 //   SynthAudio.cpp     processReplacing/process: outputs, then processBlock
 //   SynthCommands.cpp  the process and idle queues and the command interpreter
-//   SynthChunk.cpp     the state chunk: build, bank load, getChunk/setChunk
+//   SynthChunk.cpp     the state chunk: getChunk/setChunk, bank load
+//   StateChunk.h       the chunk's layout: its writer and the bank section reader
 //   SynthProgramStore.cpp  program blocks per slot: store, recall, program data
 //   SynthPrograms.cpp  host programs as preset files: names, selection, steps
 //   SynthFolders.cpp   bank and preset lists, re-pointing, memo, module folders
 //   SynthFxp.cpp       FXP preset files (FxpFile.h holds the record layout)
 //   SynthServices.cpp  reactions to settings, current instrument, tuning, keys
 //   SynthSoloMute.cpp  solo and mute across instruments, bar timing, variation
-//   SynthParams.cpp    host parameters through the binding table (EPAS.h): sets, reads, texts
-//   SynthParaLinks.cpp the table's storage, links, change notices, redraws
+//   SynthParams.cpp    host parameters through the binding table: sets, reads, texts
+//   BindingTable.h     the binding table (EPAS.h rows), host index arithmetic, links
+//   SynthParaLinks.cpp the table's forwarders, change notices, redraws
 //   SynthMidi.cpp      MIDI intake, NRPN, controller assignments, controllers out
 //   SynthVoices.cpp    the voice forwarders over the voice slot table; stolen
 //                      voices fade out (StolenVoices.h)
@@ -55,8 +57,10 @@
 #include "framework/SynGloIns.h"
 #include "framework/SysGlo.h"
 #include "framework/UndoRing.h"
+#include "plugin/synth/BindingTable.h"
 #include "plugin/synth/CmdBuffer.h"
 #include "plugin/synth/EPAS.h"
+#include "plugin/synth/StateChunk.h"
 #include "plugin/synth/StolenVoices.h"
 #include "plugin/synth/SynthEditorLink.h"
 #include "plugin/vst/AudioEffectX.h"
@@ -368,11 +372,11 @@ public:
     bool hasInstrument(int instrument) const override { return instrumentAt(instrument) != nullptr; }
     void setInstrumentActive(int instrument, bool on) override;
 
-    // ---- Host parameters (SynthParams.cpp, SynthParaLinks.cpp; EPAS.h) ----
+    // ---- Host parameters (SynthParams.cpp, SynthParaLinks.cpp; BindingTable.h) ----
     // Host index h addresses binding h % stride of instrument h / stride. An
     // index below 0, of an instrument that is not present or beyond the
     // table is refused: queries answer their defaults, sets change nothing.
-    static constexpr int kLinksPerBinding = 16;
+    static constexpr int kLinksPerBinding = BindingTable::kLinksPerBinding;
     static constexpr std::size_t kParaNameChars = 32; // texts to the host are cut to these
     static constexpr std::size_t kParaTextChars = 23; // labels and displays
     void setParameter(VstInt32 index, float value) override;
@@ -393,17 +397,15 @@ public:
                   int infoFlag = 0, int pageSelector = 0, int aux = -1, EPAS_c::OnSet onSet = nullptr);
     // The binding, or null outside the table.
     const EPAS_c* getBinding(int index) const;
-    int getBindingCount() const { return static_cast<int>(paraTable.size()); }
+    int getBindingCount() const { return bindingTable.count(); }
     void setLearnExemptPara(int index) { learnExemptPara = index; }
     int getLearnExemptPara() const { return learnExemptPara; }
     void setUndoRecording(bool on) { undoRecording = on; }
     // Module, parameter and instance behind binding `index` (a binding of
     // instance -1 answers the current instrument); false when unmapped.
     virtual bool findPara(int index, Part_c*& module, int& para, int& instance);
-    bool lookupPara(int index, Part_c*& module, int& para, int& instance)
-    {
-        return findPara(index, module, para, instance);
-    }
+    // findPara's answer as one value.
+    ParaTarget lookupPara(int index);
     // Reads through the binding's parameter; 0 (null) when unmapped.
     Parameter_c* getParaPtr(int index);
     int getParaValue(int index);
@@ -417,7 +419,10 @@ public:
     bool setParaValue(int index, int value);
     // Normalised value of host index `index`: of its own instrument (hostView)
     // or of the current one; 0 when refused or unmapped.
-    float readParameter(int index, bool hostView);
+    // Whose value a read gives: the instrument the host index names, or the
+    // current one (the editor's view).
+    enum class ParaView { hostIndex, currentInstrument };
+    float readParameter(int index, ParaView view);
     virtual float getEditParameter(int index);
     // Display, storable and value texts; "-" when unmapped.
     virtual void getParaText(int index, std::string& out);
@@ -447,6 +452,10 @@ public:
     const std::int16_t* getParaLinks(int index) const;
     void resetLinks();
     void notifyParaChange(int code, int set, Part_c* part, int para) override;
+    // redrawPara's flag that asks for the control at once, and its links switch.
+    static constexpr int kRedrawAtOnce = 1;
+    static constexpr bool kWithLinks = true;
+    static constexpr bool kAlone = false;
     virtual void redrawPara(int index, int flag, bool withLinks);
     void redrawModulePara(Part_c* part, int set, int para) override;
     void redrawAll() override;
@@ -477,6 +486,7 @@ public:
     virtual void applyControllerMap(int instrument, int hostIndex);
     virtual void applyAllControllerMaps();
     // A note for the audio thread (process command 'Q' with editorNote, else 'X').
+    static constexpr bool kEditorNote = true;
     virtual void queueNote(int instrument, NoteC_c note, bool editorNote);
     virtual void playEditorNote(const NoteC_c& note);
     // The instrument's note-on: the instrument's "Choke" rule around startNoteVoice.
@@ -511,7 +521,7 @@ public:
 
     // ---- State chunk and program storage (SynthChunk.cpp, SynthProgramStore.cpp) ----
     // A state of this many bytes or more makes no chunk.
-    static constexpr int kChunkCapacity = 4000000;
+    static constexpr int kChunkCapacity = StateChunk::kCapacity;
     // The whole state (bank) or the current instrument's program; 0 and a
     // null pointer when there is none. The data stay valid until the next call.
     VstInt32 getChunk(void** data, bool isPreset) override;
@@ -521,6 +531,8 @@ public:
     // size (0 and null when none), -1 for a bad slot, -2 without an out pointer.
     virtual int getProgramData(int slot, void** data);
     virtual int getFxProgramData(int slot, void** data);
+    // The slot's stored block (kind as storePrgData); null when there is none.
+    const MemC_c* getStoredProgram(int slot, int kind);
     // Replaces and recalls the slot's program: size; -1 without data; 0 for
     // a slot without its instrument.
     virtual int setProgramData(int slot, const void* data, int size, const char* path);
@@ -550,14 +562,16 @@ public:
     // True for an unread program section that is skipped without a message.
     virtual bool ignoreFormatMismatch(std::int32_t /*tag*/, int /*order*/) { return false; }
     // Writes the state into the chunk buffer; the bytes written, 0 for no chunk.
-    int buildChunk(unsigned char*& data, int start, int end, int first, int last, bool withGlobal, bool withKind2Rows,
-                   bool withTuning);
+    int buildChunk(unsigned char*& data, const ChunkScope& scope) { return stateChunk.build(data, scope); }
+    // Which of a bank's programs and instrument settings are read.
+    using BankPrograms = ::BankPrograms;
     // Reads a bank's sections; size, or 0 when a settings set is missing.
-    int loadBank(const unsigned char* data, int size, int programBase, int fxBase, bool firstOnly);
-    // True when a bank is damaged: its chain of sections, or the chain of a
-    // program inside it, is empty or has a section shorter than its header or
-    // running past its end. damaged is the first such section's header.
-    static bool findBankDamage(const unsigned char* data, std::int64_t size, SectionHeader& damaged);
+    int loadBank(const unsigned char* data, int size, int programBase, int fxBase, BankPrograms programs);
+    // True when a bank is damaged (StateChunk::findBankDamage).
+    static bool findBankDamage(const unsigned char* data, std::int64_t size, SectionHeader& damaged)
+    {
+        return StateChunk::findBankDamage(data, size, damaged);
+    }
     // A program block's chain is sound (it may end in zero words).
     static bool isWellFormedProgram(const unsigned char* data, std::int64_t size);
     virtual void refreshInstrumentPrg(int instrument);
@@ -592,7 +606,12 @@ public:
     std::string programName(int program);
     virtual void requestProgram(int program);
     virtual void selectPreset(int instrument, int preset);
+    // A bank step forces its entry; a bank selection does not.
+    static constexpr bool kForceEntry = true;
+    static constexpr bool kPlainEntry = false;
     virtual void selectBankEntry(int instrument, int entry, bool force);
+    static constexpr bool kNextPreset = true;
+    static constexpr bool kPreviousPreset = false;
     virtual void stepPreset(int instrument, bool next);
     // Parameter 1 of the program globals in set = instrument.
     void setPrgName(int instrument, const std::string& name);
@@ -651,6 +670,9 @@ public:
     virtual void tickInfo();
     // Editor keys 11-14 step presets; true when used.
     virtual bool onKey(int key);
+    // Solo and mute of instrument n or of effect unit n.
+    static constexpr bool kOfEffectUnit = true;
+    static constexpr bool kOfInstrument = false;
     int getSolo(int instrument, bool effect) const;
     int getMute(int instrument, bool effect) const;
     void setSolo(int instrument, bool effect, int value);
@@ -697,6 +719,8 @@ public:
     virtual void markEditorAllDirty();
     // The editor's keyboard shows a key down or up. Called on the audio
     // thread: the editor keeps it for its idle and draws nothing here.
+    static constexpr bool kNoteDown = true;
+    static constexpr bool kNoteUp = false;
     virtual void showEditorNote(const NoteC_c& note, bool down);
     // A control edited with the right button passes its change on (data may
     // be null); the framework edits no further parameter.
@@ -732,15 +756,6 @@ protected:
     // Bytes read of one program section; negative when the recall stops.
     int readProgramSection(const unsigned char* section, const SectionHeader& header, int available, int slot,
                            int kind);
-    std::int64_t chunkTotal(int start, int end, int first, int last, bool withGlobal, bool withKind2Rows,
-                            bool withTuning);
-    // The program and effect program slots that a bank load recalled (SynthChunk.cpp).
-    struct BankRecalls;
-    int readBankSection(const unsigned char* section, const SectionHeader& header, int programBase, int fxBase,
-                        bool firstOnly, BankRecalls& recalled);
-    // A slot that a bank left at its defaults gets the reactions a recall
-    // gives, so that its derived values are the ones its own chunk recalls.
-    void refreshUnrecalledPrograms(const BankRecalls& recalled);
     int setBankChunk(const unsigned char* data, int size);
     int clampInstrument(int instrument) const;
     void pulsePresetPara(float value);
@@ -891,7 +906,9 @@ protected:
     // audio thread, which never waits for the program lock and posts its
     // reactions and redraws to the idle queue.
     enum class SetContext { UserInterface, AudioThread };
-    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw, SetContext context);
+    // redrawFlag: redrawPara's flag (kRedrawAtOnce or 0).
+    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, int redrawFlag,
+                   SetContext context);
     // The settings that save themselves or read files when set (system
     // settings, controller assignments, tuning): a MIDI controller's set of
     // one of them is carried out on the user-interface thread (idle command 29).
@@ -904,14 +921,15 @@ protected:
     void updateRow(int code, int instance, Part_c* module, int para);
     void deferRedraw();
     // The binding of host index h and its instrument; -1 when refused.
-    int bindingOf(int hostIndex, int& instrument) const;
-    int instanceOf(const EPAS_c& binding, int instrument) const;
+    int bindingOf(int hostIndex, int& instrument) const
+    {
+        return bindingTable.bindingOf(hostIndex, instrumentCount, instrument);
+    }
     bool parseNrpn(int channel, int controller, int value, int& number, int& data);
     void setNotesOn(int instrument);
     std::uint32_t midiNow() const;
 
-    std::vector<EPAS_c> paraTable;
-    std::vector<std::array<std::int16_t, kLinksPerBinding>> paraLinks;
+    BindingTable bindingTable;
     int learnExemptPara = -1;
     bool undoRecording = true;
     // Raised while a MIDI controller sets a parameter on the audio thread:
@@ -929,7 +947,7 @@ protected:
     // Programs, presets and settings services.
     std::vector<std::unique_ptr<MemC_c>> programStores;
     std::vector<std::unique_ptr<MemC_c>> fxProgramStores;
-    std::vector<unsigned char> chunkBuffer;
+    StateChunk stateChunk{*this};
     std::vector<unsigned char> programBackup;
     Part_c* programGlobals = nullptr;
     int presetPulsePara = -1;

@@ -1,9 +1,5 @@
-// The state chunk the host saves with a song. A bank is the synth-wide
-// settings section ('SYG0'), one per-instrument settings section per program
-// slot ('SYG1', order = slot), the sections of every global module row, the
-// tuning ('TUN0'), then one 'PROG' section per stored program whose body is
-// that program's block, and one 'FXPG' per stored effect program. A program
-// chunk is one program block. Reading routes each bank section by its tag.
+// The state chunk the host saves with a song: the whole state as a bank
+// (StateChunk.h holds its layout) or one program block.
 //
 // Data from the host are checked before anything changes: a bank whose
 // section chain is broken (a size below the header or past the end), or
@@ -11,85 +7,10 @@
 // reader shows for a section it cannot read. A program slot that the bank
 // does not recall gets the reactions a recall gives, so that whatever a bank
 // load leaves recalls into the same chunk.
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <new>
-
-#include "foundation/MessageBox.h"
 #include "foundation/ProcessObjects.h"
 #include "foundation/SystemTime.h"
 #include "plugin/synth/HostKind.h"
 #include "plugin/synth/Synth.h"
-
-namespace {
-
-constexpr std::int32_t kTagProgram = makeTypeId('P', 'R', 'O', 'G');
-constexpr std::int32_t kTagFxProgram = makeTypeId('F', 'X', 'P', 'G');
-constexpr std::int32_t kTagControllers = makeTypeId('E', 'C', 'S', '1');
-constexpr std::int32_t kTagMidi = makeTypeId('M', 'I', 'D', '1');
-constexpr int kFirstProductRow = 2;
-constexpr int kBankErrorTextBytes = 321;
-constexpr const char* kBankErrorTitle = "Bank Load Error";
-
-void showBankError(const SectionHeader& header)
-{
-    const auto u = static_cast<std::uint32_t>(header.tag);
-    const char tag[5] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
-                         static_cast<char>(u), '\0'};
-    char text[kBankErrorTextBytes];
-    std::snprintf(text, sizeof text, "format mismatch %s Order %d Size %d", tag, header.order, header.size);
-    msgBoxErrorC(kBankErrorTitle, text);
-}
-
-// A block as a 'PROG' or 'FXPG' section at out.
-int writeBlockSection(unsigned char* out, std::int32_t tag, int order, const MemC_c& block)
-{
-    writeLe32(out, tag);
-    writeLe32(out + 4, block.getSize() + kSectionHeaderBytes);
-    writeLe32(out + 8, order);
-    std::memcpy(out + kSectionHeaderBytes, block.getData(), static_cast<std::size_t>(block.getSize()));
-    return block.getSize() + kSectionHeaderBytes;
-}
-
-} // namespace
-
-struct Synth::BankRecalls {
-    BankRecalls(int programSlots, int fxSlots)
-        : programs(static_cast<std::size_t>(std::max(programSlots, 0))),
-          fxPrograms(static_cast<std::size_t>(std::max(fxSlots, 0)))
-    {
-    }
-    static void mark(std::vector<bool>& slots, int slot)
-    {
-        if (slot >= 0 && static_cast<std::size_t>(slot) < slots.size())
-            slots[static_cast<std::size_t>(slot)] = true;
-    }
-    std::vector<bool> programs;
-    std::vector<bool> fxPrograms;
-};
-
-bool Synth::findBankDamage(const unsigned char* data, std::int64_t size, SectionHeader& damaged)
-{
-    if (findChainDamage(data, size, ChainEnd::atLastSection, damaged))
-        return true;
-    // The chain is sound; the programs it carries are checked as their loads would check them.
-    std::int64_t pos = 0;
-    SectionHeader header;
-    while (readSectionHeader(data + pos, size - pos, header)) {
-        if (header.tag == kTagProgram || header.tag == kTagFxProgram) {
-            const unsigned char* body = data + pos + kSectionHeaderBytes;
-            const std::int64_t bodySize = header.size - kSectionHeaderBytes;
-            if (findChainDamage(body, bodySize, ChainEnd::atZeroSize, damaged)) {
-                if (bodySize < kSectionHeaderBytes)
-                    damaged = header;
-                return true;
-            }
-        }
-        pos += header.size / 4 * 4;
-    }
-    return false;
-}
 
 Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
 {
@@ -110,7 +31,7 @@ Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
                 *data = block;
         } else {
             unsigned char* bytes = nullptr;
-            size = buildChunk(bytes, 0, config.storedPrograms - 1, 0, config.storedFxPrograms - 1, true, true, true);
+            size = buildChunk(bytes, ChunkScope::wholeState(config.storedPrograms, config.storedFxPrograms));
             if (size > 0)
                 *data = bytes;
         }
@@ -121,181 +42,14 @@ Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
     return size;
 }
 
-std::int64_t Synth::chunkTotal(int start, int end, int first, int last, bool withGlobal, bool withKind2Rows,
-                               bool withTuning)
-{
-    ParaSet_c* globalSet = synGlo.getParaSet();
-    ParaSet_c* instrumentSet = synGloIns.getParaSet();
-    std::int64_t total = 0;
-    if (withGlobal) {
-        if (globalSet == nullptr)
-            return 0;
-        total += globalSet->getChunkSizeAll(0);
-    }
-    for (int i = start; i <= end; ++i) {
-        if (instrumentSet == nullptr)
-            return 0;
-        total += instrumentSet->getChunkSizeAll(i);
-    }
-    for (int r = kFirstProductRow; withKind2Rows && r < rowCount; ++r) {
-        const ModuleRow& row = rows[static_cast<std::size_t>(r)];
-        if (row.storageKind == kStoreGlobal && row.paraSet != nullptr)
-            total += row.paraSet->getChunkSizeAll(0);
-    }
-    if (withTuning) {
-        if (tuning.getParaSet() == nullptr)
-            return 0;
-        total += tuning.getParaSet()->getChunkSizeAll(0);
-    }
-    for (int j = start; j <= end; ++j) {
-        std::unique_ptr<MemC_c>* block = programBlock(j, kStorePerProgram);
-        if (block != nullptr && *block != nullptr)
-            total += kSectionHeaderBytes + (*block)->getSize();
-    }
-    for (int k = first; k <= last; ++k) {
-        std::unique_ptr<MemC_c>* block = programBlock(k, kStorePerFxProgram);
-        if (block != nullptr && *block != nullptr)
-            total += kSectionHeaderBytes + (*block)->getSize();
-    }
-    return total;
-}
-
-int Synth::buildChunk(unsigned char*& data, int start, int end, int first, int last, bool withGlobal,
-                      bool withKind2Rows, bool withTuning)
-{
-    data = nullptr;
-    // Stored the way a program chunk is, so that the product stamps its
-    // programs alike and each 'PROG' body equals that program's chunk.
-    void* ignored = nullptr;
-    for (int j = start; j <= end; ++j)
-        getProgramData(j, &ignored);
-    for (int k = first; k <= last; ++k)
-        getFxProgramData(k, &ignored);
-    const std::int64_t total = chunkTotal(start, end, first, last, withGlobal, withKind2Rows, withTuning);
-    if (total <= 0 || total >= kChunkCapacity)
-        return 0;
-    if (chunkBuffer.size() < static_cast<std::size_t>(kChunkCapacity)) {
-        try {
-            chunkBuffer.assign(static_cast<std::size_t>(kChunkCapacity), 0);
-        } catch (const std::bad_alloc&) {
-            chunkBuffer.clear();
-            return 0;
-        }
-    }
-    unsigned char* out = chunkBuffer.data();
-    const int capacity = static_cast<int>(total);
-    int pos = 0;
-    if (withGlobal)
-        pos += synGlo.getParaSet()->writeChunkAll(out + pos, 0, capacity - pos);
-    for (int i = start; i <= end; ++i) {
-        const int n = synGloIns.getParaSet()->writeChunkAll(out + pos, i, capacity - pos);
-        if (n > 0)
-            writeLe32(out + pos + 8, i - start);
-        pos += n;
-    }
-    for (int r = kFirstProductRow; withKind2Rows && r < rowCount; ++r) {
-        const ModuleRow& row = rows[static_cast<std::size_t>(r)];
-        if (row.storageKind == kStoreGlobal && row.paraSet != nullptr)
-            pos += row.paraSet->writeChunkAll(out + pos, 0, capacity - pos);
-    }
-    if (withTuning) {
-        const int n = tuning.getParaSet()->writeChunkAll(out + pos, 0, capacity - pos);
-        if (n > 0)
-            writeLe32(out + pos + 8, 0);
-        pos += n;
-    }
-    for (int j = start; j <= end; ++j) {
-        std::unique_ptr<MemC_c>* block = programBlock(j, kStorePerProgram);
-        if (block == nullptr || *block == nullptr)
-            continue;
-        if ((*block)->getSize() <= 0)
-            return 0;
-        pos += writeBlockSection(out + pos, kTagProgram, j - start, **block);
-    }
-    for (int k = first; k <= last; ++k) {
-        std::unique_ptr<MemC_c>* block = programBlock(k, kStorePerFxProgram);
-        if (block != nullptr && *block != nullptr && (*block)->getSize() > 0)
-            pos += writeBlockSection(out + pos, kTagFxProgram, k - first, **block);
-    }
-    data = out;
-    return pos;
-}
-
-// One bank section: 1 read or skipped, 0 the load ends with result 0, -1 the
-// load stops on an unknown section.
-int Synth::readBankSection(const unsigned char* section, const SectionHeader& header, int programBase, int fxBase,
-                           bool firstOnly, BankRecalls& recalled)
-{
-    const unsigned char* body = section + kSectionHeaderBytes;
-    const int bodySize = header.size - kSectionHeaderBytes;
-    switch (header.tag) {
-    case kTagControllers:
-    case kTagMidi:
-        return 1;
-    case kTagFxProgram:
-        if (setFxProgramData(fxBase + header.order, body, bodySize) > 0)
-            recalled.mark(recalled.fxPrograms, fxBase + header.order);
-        return 1;
-    case kTagProgram:
-        if ((!firstOnly || header.order == 0) &&
-            setProgramData(programBase + header.order, body, bodySize, nullptr) > 0)
-            recalled.mark(recalled.programs, programBase + header.order);
-        return 1;
-    case SynGloIns_c::kTypeId: {
-        ParaSet_c* set = synGloIns.getParaSet();
-        if (set == nullptr)
-            return 0;
-        // A slot this instance does not have is skipped.
-        const int target = programBase + header.order;
-        if ((!firstOnly || header.order == 0) && target >= 0 && set->isValidSet(target))
-            set->readChunkAll(section, header.size, target, header.size);
-        return 1;
-    }
-    case NoteFreqTable_c::kTypeId: {
-        ParaSet_c* set = tuning.getParaSet();
-        if (set == nullptr)
-            return 0;
-        if (set->isValidSet(header.order))
-            set->readChunkAll(section, header.size, header.order, header.size);
-        return 1;
-    }
-    default:
-        break;
-    }
-    bool read = false;
-    for (int r = 0; r < rowCount; ++r) {
-        const ModuleRow& row = rows[static_cast<std::size_t>(r)];
-        if (row.typeId == header.tag && row.order == header.order && row.paraSet != nullptr) {
-            row.paraSet->readChunkAll(section, header.size, 0, header.size);
-            read = true;
-        }
-    }
-    if (read)
-        return 1;
-    showBankError(header);
-    return -1;
-}
-
-int Synth::loadBank(const unsigned char* data, int size, int programBase, int fxBase, bool firstOnly)
+int Synth::loadBank(const unsigned char* data, int size, int programBase, int fxBase, BankPrograms programs)
 {
     if (data == nullptr || size <= 0)
         return 0;
     BankRecalls recalled(config.storedPrograms, config.storedFxPrograms);
-    int pos = 0;
-    SectionHeader header;
-    while (readSectionHeader(data + pos, size - pos, header)) {
-        if (header.size < kSectionHeaderBytes || header.size > size - pos) {
-            showBankError(header);
-            break;
-        }
-        const int result = readBankSection(data + pos, header, programBase, fxBase, firstOnly, recalled);
-        if (result == 0)
-            return 0;
-        if (result < 0)
-            break;
-        pos += header.size / 4 * 4;
-    }
-    refreshUnrecalledPrograms(recalled);
+    if (!stateChunk.readSections(data, size, programBase, fxBase, programs, recalled))
+        return 0;
+    stateChunk.refreshUnrecalled(recalled);
     {
         // Also after a stop: what was read names the instrument, and a bank
         // that selected none would not recall into its own chunk.
@@ -308,18 +62,6 @@ int Synth::loadBank(const unsigned char* data, int size, int programBase, int fx
     return size;
 }
 
-void Synth::refreshUnrecalledPrograms(const BankRecalls& recalled)
-{
-    for (int slot = 0; slot < config.storedPrograms; ++slot) {
-        if (!recalled.programs[static_cast<std::size_t>(slot)])
-            refreshInstrumentPrg(slot);
-    }
-    for (int unit = 0; unit < config.storedFxPrograms; ++unit) {
-        if (!recalled.fxPrograms[static_cast<std::size_t>(unit)])
-            refreshFxPrg(unit);
-    }
-}
-
 int Synth::setBankChunk(const unsigned char* data, int size)
 {
     if (data == nullptr || size <= 0)
@@ -327,13 +69,13 @@ int Synth::setBankChunk(const unsigned char* data, int size)
     SectionHeader damaged;
     if (findBankDamage(data, size, damaged)) {
         gloLog().log("Synth::setChunk", "damaged bank refused");
-        showBankError(damaged);
+        StateChunk::showBankError(damaged);
         return 0;
     }
     // No block renders while the modules are reset and read.
     LoadingScope load(*this);
     resetModules();
-    const int result = loadBank(data, size, 0, 0, false);
+    const int result = loadBank(data, size, 0, 0, BankPrograms::all);
     outputCheckDone.store(false);
     updateReady();
     for (int i = 0; i < instrumentCount; ++i) {

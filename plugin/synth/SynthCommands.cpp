@@ -135,13 +135,11 @@ void Synth::runIdleCmd(const CmdRecord& record)
         redrawAll();
         return;
     case kCmdSetHostPara: {
-        Part_c* module = nullptr;
-        int para = -1;
-        int instance = -1;
-        if (findPara(record.a, module, para, instance) && module != nullptr) {
-            module->setValue(instance, para, record.b);
-            onParaChanged(instance, module, para);
-            redrawPara(record.a, 1, false);
+        const ParaTarget target = lookupPara(record.a);
+        if (target.found && target.module != nullptr) {
+            target.module->setValue(target.instance, target.para, record.b);
+            onParaChanged(target.instance, target.module, target.para);
+            redrawPara(record.a, kRedrawAtOnce, kAlone);
         }
         return;
     }
@@ -154,10 +152,10 @@ void Synth::runIdleCmd(const CmdRecord& record)
         selectPreset(record.a, record.b);
         return;
     case kCmdSelectBank:
-        selectBankEntry(record.a, record.b, false);
+        selectBankEntry(record.a, record.b, kPlainEntry);
         return;
     case kCmdStepBank:
-        selectBankEntry(record.a, record.b, true);
+        selectBankEntry(record.a, record.b, kForceEntry);
         return;
     case kCmdParaChanged:
         onParaChanged(record.a, static_cast<Part_c*>(record.text), record.b);
@@ -243,10 +241,10 @@ bool Synth::execCommand(int code, int a, int b, void* text)
         return true;
     }
     case kCmdNextPreset:
-        stepPreset(instrument, true);
+        stepPreset(instrument, kNextPreset);
         return true;
     case kCmdPreviousPreset:
-        stepPreset(instrument, false);
+        stepPreset(instrument, kPreviousPreset);
         return true;
     case kCmdFlipFrame:
         if (editor != nullptr)

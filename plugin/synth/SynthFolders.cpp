@@ -36,10 +36,10 @@ void Synth::initPresetLists()
     const Path_c root = getBankRoot();
     for (int i = 0; i < instrumentCount && !root.isEmpty(); ++i) {
         FileList_c& banks = getBankList(i);
-        banks.setFolder(root, true);
+        banks.setFolder(root, FileList_c::kFolders);
         const int bank = synGloIns.getValue(i, SynGloIns_c::kBank);
         if (bank >= 0 && bank < banks.getCount())
-            getPresetList(i).setFolder(banks.getName(bank, true), false);
+            getPresetList(i).setFolder(banks.getName(bank, FileList_c::kWithFolder), FileList_c::kFiles);
         if (i == currentInstrument)
             currentBank = bank;
     }
@@ -74,13 +74,13 @@ void Synth::rePL(int instrument, const Path_c& path)
         return;
     instrument = clampInstrument(instrument);
     FileList_c& banks = getBankList(instrument);
-    const int bank = std::max(banks.indexOf(path, true), 0);
-    const Path_c bankFolder = bank < banks.getCount() ? banks.getName(bank, true) : Path_c();
+    const int bank = std::max(banks.indexOf(path, FileList_c::kFolders), 0);
+    const Path_c bankFolder = bank < banks.getCount() ? banks.getName(bank, FileList_c::kWithFolder) : Path_c();
     // A file outside the bank folder selects nothing in it.
     Path_c target = path;
     if (bankFolder.isEmpty() || !path.isBelow(bankFolder))
         target = bankFolder + Path_c(kMissingPreset);
-    const int preset = std::max(getPresetList(instrument).indexOf(target, false), 0);
+    const int preset = std::max(getPresetList(instrument).indexOf(target, FileList_c::kFiles), 0);
     synGloIns.setValue(instrument, SynGloIns_c::kBank, bank);
     synGloIns.setValue(instrument, SynGloIns_c::kProgram, preset);
     if (instrument == currentInstrument) {
@@ -137,7 +137,8 @@ void Synth::applyBankIndex(int instrument)
         synGloIns.setValue(instrument, SynGloIns_c::kBank, rememberedBank);
         FileList_c& banks = getBankList(instrument);
         if (rememberedBank < banks.getCount())
-            getPresetList(instrument).setFolder(banks.getName(rememberedBank, true), false);
+            getPresetList(instrument)
+                .setFolder(banks.getName(rememberedBank, FileList_c::kWithFolder), FileList_c::kFiles);
     }
     if (rememberedPreset >= 0)
         selectPreset(instrument, rememberedPreset);

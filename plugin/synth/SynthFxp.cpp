@@ -51,7 +51,7 @@ void Synth::exportPatch(int instrument, const std::string& path)
     writeFxpHeader(header, cEffect.uniqueID, name, size);
     const std::string temp = path + kTempSuffix;
     File_c file;
-    if (!file.open(temp, false, true))
+    if (!file.open(temp, File_c::kForWriting, File_c::kBinary))
         return;
     const bool written = file.write(header, kFxpHeaderBytes) && file.write(data, size);
     file.close();

@@ -45,6 +45,9 @@ std::int32_t versionNumberOf(const std::string& text)
     return static_cast<std::int32_t>(number);
 }
 
+constexpr bool kBigEndian = true;
+constexpr bool kLittleEndian = false;
+
 std::int32_t idFromText(const char* text, bool bigEndian)
 {
     std::uint32_t id = 0;
@@ -139,7 +142,7 @@ bool Synth::isAcceptedId(std::int32_t id) const
 {
     for (std::size_t at = 0; at + kIdLength <= acceptedIds.size(); at += kIdStep) {
         const char* entry = acceptedIds.c_str() + at;
-        if (idFromText(entry, true) == id || idFromText(entry, false) == id)
+        if (idFromText(entry, kBigEndian) == id || idFromText(entry, kLittleEndian) == id)
             return true;
     }
     return false;

@@ -225,21 +225,21 @@ void Synth::applyController(int channel, int controller, int value)
     while (ecs.nextAssignment(channel, controller, value, position, match)) {
         if (match.type == ECS2_c::kTypeSelector)
             continue;
-        Part_c* module = nullptr;
-        int para = -1;
-        int instance = -1;
-        if (!lookupPara(match.parameter, module, para, instance))
+        const ParaTarget target = lookupPara(match.parameter);
+        if (!target.found)
             return;
-        float target = 0.0f;
+        float normalized = 0.0f;
         if (match.type == ECS2_c::kTypeControl) {
-            target = ecs.ccToNorm(position, match.inverted ? kDataMask - value : value);
+            normalized = ecs.ccToNorm(position, match.inverted ? kDataMask - value : value);
         } else {
             const int direction = match.type == ECS2_c::kTypeIncrement ? 1 : -1;
-            target = ecs.paraFromNorm(position, steppedValue(*module, instance, para, direction, match.acceleration));
+            normalized = ecs.paraFromNorm(
+                position, steppedValue(*target.module, target.instance, target.para, direction, match.acceleration));
         }
-        moduleSet(match.parameter, module, instance, para, target, true, SetContext::AudioThread);
+        moduleSet(match.parameter, target.module, target.instance, target.para, normalized, kRedrawAtOnce,
+                  SetContext::AudioThread);
         if (const EPAS_c* entry = getBinding(match.parameter); entry != nullptr && entry->onSet != nullptr)
-            entry->onSet(*this, match.parameter, module, para);
+            entry->onSet(*this, match.parameter, target.module, target.para);
     }
 }
 
@@ -270,7 +270,7 @@ void Synth::applyControllerMap(int instrument, int hostIndex)
     const EPAS_c* entry = getBinding(hostIndex);
     if (entry == nullptr || !entry->isMapped())
         return;
-    const float value = entry->module->getNormalized(instanceOf(*entry, instrument), entry->para);
+    const float value = entry->module->getNormalized(BindingTable::instanceOf(*entry, instrument), entry->para);
     int channel = 0;
     int controller = 0;
     int slot = 0;
@@ -293,8 +293,9 @@ void Synth::applyAllControllerMaps()
         if (entry == nullptr || !entry->isMapped())
             continue;
         const int owner = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
-        sendMidiOut(channel, controller,
-                    ecs.mapValue(n, entry->module->getNormalized(instanceOf(*entry, owner), entry->para)));
+        sendMidiOut(
+            channel, controller,
+            ecs.mapValue(n, entry->module->getNormalized(BindingTable::instanceOf(*entry, owner), entry->para)));
     }
 }
 
@@ -320,5 +321,5 @@ void Synth::playEditorNote(const NoteC_c& note)
 {
     if (instrumentAt(0) == nullptr)
         return;
-    queueNote(0, NoteC_c(std::clamp(note.key, 0, kDataMask), std::clamp(note.velocity, 0, kDataMask), 0), true);
+    queueNote(0, NoteC_c(std::clamp(note.key, 0, kDataMask), std::clamp(note.velocity, 0, kDataMask), 0), kEditorNote);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "foundation/Lock.h"
+#include "foundation/UnitClamp.h"
 #include "plugin/synth/HostKind.h"
 #include "plugin/synth/Synth.h"
 
@@ -17,16 +18,10 @@ constexpr const char* kUnmappedText = "-";
 constexpr const char* kNoLabelText = "---";
 constexpr const char* kUninitializedText = "uninitialized";
 constexpr const char* kHiddenText = "hidden/reserved";
-constexpr int kRedrawFlag = 1;
 constexpr int kUnitChars = 64;
 
 // Module sets running on this thread; only the outermost one takes the lock.
 thread_local int tSetDepth = 0;
-
-float unitInterval(float value)
-{
-    return std::clamp(value, 0.0f, 1.0f);
-}
 
 // The outermost module set of a thread holds the program lock of the
 // instrument (or effect unit) that owns the module's set; a global module
@@ -70,74 +65,53 @@ private:
 
 // ---- Index arithmetic ----
 
-int Synth::bindingOf(int hostIndex, int& instrument) const
-{
-    instrument = -1;
-    if (hostIndex < 0 || paraTable.empty() || config.stride <= 0)
-        return -1;
-    const int owner = hostIndex / config.stride;
-    const int binding = hostIndex % config.stride;
-    if (owner >= instrumentCount || binding >= getBindingCount())
-        return -1;
-    instrument = owner;
-    return binding;
-}
-
-int Synth::instanceOf(const EPAS_c& binding, int instrument) const
-{
-    return binding.instance >= 0 ? binding.instance : instrument;
-}
-
 bool Synth::findPara(int index, Part_c*& module, int& para, int& instance)
 {
     module = nullptr;
     para = -1;
     instance = -1;
-    if (!openFlag.load() || index < 0 || index >= getBindingCount())
+    const EPAS_c* binding = openFlag.load() ? bindingTable.mapped(index) : nullptr;
+    if (binding == nullptr)
         return false;
-    const EPAS_c& binding = paraTable[static_cast<std::size_t>(index)];
-    if (binding.hostIndex != index || !binding.isMapped())
-        return false;
-    module = binding.module;
-    para = binding.para;
-    instance = instanceOf(binding, clampInstrument(currentInstrument));
+    module = binding->module;
+    para = binding->para;
+    instance = BindingTable::instanceOf(*binding, clampInstrument(currentInstrument));
     return true;
+}
+
+ParaTarget Synth::lookupPara(int index)
+{
+    ParaTarget target;
+    target.found = findPara(index, target.module, target.para, target.instance);
+    return target;
 }
 
 const EPAS_c* Synth::getBinding(int index) const
 {
-    if (index < 0 || index >= getBindingCount())
-        return nullptr;
-    return &paraTable[static_cast<std::size_t>(index)];
+    return bindingTable.at(index);
 }
 
 bool Synth::fillPara(int index, const char* name, int instanceCode, Part_c* module, int para, bool excluded,
                      int infoFlag, int pageSelector, int aux, EPAS_c::OnSet onSet)
 {
-    if (index < 0 || index >= getBindingCount())
-        return false;
-    paraTable[static_cast<std::size_t>(index)].fill(index, name, infoFlag, instanceCode, pageSelector, module, para,
-                                                     excluded, aux, onSet);
-    return true;
+    return bindingTable.fill(index, name, instanceCode, module, para, excluded, infoFlag, pageSelector, aux, onSet);
 }
 
 // ---- Host-facing ----
 
 void Synth::setParameter(VstInt32 index, float value)
 {
-    if (index < 0 || config.stride <= 0 || !std::isfinite(value))
-        return;
-    if (index % config.stride >= config.visibleParameters)
+    if (!bindingTable.isHostVisible(index) || !std::isfinite(value))
         return;
     // Samplitude sends stale values before it plays.
     if (hostKind == kHostSamplitude && framesProcessed.load() == 0)
         return;
-    applyPara(index, value, true);
+    applyPara(index, value, kWithUndo);
 }
 
 float Synth::getParameter(VstInt32 index)
 {
-    return readParameter(index, true);
+    return readParameter(index, ParaView::hostIndex);
 }
 
 void Synth::getParameterName(VstInt32 index, char* text)
@@ -153,7 +127,7 @@ void Synth::getParameterName(VstInt32 index, char* text)
     }
     int instrument = -1;
     const int binding = bindingOf(index, instrument);
-    const char* name = binding >= 0 ? paraTable[static_cast<std::size_t>(binding)].name.c_str() : "";
+    const char* name = binding >= 0 ? getBinding(binding)->name.c_str() : "";
     if (name[0] == 0 || name[0] == '-')
         name = kHiddenText;
     copyToHost(text, name, kParaNameChars);
@@ -178,7 +152,7 @@ void Synth::getParameterLabel(VstInt32 index, char* label)
         return;
     }
     char unit[kUnitChars] = {};
-    entry->module->getUnit(instanceOf(*entry, instrument), entry->para, unit, kUnitChars);
+    entry->module->getUnit(BindingTable::instanceOf(*entry, instrument), entry->para, unit, kUnitChars);
     copyToHost(label, unit, kParaTextChars);
 }
 
@@ -193,73 +167,71 @@ void Synth::getParameterDisplay(VstInt32 index, char* text)
     int instrument = -1;
     const EPAS_c* entry = getBinding(bindingOf(index, instrument));
     if (entry != nullptr && entry->isMapped())
-        entry->module->getDisplay(instanceOf(*entry, instrument), entry->para, shown);
+        entry->module->getDisplay(BindingTable::instanceOf(*entry, instrument), entry->para, shown);
     copyToHost(text, shown.c_str(), kParaTextChars);
 }
 
 bool Synth::beginEdit(VstInt32 index)
 {
-    if (index < 0 || config.stride <= 0 || index % config.stride >= config.visibleParameters)
+    if (!bindingTable.isHostVisible(index))
         return false;
     return AudioEffectX::beginEdit(index);
 }
 
 bool Synth::endEdit(VstInt32 index)
 {
-    if (index < 0 || config.stride <= 0 || index % config.stride >= config.visibleParameters)
+    if (!bindingTable.isHostVisible(index))
         return false;
     return AudioEffectX::endEdit(index);
 }
 
 void Synth::setParameterAutomated(VstInt32 index, float value)
 {
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (index < 0 || index >= getBindingCount() || !findPara(index, module, para, instance))
+    if (index < 0 || index >= getBindingCount())
         return;
-    const int target = index + config.stride * std::max(instance, 0);
+    const ParaTarget found = lookupPara(index);
+    if (!found.found)
+        return;
+    const int target = index + config.stride * std::max(found.instance, 0);
     const bool soloOrMute =
-        module == &synGloIns && (para == SynGloIns_c::kSolo || para == SynGloIns_c::kMute);
+        found.module == &synGloIns && (found.para == SynGloIns_c::kSolo || found.para == SynGloIns_c::kMute);
     if (soloOrMute)
-        applyPara(target, value, false);
+        applyPara(target, value, kWithoutUndo);
     else if (index >= config.visibleParameters)
-        applyPara(target, value, true);
+        applyPara(target, value, kWithUndo);
     else
         AudioEffectX::setParameterAutomated(target, value);
-    if (module != &synGlo && module != &sysGlo)
-        selectBindingInstrument(paraTable[static_cast<std::size_t>(index)]);
+    if (found.module != &synGlo && found.module != &sysGlo)
+        selectBindingInstrument(*getBinding(index));
     showParaInfo(index);
 }
 
 // ---- Reading ----
 
-float Synth::readParameter(int index, bool hostView)
+float Synth::readParameter(int index, ParaView view)
 {
     BusyScope busy(*this);
     if (!openFlag.load())
         return 0.0f;
     int instrument = currentInstrument;
     int binding = index;
-    if (hostView)
+    if (view == ParaView::hostIndex)
         binding = bindingOf(index, instrument);
     const EPAS_c* entry = getBinding(binding);
     if (entry == nullptr || !entry->isMapped())
         return 0.0f;
-    return entry->module->getNormalized(instanceOf(*entry, instrument), entry->para);
+    return entry->module->getNormalized(BindingTable::instanceOf(*entry, instrument), entry->para);
 }
 
 float Synth::getEditParameter(int index)
 {
-    return readParameter(index, false);
+    return readParameter(index, ParaView::currentInstrument);
 }
 
 Parameter_c* Synth::getParaPtr(int index)
 {
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    return findPara(index, module, para, instance) ? module->getPara(instance, para) : nullptr;
+    const ParaTarget target = lookupPara(index);
+    return target.found ? target.module->getPara(target.instance, target.para) : nullptr;
 }
 
 int Synth::getParaValue(int index)
@@ -310,42 +282,34 @@ void Synth::getParaText(int index, std::string& out)
     if (!openFlag.load())
         open();
     out = kUnmappedText;
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (config.stride > 0 && index >= 0 && findPara(index % config.stride, module, para, instance))
-        module->getDisplay(instance, para, out);
+    if (config.stride <= 0 || index < 0)
+        return;
+    if (const ParaTarget target = lookupPara(index % config.stride); target.found)
+        target.module->getDisplay(target.instance, target.para, out);
 }
 
 void Synth::getParaStoreText(int index, std::string& out)
 {
     out = kUnmappedText;
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (findPara(index, module, para, instance))
-        module->valueToStore(instance, para, out);
+    if (const ParaTarget target = lookupPara(index); target.found)
+        target.module->valueToStore(target.instance, target.para, out);
 }
 
 void Synth::getParaValueText(int index, std::string& out)
 {
     out = kUnmappedText;
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (!findPara(index, module, para, instance))
+    const ParaTarget target = lookupPara(index);
+    if (!target.found)
         return;
     Path_c text;
-    module->valueToString(instance, para, text);
+    target.module->valueToString(target.instance, target.para, text);
     out = text.getText();
 }
 
 float Synth::getParaStep(int index, int direction)
 {
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    return findPara(index, module, para, instance) ? module->getStep(instance, para, direction) : 0.0f;
+    const ParaTarget target = lookupPara(index);
+    return target.found ? target.module->getStep(target.instance, target.para, direction) : 0.0f;
 }
 
 bool Synth::isParaExcluded(int index) const
@@ -364,18 +328,16 @@ int Synth::getParaAux(int index) const
 
 bool Synth::setParaValue(int index, int value)
 {
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (!findPara(index, module, para, instance))
+    const ParaTarget target = lookupPara(index);
+    if (!target.found)
         return false;
-    module->setValue(instance, para, value);
+    target.module->setValue(target.instance, target.para, value);
     return true;
 }
 
 void Synth::stepPara(int index, int direction)
 {
-    const float value = unitInterval(getEditParameter(index) + getParaStep(index, direction));
+    const float value = clampUnit(getEditParameter(index) + getParaStep(index, direction));
     setParameterAutomated(index, value);
 }
 
@@ -387,15 +349,16 @@ void Synth::applyPara(int hostIndex, float value, bool withUndo)
     const int binding = bindingOf(hostIndex, instrument);
     if (binding < 0 || binding == presetPulsePara)
         return;
-    const EPAS_c& entry = paraTable[static_cast<std::size_t>(binding)];
-    if (entry.excluded || entry.hostIndex != binding || !entry.isMapped())
+    const EPAS_c* mapped = bindingTable.mapped(binding);
+    if (mapped == nullptr || mapped->excluded)
         return;
+    const EPAS_c& entry = *mapped;
     BusyScope busy(*this);
-    const int instance = instanceOf(entry, instrument);
-    value = unitInterval(value);
+    const int instance = BindingTable::instanceOf(entry, instrument);
+    value = clampUnit(value);
     if (undoRecording && withUndo)
         undo.recordValue(hostIndex, entry.module, instance, entry.para, value);
-    moduleSet(hostIndex, entry.module, instance, entry.para, value, true, SetContext::UserInterface);
+    moduleSet(hostIndex, entry.module, instance, entry.para, value, kRedrawAtOnce, SetContext::UserInterface);
     if (entry.onSet != nullptr)
         entry.onSet(*this, hostIndex, entry.module, entry.para);
     // The new value goes out to the controller assignments from the audio thread.
@@ -404,12 +367,12 @@ void Synth::applyPara(int hostIndex, float value, bool withUndo)
 
 void Synth::setModulePara(int index, Part_c* module, int instance, int para, float value, bool redrawLinked)
 {
-    moduleSet(index, module, instance, para, value, redrawLinked, SetContext::UserInterface);
+    moduleSet(index, module, instance, para, value, redrawLinked ? kRedrawAtOnce : 0, SetContext::UserInterface);
     if (const EPAS_c* entry = getBinding(index); entry != nullptr && entry->onSet != nullptr)
         entry->onSet(*this, index, module, para);
 }
 
-void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, bool redraw,
+void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, int redrawFlag,
                       SetContext context)
 {
     if (module == nullptr || !openFlag.load())
@@ -421,7 +384,7 @@ void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, flo
         ParaSet_c* set = module->getParaSet();
         if (set == nullptr || set->getPara(instance, para) == nullptr)
             return;
-        set->setNormalized(instance, para, unitInterval(value));
+        set->setNormalized(instance, para, clampUnit(value));
         pushCmd(kCmdSetHostPara, hostIndex, set->getValue(instance, para), nullptr, nullptr, kPushUnique);
         return;
     }
@@ -432,13 +395,13 @@ void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, flo
         return;
     if (onAudioThread)
         audioSetDepth.fetch_add(1);
-    module->setNormalized(instance, para, unitInterval(value));
+    module->setNormalized(instance, para, clampUnit(value));
     updateRow(Part_c::kUpdateParaChanged, instance, module, para);
     if (!onAudioThread || isAudioSafeReaction(module, para))
         onParaChanged(instance, module, para);
     else
         pushCmd(kCmdParaChanged, instance, para, module, nullptr, kPushUnique);
-    redrawPara(hostIndex, redraw ? kRedrawFlag : 0, true);
+    redrawPara(hostIndex, redrawFlag, kWithLinks);
     if (onAudioThread)
         audioSetDepth.fetch_sub(1);
 }
@@ -450,16 +413,15 @@ bool Synth::setsOnUserInterfaceOnly(const Part_c* module) const
 
 void Synth::setParaFromString(int index, const std::string& text)
 {
-    Part_c* module = nullptr;
-    int para = -1;
-    int instance = -1;
-    if (!findPara(index, module, para, instance))
+    const ParaTarget target = lookupPara(index);
+    if (!target.found)
         return;
-    ProgramSetScope scope(*this, module, instance, LockHolder_c::Wait::Timed);
+    ProgramSetScope scope(*this, target.module, target.instance, LockHolder_c::Wait::Timed);
     if (!scope.isEntered())
         return;
-    module->setFromString2(instance, para, text);
-    paraChangeNotice(index, paraTable[static_cast<std::size_t>(index)], instance);
+    target.module->setFromString2(target.instance, target.para, text);
+    if (const EPAS_c* binding = getBinding(index))
+        paraChangeNotice(index, *binding, target.instance);
 }
 
 void Synth::setParaText(int hostIndex, const std::string& text)
@@ -472,7 +434,7 @@ void Synth::setParaText(int hostIndex, const std::string& text)
     // An editor slot (below the stride) edits the current instrument.
     if (hostIndex < config.stride)
         instrument = clampInstrument(currentInstrument);
-    const int instance = instanceOf(*entry, instrument);
+    const int instance = BindingTable::instanceOf(*entry, instrument);
     BusyScope busy(*this);
     ProgramSetScope scope(*this, entry->module, instance, LockHolder_c::Wait::Timed);
     if (!scope.isEntered())
@@ -487,7 +449,7 @@ void Synth::paraChangeNotice(int hostIndex, const EPAS_c& binding, int instance)
 {
     updateRow(Part_c::kUpdateParaChanged, instance, binding.module, binding.para);
     onParaChanged(instance, binding.module, binding.para);
-    redrawPara(hostIndex, kRedrawFlag, true);
+    redrawPara(hostIndex, kRedrawAtOnce, kWithLinks);
     if (hostKind == kHostLive)
         requestUpdateDisplay();
     if (binding.module != &synGlo && binding.module != &sysGlo)

@@ -55,6 +55,12 @@ std::unique_ptr<MemC_c>* Synth::programBlock(int slot, int kind)
     return &stores[static_cast<std::size_t>(slot)];
 }
 
+const MemC_c* Synth::getStoredProgram(int slot, int kind)
+{
+    std::unique_ptr<MemC_c>* block = programBlock(slot, kind);
+    return block != nullptr ? block->get() : nullptr;
+}
+
 bool Synth::isStoredRow(const ModuleRow& row, int kind) const
 {
     if (row.storageKind != kind)
@@ -341,7 +347,7 @@ void Synth::readPrgSections(int slot, int kind)
         const int consumed = readProgramSection(data + pos, header, size - pos, slot, kind);
         if (consumed < 0)
             return;
-        const std::int64_t step = std::max(header.size, consumed) / 4 * 4;
+        const std::int64_t step = sectionStride(std::max(header.size, consumed));
         if (step >= size - pos)
             return;
         pos += static_cast<int>(step);

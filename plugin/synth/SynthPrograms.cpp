@@ -115,7 +115,7 @@ void Synth::selectPreset(int instrument, int preset)
     const bool redraw = redrawSwitch;
     redrawSwitch = false;
     synGloIns.setValue(instrument, SynGloIns_c::kProgram, preset);
-    const std::string path = presets.getName(preset, true).getText();
+    const std::string path = presets.getName(preset, FileList_c::kWithFolder).getText();
     synGloIns.setFromText(instrument, SynGloIns_c::kPresetLoadPath, path.c_str());
     curProgram = preset;
     onParaChanged(instrument, &synGloIns, SynGloIns_c::kPresetLoadPath);
@@ -130,12 +130,12 @@ void Synth::selectBankEntry(int instrument, int entry, bool /*force*/)
     if (entry < 0 || entry >= banks.getCount() || instrument != currentInstrument)
         return;
     synGloIns.setValue(instrument, SynGloIns_c::kBank, entry);
-    const Path_c bankFolder = banks.getName(entry, true);
+    const Path_c bankFolder = banks.getName(entry, FileList_c::kWithFolder);
     synGloIns.setValue(instrument, SynGloIns_c::kProgram, 0);
     FileList_c& presets = getPresetList(instrument);
-    presets.setFolder(bankFolder, false);
+    presets.setFolder(bankFolder, FileList_c::kFiles);
     if (presets.getCount() > 0) {
-        const std::string first = presets.getName(0, true).getText();
+        const std::string first = presets.getName(0, FileList_c::kWithFolder).getText();
         if (!first.empty()) {
             synGloIns.setFromText(instrument, SynGloIns_c::kPresetLoadPath, first.c_str());
             onParaChanged(instrument, &synGloIns, SynGloIns_c::kPresetLoadPath);

@@ -51,11 +51,10 @@ void Synth::runOnSetCallbacks()
 {
     for (int index = 0; index < getBindingCount(); ++index) {
         const EPAS_c* binding = getBinding(index);
-        Part_c* module = nullptr;
-        int para = -1;
-        int instance = -1;
-        if (binding != nullptr && binding->onSet != nullptr && findPara(index, module, para, instance))
-            binding->onSet(*this, index, module, para);
+        if (binding == nullptr || binding->onSet == nullptr)
+            continue;
+        if (const ParaTarget target = lookupPara(index); target.found)
+            binding->onSet(*this, index, target.module, target.para);
     }
 }
 
@@ -100,7 +99,7 @@ void Synth::reactToInstrumentSetting(int instance, int para)
     switch (para) {
     case SynGloIns_c::kSolo:
     case SynGloIns_c::kMute:
-        toggleSoloMute(instance, para == SynGloIns_c::kSolo, 0, instrumentCount - 1, false);
+        toggleSoloMute(instance, para == SynGloIns_c::kSolo, 0, instrumentCount - 1, kOfInstrument);
         break;
     case SynGloIns_c::kOutput:
         checkInstrumentOutput(instance);

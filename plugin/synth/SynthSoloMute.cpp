@@ -59,7 +59,7 @@ void Synth::recountSolo()
 {
     soloCount = 0;
     for (int i = 0; i < instrumentCount; ++i)
-        soloCount += getSolo(i, false);
+        soloCount += getSolo(i, kOfInstrument);
 }
 
 void Synth::toggleSoloMute(int n, bool isSolo, int first, int last, bool effect)
@@ -136,19 +136,17 @@ void Synth::randomizeParas(int instrument, const int* list)
     LoadingScope load(*this);
     const float g = static_cast<float>(synGlo.getValue(0, SynGlo_c::kGenerationRange)) / 100.0f;
     for (const int* index = list; *index >= 0; ++index) {
-        Part_c* module = nullptr;
-        int para = -1;
-        int instance = -1;
-        findPara(*index, module, para, instance);
-        Parameter_c* parameter = module != nullptr ? module->getPara(instance, para) : nullptr;
-        if (instance != instrument || parameter == nullptr)
+        const ParaTarget target = lookupPara(*index);
+        Parameter_c* parameter =
+            target.module != nullptr ? target.module->getPara(target.instance, target.para) : nullptr;
+        if (target.instance != instrument || parameter == nullptr)
             return;
         if (random01() >= kNudgeShare * g) {
             const float h = parameter->getNormalized();
             const float r = random01();
             const float moved = r >= 0.5f ? h + (r - 0.5f) * 2.0f * g * (1.0f - h) : h - (0.5f - r) * 2.0f * g * h;
             parameter->setNormalized(moved);
-            module->paraChanged(instance, para);
+            target.module->paraChanged(target.instance, target.para);
         } else {
             parameter->setNormalized(random01());
         }

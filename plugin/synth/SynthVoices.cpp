@@ -19,6 +19,8 @@ constexpr int kChokeGroupLast = 8;
 constexpr int kDefaultBeats = 4;
 constexpr double kSecondsPerMinute = 60.0;
 constexpr double kMsPerSecond = 1000.0;
+// A note that waited for its slot's voice to fade takes a slot nobody else holds.
+constexpr bool kSlotNotStolen = false;
 // The ramp of a stolen voice whose slot the new note needs at once (no other
 // voice object is idle): the new note starts when it has faded.
 constexpr double kReuseRampSeconds = 0.003;
@@ -120,7 +122,7 @@ int Synth::startNoteVoice(int instrument, NoteC_c note)
         return -1;
     setNotesOn(instrument);
     signalMidiActivity(instrument);
-    showEditorNote(note, true);
+    showEditorNote(note, kNoteDown);
     if (!freeSlotVoice(slot)) {
         waitForSlotVoice(instrument, slot, note);
         return slot;
@@ -223,7 +225,7 @@ bool Synth::startWaitingNote(int slot)
         return false;
     Instrument_c* owner = instrumentAt(waiting.instrument);
     const NoteC_c& note = waiting.note;
-    startTone(owner, slot, note, false);
+    startTone(owner, slot, note, kSlotNotStolen);
     if (owner != nullptr && owner->getVoicePointer(note.channel) == waiting.previousOnChannel)
         owner->setVoicePointer(note.channel, getVoice(slot));
     // Released while it waited: the slot holds the release velocity.
@@ -258,7 +260,7 @@ void Synth::noteOff(int instrument, NoteC_c note)
     if (instrumentAt(instrument) == nullptr)
         return;
     voiceTable.setTime(audioMilliseconds(instrument));
-    showEditorNote(note, false);
+    showEditorNote(note, kNoteUp);
     // Each call releases one held slot; a slot once released is not found again.
     for (int n = 0; n < voiceTable.getSlotCount(); ++n) {
         const int slot = voiceTable.noteOff(instrument, note);
@@ -337,7 +339,7 @@ void Synth::stopInstrumentVoices(int instrument)
         stolenVoices.cancelWaiting(slot);
         NoteC_c note;
         voiceTable.getSlotNote(slot, &note);
-        showEditorNote(note, false);
+        showEditorNote(note, kNoteUp);
         stopVoice(slot);
     }
 }
