@@ -121,17 +121,17 @@ bool OscDigital3_c::renderDetuned(int frames, float spread)
 
 bool OscDigital3_c::renderWave(int frames, int subVoice)
 {
-    return renderVariant(&OscDigital3_c::loopWave, false, frames, subVoice);
+    return renderVariant<false, &OscDigital3_c::loopWave>(frames, subVoice);
 }
 
 bool OscDigital3_c::renderWaveTimesInput(int frames, int subVoice)
 {
-    return renderVariant(&OscDigital3_c::loopTimesInput, true, frames, subVoice);
+    return renderVariant<true, &OscDigital3_c::loopTimesInput>(frames, subVoice);
 }
 
 bool OscDigital3_c::renderWaveFmByInput(int frames, int subVoice)
 {
-    return renderVariant(&OscDigital3_c::loopFmByInput, true, frames, subVoice);
+    return renderVariant<true, &OscDigital3_c::loopFmByInput>(frames, subVoice);
 }
 
 int OscDigital3_c::boundFrames(int frames, const InBuffer2_c* in) const
@@ -247,26 +247,26 @@ bool OscDigital3_c::renderCopiesTogether(int frames, float spread, bool& result)
     return true;
 }
 
-bool OscDigital3_c::renderVariant(VariantLoop loop, bool needsInput, int frames, int subVoice)
+template <bool NeedsInput, OscDigital3_c::VariantLoop Loop> bool OscDigital3_c::renderVariant(int frames, int subVoice)
 {
     Span span;
-    if (!beginVariant(needsInput, frames, subVoice, span))
+    if (!beginVariant<NeedsInput>(frames, subVoice, span))
         return false;
     if (!readHeld)
         waveSource->beginRead();
     const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
     if (mix != nullptr)
-        (this->*loop)(*mix, span, subVoice);
+        (this->*Loop)(*mix, span, subVoice);
     if (!readHeld)
         waveSource->endRead();
     output->commitMono();
     return mix != nullptr;
 }
 
-bool OscDigital3_c::beginVariant(bool needsInput, int frames, int subVoice, Span& span)
+template <bool NeedsInput> inline bool OscDigital3_c::beginVariant(int frames, int subVoice, Span& span)
 {
-    InBuffer2_c* inBus = needsInput ? getInput() : nullptr;
-    const bool haveInput = !needsInput || (inBus != nullptr && inBus->getMonoRead(span.in, true));
+    InBuffer2_c* inBus = NeedsInput ? getInput() : nullptr;
+    const bool haveInput = !NeedsInput || (inBus != nullptr && inBus->getMonoRead(span.in, true));
     if (output == nullptr || !haveInput || !output->getMonoWrite(span.out) || subVoice < 0 ||
         subVoice >= kMaxSubVoices || !ready) {
         setRendering(false);

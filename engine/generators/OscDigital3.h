@@ -67,10 +67,11 @@ private:
     // sub-voice's phase.
     using VariantLoop = void (OscDigital3_c::*)(const WaveROM3_c::Mix& mix, const Span& span, int subVoice);
     // The variants' shared frame: buses, the wave source's read bracket and
-    // the commit around one loop.
-    bool renderVariant(VariantLoop loop, bool needsInput, int frames, int subVoice);
+    // the commit around one loop (a template, so that each variant's loop
+    // is inlined into its own copy).
+    template <bool NeedsInput, VariantLoop Loop> bool renderVariant(int frames, int subVoice);
     // The buses and frames of a render; false (and not rendering) when it cannot.
-    bool beginVariant(bool needsInput, int frames, int subVoice, Span& span);
+    template <bool NeedsInput> bool beginVariant(int frames, int subVoice, Span& span);
     // Spans of alike ticks; the product with the input; the input as pitch modulation.
     void loopWave(const WaveROM3_c::Mix& mix, const Span& span, int subVoice);
     void loopTimesInput(const WaveROM3_c::Mix& mix, const Span& span, int subVoice);
