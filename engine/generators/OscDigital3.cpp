@@ -121,17 +121,17 @@ bool OscDigital3_c::renderDetuned(int frames, float spread)
 
 bool OscDigital3_c::renderWave(int frames, int subVoice)
 {
-    return renderVariant(Variant::wave, frames, subVoice);
+    return renderVariant<false, &OscDigital3_c::loopWave>(frames, subVoice);
 }
 
 bool OscDigital3_c::renderWaveTimesInput(int frames, int subVoice)
 {
-    return renderVariant(Variant::timesInput, frames, subVoice);
+    return renderVariant<true, &OscDigital3_c::loopTimesInput>(frames, subVoice);
 }
 
 bool OscDigital3_c::renderWaveFmByInput(int frames, int subVoice)
 {
-    return renderVariant(Variant::fmByInput, frames, subVoice);
+    return renderVariant<true, &OscDigital3_c::loopFmByInput>(frames, subVoice);
 }
 
 int OscDigital3_c::boundFrames(int frames, const InBuffer2_c* in) const
@@ -181,7 +181,7 @@ inline osc::Tick OscDigital3_c::setUpSharedTick(int t)
 }
 
 inline osc::CopyTick OscDigital3_c::setUpCopyTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t,
-                                           TickPitch& pitch)
+                                                  TickPitch& pitch)
 {
     // So do increment and zone.
     TickCache& cache = tickCache[subVoice];
@@ -204,8 +204,9 @@ inline int OscDigital3_c::endOfAlikeTicks(int t, int n) const
 {
     // The ticks after it with the same stream values have the same
     // increment, zone and warp: one span for all of them.
-    int next =
-        t == 0 && n == kWholeTicks * kTickFrames && streamTicks >= kWholeTicks && allTicksAlike() ? kWholeTicks : t + 1;
+    const bool wholePieceAlike =
+        t == 0 && n == kWholeTicks * kTickFrames && streamTicks >= kWholeTicks && allTicksAlike();
+    int next = wholePieceAlike ? kWholeTicks : t + 1;
     while (next * kTickFrames < n && ampStream[next] == ampStream[t] && pitchStream[next] == pitchStream[t] &&
            symStream[next] == symStream[t])
         ++next;
@@ -246,49 +247,70 @@ bool OscDigital3_c::renderCopiesTogether(int frames, float spread, bool& result)
     return true;
 }
 
-bool OscDigital3_c::renderVariant(Variant variant, int frames, int subVoice)
+template <bool NeedsInput, OscDigital3_c::VariantLoop Loop> bool OscDigital3_c::renderVariant(int frames, int subVoice)
 {
-    float* out = nullptr;
-    float* in = nullptr;
-    InBuffer2_c* inBus = variant == Variant::wave ? nullptr : getInput();
-    const bool haveInput = variant == Variant::wave || (inBus != nullptr && inBus->getMonoRead(in, true));
-    if (output == nullptr || !haveInput || !output->getMonoWrite(out) || subVoice < 0 || subVoice >= kMaxSubVoices ||
-        !ready) {
-        setRendering(false);
+    Span span;
+    if (!beginVariant<NeedsInput>(frames, subVoice, span))
         return false;
-    }
-    const int n = boundFrames(frames, inBus);
     if (!readHeld)
         waveSource->beginRead();
     const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
-    if (mix != nullptr) {
-        double p = phase[subVoice];
-        const float base = baseIncrement * detune;
-        for (int f = 0, t = 0; f < n;) {
-            const osc::Tick tick = setUpTick(*mix, base, subVoice, t);
-            if (variant == Variant::wave) {
-                const int next = endOfAlikeTicks(t, n);
-                const int end = std::min(n, next * kTickFrames);
-                osc::renderSpan(p, tick, out + f, end - f);
-                f = end;
-                t = next;
-                continue;
-            }
-            const int span = std::min(kTickFrames, n - f);
-            if (variant == Variant::timesInput) {
-                osc::renderSpanTimesInput(p, tick, in + f, out + f, span);
-            } else {
-                const float m = std::clamp(pitchStream[t], -1.0f, 1.0f);
-                const float fmInc = static_cast<float>(osc::pitchFactor(m) * base * mix->factor);
-                osc::renderSpanFm(p, tick, fmInc, in + f, out + f, span);
-            }
-            f += kTickFrames;
-            ++t;
-        }
-        phase[subVoice] = variant == Variant::timesInput ? std::fmod(p, static_cast<double>(kTableSize)) : p;
-    }
+    if (mix != nullptr)
+        (this->*Loop)(*mix, span, subVoice);
     if (!readHeld)
         waveSource->endRead();
     output->commitMono();
     return mix != nullptr;
+}
+
+template <bool NeedsInput> inline bool OscDigital3_c::beginVariant(int frames, int subVoice, Span& span)
+{
+    InBuffer2_c* inBus = NeedsInput ? getInput() : nullptr;
+    const bool haveInput = !NeedsInput || (inBus != nullptr && inBus->getMonoRead(span.in, true));
+    if (output == nullptr || !haveInput || !output->getMonoWrite(span.out) || subVoice < 0 ||
+        subVoice >= kMaxSubVoices || !ready) {
+        setRendering(false);
+        return false;
+    }
+    span.frames = boundFrames(frames, inBus);
+    return true;
+}
+
+void OscDigital3_c::loopWave(const WaveROM3_c::Mix& mix, const Span& span, int subVoice)
+{
+    double p = phase[subVoice];
+    const float base = baseIncrement * detune;
+    for (int f = 0, t = 0; f < span.frames;) {
+        const osc::Tick tick = setUpTick(mix, base, subVoice, t);
+        const int next = endOfAlikeTicks(t, span.frames);
+        const int end = std::min(span.frames, next * kTickFrames);
+        osc::renderSpan(p, tick, span.out + f, end - f);
+        f = end;
+        t = next;
+    }
+    phase[subVoice] = p;
+}
+
+void OscDigital3_c::loopTimesInput(const WaveROM3_c::Mix& mix, const Span& span, int subVoice)
+{
+    double p = phase[subVoice];
+    const float base = baseIncrement * detune;
+    for (int f = 0, t = 0; f < span.frames; f += kTickFrames, ++t) {
+        const osc::Tick tick = setUpTick(mix, base, subVoice, t);
+        osc::renderSpanTimesInput(p, tick, span.in + f, span.out + f, std::min(kTickFrames, span.frames - f));
+    }
+    phase[subVoice] = std::fmod(p, static_cast<double>(kTableSize));
+}
+
+void OscDigital3_c::loopFmByInput(const WaveROM3_c::Mix& mix, const Span& span, int subVoice)
+{
+    double p = phase[subVoice];
+    const float base = baseIncrement * detune;
+    for (int f = 0, t = 0; f < span.frames; f += kTickFrames, ++t) {
+        const osc::Tick tick = setUpTick(mix, base, subVoice, t);
+        const float m = std::clamp(pitchStream[t], -1.0f, 1.0f);
+        const float fmInc = static_cast<float>(osc::pitchFactor(m) * base * mix.factor);
+        osc::renderSpanFm(p, tick, fmInc, span.in + f, span.out + f, std::min(kTickFrames, span.frames - f));
+    }
+    phase[subVoice] = p;
 }

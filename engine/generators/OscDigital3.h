@@ -48,7 +48,6 @@ public:
     int getZone(int subVoice) const;
 
 private:
-    enum class Variant { wave, timesInput, fmByInput };
     // A sub-voice's last increment inputs and what they gave.
     struct TickCache {
         float pitch = std::numeric_limits<float>::quiet_NaN();
@@ -57,7 +56,26 @@ private:
         float inc = 0.0f;
         int zone = 0;
     };
-    bool renderVariant(Variant variant, int frames, int subVoice);
+    // What one render of a variant reads and writes: the output (and the
+    // input) at their write positions, over `frames` frames.
+    struct Span {
+        float* out = nullptr;
+        float* in = nullptr;
+        int frames = 0;
+    };
+    // One variant's loop over the ticks of a span, from and back to the
+    // sub-voice's phase.
+    using VariantLoop = void (OscDigital3_c::*)(const WaveROM3_c::Mix& mix, const Span& span, int subVoice);
+    // The variants' shared frame: buses, the wave source's read bracket and
+    // the commit around one loop (a template, so that each variant's loop
+    // is inlined into its own copy).
+    template <bool NeedsInput, VariantLoop Loop> bool renderVariant(int frames, int subVoice);
+    // The buses and frames of a render; false (and not rendering) when it cannot.
+    template <bool NeedsInput> bool beginVariant(int frames, int subVoice, Span& span);
+    // Spans of alike ticks; the product with the input; the input as pitch modulation.
+    void loopWave(const WaveROM3_c::Mix& mix, const Span& span, int subVoice);
+    void loopTimesInput(const WaveROM3_c::Mix& mix, const Span& span, int subVoice);
+    void loopFmByInput(const WaveROM3_c::Mix& mix, const Span& span, int subVoice);
     // Ticks of a whole piece (64 frames).
     static constexpr int kWholeTicks = 8;
     // The first kWholeTicks values of each stream all equal their first.

@@ -17,7 +17,6 @@ constexpr int kMaxBuildPasses = 4;
 
 // A recipe packed into one word, so that a request is one atomic store.
 // Field offsets: wave 1, range 1, wave 2, range 2, balance.
-constexpr std::uint32_t kNoRecipe = 0xFFFFFFFFu;
 constexpr int kWave1Shift = 0;
 constexpr int kRange1Shift = 8;
 constexpr int kWave2Shift = 12;
@@ -189,11 +188,6 @@ const float* WaveROM3_c::getInstanceTable(int source, int note) const
     return mix->zoneTable(waveset::zoneOfNote(std::clamp(note, 0, kNoteCount - 1)));
 }
 
-void WaveROM3_c::publishPendingMixes()
-{
-    buildWhenFree();
-}
-
 void WaveROM3_c::requestMix(int source, const MixRecipe& recipe)
 {
     if (source < 0 || source >= kSourceCount)
@@ -203,18 +197,6 @@ void WaveROM3_c::requestMix(int source, const MixRecipe& recipe)
         return;
     wanted[source].store(packed);
     buildWhenFree();
-}
-
-bool WaveROM3_c::hasPendingMix() const
-{
-    if (!notesReady || shared.load() == nullptr)
-        return false;
-    for (int s = 0; s < kSourceCount; ++s) {
-        const std::uint32_t want = wanted[s].load();
-        if (want != kNoRecipe && want != built[s].load())
-            return true;
-    }
-    return false;
 }
 
 void WaveROM3_c::buildWhenFree()

@@ -95,7 +95,11 @@ public:
 
     // Audio thread, at the start of a block: builds the mixes asked for that
     // could not be built then. Never waits; nothing to do costs a few loads.
-    void publishPendingMixes();
+    void publishPendingMixes()
+    {
+        if (hasPendingMix())
+            buildWhenFree();
+    }
     // Mixes built by this instance so far.
     int getMixBuildCount() const { return mixBuilds.load(); }
 
@@ -109,7 +113,19 @@ protected:
 private:
     using MixBuffers = PublishedBuffers<Mix, 3>;
 
-    bool hasPendingMix() const;
+    static constexpr std::uint32_t kNoRecipe = 0xFFFFFFFFu;
+
+    bool hasPendingMix() const
+    {
+        if (!notesReady.load(std::memory_order_acquire) || shared.load(std::memory_order_acquire) == nullptr)
+            return false;
+        for (int s = 0; s < kSourceCount; ++s) {
+            const std::uint32_t want = wanted[s].load();
+            if (want != kNoRecipe && want != built[s].load())
+                return true;
+        }
+        return false;
+    }
     // Builds every pending mix while no other thread builds; never waits.
     void buildWhenFree();
     // With the build turn held: builds the pending mixes; false when one had

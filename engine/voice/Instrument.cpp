@@ -150,8 +150,15 @@ void Instrument_c::queueMidi(int frame, const std::uint8_t bytes[3])
 
 void Instrument_c::processBlock(int frames)
 {
-    if (frames <= 0)
-        return;
+    // Idle (nothing sounds, no tail fades) with nothing queued: nothing to
+    // do, no lock to take. The count is peeked without the lock; a message
+    // queued meanwhile waits for the next block, as if it came just after.
+    if (frames > 0 && (active || queue.size() != 0))
+        renderBlock(frames);
+}
+
+void Instrument_c::renderBlock(int frames)
+{
     // The queue is read only under its lock; held elsewhere, the block is
     // skipped and the queue kept.
     if (!queueLock.tryLock())

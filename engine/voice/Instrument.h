@@ -27,9 +27,9 @@
 
 #include "engine/voice/InstrumentHost.h"
 #include "engine/voice/MidiQueue.h"
-#include "framework/Note.h"
 #include "foundation/Lock.h"
 #include "foundation/Relaxed.h"
+#include "framework/Note.h"
 #include "framework/Part.h"
 
 class InBuffer2_c;
@@ -202,6 +202,8 @@ protected:
     // After every voice of the piece has rendered: the voices' work that
     // runs over all of them at once (the product's filters).
     virtual void finishVoices(int /*frames*/) {}
+    // processBlock's work when the instrument is not idle.
+    void renderBlock(int frames);
     virtual void renderPiece(int frames) { renderFrames(frames); }
     virtual void renderFrames(int frames);
     virtual void renderVoices(int frames);

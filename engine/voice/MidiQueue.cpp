@@ -7,16 +7,17 @@ void MidiQueue::insert(int frame, const std::uint8_t bytes[3])
     if (!bytes)
         return;
     frame = std::max(frame, 0);
+    const int n = count;
     int at = 0;
-    while (at < count && entries[at].frame <= frame)
+    while (at < n && entries[at].frame <= frame)
         ++at;
     // count never exceeds kLimit, so one entry is always free to shift into.
-    for (int i = count; i > at; --i)
+    for (int i = n; i > at; --i)
         entries[i] = entries[i - 1];
     MidiEvent& e = entries[at];
     e.frame = frame;
     std::copy(bytes, bytes + 3, e.bytes);
-    count = std::min(count + 1, kLimit);
+    count = std::min(n + 1, kLimit);
 }
 
 const MidiEvent& MidiQueue::at(int i) const

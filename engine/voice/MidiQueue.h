@@ -1,10 +1,14 @@
 // The instrument's time-stamped MIDI event queue: at most kLimit messages of
 // one block, sorted by frame offset; messages with equal offsets keep their
 // arrival order. When it is full, the entry with the latest frame (possibly
-// the new one) falls off. Not locked: the instrument guards it.
+// the new one) falls off. Not locked: the instrument guards it. The count
+// alone may be read without the guard (a relaxed atomic): the render thread
+// peeks at it to skip an idle block.
 #pragma once
 
 #include <cstdint>
+
+#include "foundation/Relaxed.h"
 
 struct MidiEvent {
     std::int32_t frame = 0;            // offset within the current block, never negative
@@ -25,5 +29,5 @@ public:
 
 private:
     MidiEvent entries[kEntries];
-    int count = 0;
+    Relaxed<int> count{0};
 };

@@ -61,6 +61,8 @@ public:
     void cancelNotes() { cancelCode(kCmdNote); }
     // Records queued, cancelled ones included.
     int count() const;
+    // Nothing to pop: the reader's quick test (one record may be on its way in).
+    bool isEmpty() const { return readPos.load(std::memory_order_relaxed) == writePos.load(std::memory_order_acquire); }
     int capacity() const { return usable; }
     // Empties the ring and numbers its next record `position` (no other
     // thread may use it meanwhile); shows rings that have run for a long time.

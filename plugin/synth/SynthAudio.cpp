@@ -243,6 +243,8 @@ void Synth::drainProcessQueue()
 {
     // One ring's worth per block: a writer that keeps pushing cannot hold
     // the audio thread here.
+    if (processQueue.isEmpty())
+        return;
     CmdRecord record;
     for (int n = 0; n < processQueue.capacity() && processQueue.pop(record); ++n)
         runProcessCmd(record);

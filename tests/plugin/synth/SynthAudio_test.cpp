@@ -52,6 +52,24 @@ TEST_F(SynthAudio, BeforeMainsOnTheOutputsAreExactlyZero)
     EXPECT_TRUE(buffers.all(0.0f));
 }
 
+TEST_F(SynthAudio, AnIdleBlockStillWritesSilenceOverWhatTheHostLeft)
+{
+    // Nothing sounds and nothing is queued: the engine skips the block, the
+    // host's buffers must still come back silent, at every block size.
+    Instance instance(productName());
+    instance.start();
+    HostBuffers buffers(kBlock, kNan);
+    for (int frames : {kBlock, 1, 32, kBlock - 1}) {
+        SCOPED_TRACE(frames);
+        buffers.fill(kNan);
+        instance.render(buffers, frames);
+        EXPECT_TRUE(
+            std::all_of(buffers.left.begin(), buffers.left.begin() + frames, [](float x) { return x == 0.0f; }));
+        EXPECT_TRUE(
+            std::all_of(buffers.right.begin(), buffers.right.begin() + frames, [](float x) { return x == 0.0f; }));
+    }
+}
+
 TEST_F(SynthAudio, EachBlockWritesTheHostBuffersOfThatBlockOnly)
 {
     // The host's left and right buffers block by block: kept for a few
