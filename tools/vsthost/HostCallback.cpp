@@ -103,16 +103,32 @@ void HostCallback::attachTransport(const AEffect* effect, HostTransport* own)
         transports.erase(known);
     if (own != nullptr)
         transports.emplace_back(effect, own);
+    transportsVersion.fetch_add(1, std::memory_order_release);
 }
 
 HostTransport& HostCallback::transportOf(const AEffect* effect)
 {
+    // A plug-in asks for the time once per block, as a real host's answer
+    // costs next to nothing so should ours: each thread keeps its last answer
+    // until a transport is attached or detached.
+    struct Answer {
+        const AEffect* effect = nullptr;
+        HostTransport* transport = nullptr;
+        unsigned version = 0;
+    };
+    thread_local Answer last;
+    const unsigned version = transportsVersion.load(std::memory_order_acquire);
+    if (last.transport != nullptr && last.effect == effect && last.version == version)
+        return *last.transport;
+
     std::lock_guard<std::mutex> guard(transportsMutex);
+    HostTransport* found = &transport;
     for (const auto& entry : transports) {
         if (entry.first == effect)
-            return *entry.second;
+            found = entry.second;
     }
-    return transport;
+    last = Answer{effect, found, version};
+    return *found;
 }
 
 void HostTransport::set(double rate, double tempo, int numerator, int denominator)

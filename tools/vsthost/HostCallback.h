@@ -73,6 +73,8 @@ private:
     HostTransport transport;
     std::mutex transportsMutex;
     std::vector<std::pair<const vst::AEffect*, HostTransport*>> transports;
+    // Counts attachments, so that a thread's remembered answer can tell it is stale.
+    std::atomic<unsigned> transportsVersion{0};
     std::atomic<vst::VstInt32> processLevel{1};
     std::atomic<vst::VstInt32> blockSize{512};
 };
