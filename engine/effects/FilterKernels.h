@@ -113,8 +113,26 @@ struct FilterGroupVoice {
 // voices may share an output. frames: the same for every voice.
 using FilterGroupKernel = void (*)(const FilterGroupVoice* voices, int count, int frames);
 
-// The group kernel of a type and layout; null for a type outside 1..9.
+// The instruction sets the group kernels are built for: SSE2 runs on every
+// processor; AVX2 (four lanes instead of two) where the processor and the
+// system have it. Every set gives the same bits.
+enum class FilterInstructionSet : int { sse2, avx2, count };
+
+// True when this processor and system run the set.
+bool filterInstructionSetRuns(FilterInstructionSet set);
+// The set filterGroupKernel uses: the widest that runs, unless one was chosen.
+FilterInstructionSet filterInstructionSet();
+// Chooses the set filterGroupKernel uses (tests, benchmarks); false, and
+// no change, when it does not run here. Not while a kernel runs.
+bool chooseFilterInstructionSet(FilterInstructionSet set);
+// Back to the widest set that runs.
+void chooseWidestFilterInstructionSet();
+
+// The group kernel of a type and layout in the set in use; null for a type
+// outside 1..9.
 FilterGroupKernel filterGroupKernel(int type, FilterLayout layout);
+// The same in a given set; also null where the set does not run.
+FilterGroupKernel filterGroupKernel(int type, FilterLayout layout, FilterInstructionSet set);
 // The same type and layout one frame and one stage at a time, as every type
 // ran before the two-stage types took two lanes; for comparison in tests.
 FilterKernel filterOneLaneKernel(int type, FilterLayout layout);

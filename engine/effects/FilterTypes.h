@@ -1,7 +1,9 @@
 // The filter's types as the kernels see them: the stage step, the type
 // traits (stages, passes, scales, clamps, taps) and the coefficient set-up
-// shared by the one-lane kernels (FilterKernels.cpp) and the two-lane
-// kernels of the two-stage types (FilterLaneKernels.cpp). Internal to them.
+// shared by the one-lane kernels (FilterKernels.cpp), the two-lane kernels
+// of the two-stage types (FilterLaneKernels.cpp) and the group kernels
+// (FilterGroupPack.h). Internal to them: sources compiled for
+// different instruction sets include it, so each keeps its own copy.
 #pragma once
 
 #include "engine/effects/FilterKernels.h"
@@ -9,6 +11,7 @@
 #include <limits>
 
 namespace filtertypes {
+namespace {
 
 // The value a stage hands on: its low, band, high or low + high.
 enum class Tap { low, band, high, lowPlusHigh };
@@ -306,4 +309,5 @@ inline void rampStep(FilterState& s, float level, float pan)
     s.panStep = (panTarget - s.pan) * 0.125f;
 }
 
+} // namespace
 } // namespace filtertypes
