@@ -230,10 +230,10 @@ private:
     // 0.00001..1.99999.
     void rampStep(Chains& c, int index)
     {
-        levelStep = (stream(kLevel, index) - c.level) * allFloats(0.125f);
+        levelStep = (stream(kLevel, index) - c.level) * allFloats(kRampPerFrame);
         const Floats panTarget = clampFloats(
             (stream(kPan, index) + allFloats(1.0f)) * allFloats(0.25f) + c.pan * allFloats(0.75f), 0.00001f, 1.99999f);
-        panStep = (panTarget - c.pan) * allFloats(0.125f);
+        panStep = (panTarget - c.pan) * allFloats(kRampPerFrame);
     }
 
     // Frames begin..begin+count-1 of control step k (Count > 0: a fixed

@@ -66,12 +66,15 @@ struct SvfPassCoefs {
     SvfCoefs two;
 };
 
+// The frequency coefficient's smoothing rate k at 44.1 kHz.
+constexpr double kFilterReferenceRate = 0.2;
+
 struct FilterState {
-    SvfChannel channel[2]; // mono or left, right
-    float F = 0.0f;        // smoothed frequency coefficient
-    float q = 1.0f;        // damping from the resonance stream
-    float fm = 1.0f;       // smoothed FM input
-    float rate = 0.2f;     // k = 0.2 / fs x 44100, within 0.02..0.2
+    SvfChannel channel[2];                                 // mono or left, right
+    float F = 0.0f;                                        // smoothed frequency coefficient
+    float q = 1.0f;                                        // damping from the resonance stream
+    float fm = 1.0f;                                       // smoothed FM input
+    float rate = static_cast<float>(kFilterReferenceRate); // k = 0.2 / fs x 44100, within 0.02..0.2
     float level = 0.0f;
     float pan = 1.0f; // 0..2, 1 is centre
     float levelStep = 0.0f;
