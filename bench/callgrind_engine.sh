@@ -4,6 +4,7 @@
 # Counts only the timed renders (timeRender), warm-up blocks included;
 # noteon: instructions per block that starts a 16-note chord (timeChordBlock).
 # Usage: bench/callgrind_engine.sh <bench_engine executable> [seconds] [cases...]
+# FILTER_SET=sse2 (or avx2) chooses the filter kernels' instruction set.
 set -euo pipefail
 
 bench=${1:?usage: $0 <bench_engine> [seconds] [typical|all|idle|noteon ...]}
@@ -23,7 +24,7 @@ for c in "${cases[@]}"; do
     file="$out/$c.out"
     if [ "$c" = noteon ]; then
         valgrind --tool=callgrind --callgrind-out-file="$file" --toggle-collect='*timeChordBlock*' \
-            "$bench" "$seconds" "$c" > "$out/$c.txt" 2>&1
+            "$bench" "$seconds" "$c" ${FILTER_SET:+"$FILTER_SET"} > "$out/$c.txt" 2>&1
         total=$(callgrind_annotate "$file" 2> /dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
         blocks=$(awk '/^chord blocks/ { print $3 }' "$out/$c.txt")
         awk -v total="$total" -v blocks="$blocks" 'BEGIN {
@@ -32,7 +33,7 @@ for c in "${cases[@]}"; do
         continue
     fi
     valgrind --tool=callgrind --callgrind-out-file="$file" --toggle-collect='*timeRender*' \
-        "$bench" "$seconds" "$c" > /dev/null 2>&1
+        "$bench" "$seconds" "$c" ${FILTER_SET:+"$FILTER_SET"} > /dev/null 2>&1
     total=$(callgrind_annotate "$file" 2> /dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
     awk -v c="$c" -v total="$total" -v s="$seconds" -v runs="$runs" -v warm="$warm" 'BEGIN {
         voices = c == "idle" ? 1 : 16

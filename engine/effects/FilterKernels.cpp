@@ -13,6 +13,9 @@ namespace {
 
 using namespace filtertypes;
 
+constexpr float kInverseLn256 = 0.18033688f;
+constexpr double kLowestRate = 0.02;
+
 template <class T> inline double plainFrame(SvfChannel& c, double x, const SvfPassCoefs& k)
 {
     double sum = 0.0;
@@ -127,13 +130,14 @@ FilterKernel filterOneLaneKernel(int type, FilterLayout layout)
 float filterRateFactor(float sampleRate)
 {
     if (!(sampleRate > 0.0f))
-        return 0.2f;
-    return static_cast<float>(std::clamp(0.2 / sampleRate * 44100.0, 0.02, 0.2));
+        return static_cast<float>(kFilterReferenceRate);
+    return static_cast<float>(
+        std::clamp(kFilterReferenceRate / sampleRate * 44100.0, kLowestRate, kFilterReferenceRate));
 }
 
 float filterCutoffPosition(float baseCutoff)
 {
-    return 1.0f - std::log(safeDivide(1.0f, baseCutoff)) * 0.18033688f;
+    return 1.0f - std::log(safeDivide(1.0f, baseCutoff)) * kInverseLn256;
 }
 
 double filterCutoffTarget(float cutoff)
@@ -145,7 +149,8 @@ void filterStartCoefficient(FilterState& state, float cutoff)
 {
     // The settled value of F = target k + 0.8 F is target k / 0.2: the first
     // block of a note then already has its cutoff in hertz at every rate.
-    state.F = static_cast<float>(cutoffTarget(cutoff) * static_cast<double>(state.rate / 0.2f));
+    state.F = static_cast<float>(cutoffTarget(cutoff) *
+                                 static_cast<double>(state.rate / static_cast<float>(kFilterReferenceRate)));
 }
 
 double filterSine(double x)

@@ -66,12 +66,15 @@ struct SvfPassCoefs {
     SvfCoefs two;
 };
 
+// The frequency coefficient's smoothing rate k at 44.1 kHz.
+constexpr double kFilterReferenceRate = 0.2;
+
 struct FilterState {
-    SvfChannel channel[2]; // mono or left, right
-    float F = 0.0f;        // smoothed frequency coefficient
-    float q = 1.0f;        // damping from the resonance stream
-    float fm = 1.0f;       // smoothed FM input
-    float rate = 0.2f;     // k = 0.2 / fs x 44100, within 0.02..0.2
+    SvfChannel channel[2];                                 // mono or left, right
+    float F = 0.0f;                                        // smoothed frequency coefficient
+    float q = 1.0f;                                        // damping from the resonance stream
+    float fm = 1.0f;                                       // smoothed FM input
+    float rate = static_cast<float>(kFilterReferenceRate); // k = 0.2 / fs x 44100, within 0.02..0.2
     float level = 0.0f;
     float pan = 1.0f; // 0..2, 1 is centre
     float levelStep = 0.0f;
@@ -113,8 +116,26 @@ struct FilterGroupVoice {
 // voices may share an output. frames: the same for every voice.
 using FilterGroupKernel = void (*)(const FilterGroupVoice* voices, int count, int frames);
 
-// The group kernel of a type and layout; null for a type outside 1..9.
+// The instruction sets the group kernels are built for: SSE2 runs on every
+// processor; AVX2 (four lanes instead of two) where the processor and the
+// system have it. Every set gives the same bits.
+enum class FilterInstructionSet : int { sse2, avx2, count };
+
+// True when this processor and system run the set.
+bool filterInstructionSetRuns(FilterInstructionSet set);
+// The set filterGroupKernel uses: the widest that runs, unless one was chosen.
+FilterInstructionSet filterInstructionSet();
+// Chooses the set filterGroupKernel uses (tests, benchmarks); false, and
+// no change, when it does not run here. Not while a kernel runs.
+bool chooseFilterInstructionSet(FilterInstructionSet set);
+// Back to the widest set that runs.
+void chooseWidestFilterInstructionSet();
+
+// The group kernel of a type and layout in the set in use; null for a type
+// outside 1..9.
 FilterGroupKernel filterGroupKernel(int type, FilterLayout layout);
+// The same in a given set; also null where the set does not run.
+FilterGroupKernel filterGroupKernel(int type, FilterLayout layout, FilterInstructionSet set);
 // The same type and layout one frame and one stage at a time, as every type
 // ran before the two-stage types took two lanes; for comparison in tests.
 FilterKernel filterOneLaneKernel(int type, FilterLayout layout);

@@ -35,7 +35,7 @@ template <class T, bool Fm> inline auto pairCoefs(__m128d f, __m128d d)
     if constexpr (T::kPlus) {
         // Lane 0: (1 - (1 - f) 2/3) f pi/2; lane 1: (1 - (1 - f) 0) f pi/6 = f pi/6.
         const __m128d lift = _mm_sub_pd(one, _mm_mul_pd(_mm_sub_pd(one, f), _mm_setr_pd(0.6666666, 0.0)));
-        k.b = sinePair<!Fm>(_mm_mul_pd(_mm_mul_pd(lift, f), _mm_setr_pd(kHalfPi, kSixthPi)));
+        k.b = sinePair<Sse2, !Fm>(_mm_mul_pd(_mm_mul_pd(lift, f), _mm_setr_pd(kHalfPi, kSixthPi)));
     } else {
         k.b = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(2.0), f), f);
         if constexpr (Fm)
@@ -46,7 +46,7 @@ template <class T, bool Fm> inline auto pairCoefs(__m128d f, __m128d d)
     if constexpr (Fm)
         return k;
     else
-        return makePair<T::kHighPass>(k.b, k.d, k.g);
+        return makePair<Sse2, T::kHighPass>(k.b, k.d, k.g);
 }
 
 // Stage 1's damping (q, or 1 - 1.03 (1 - q) for LP2+) and stage 2's (1).
@@ -180,7 +180,7 @@ private:
             high = laneStep(s, u, k);
         clampLanes(s, _mm_setr_pd(T::kLimit1, T::kLimit2));
         if constexpr (A != Active::stage2)
-            _mm_store_sd(&handed, toSingleLanes(tap<T::kFeed>(s, high)));
+            _mm_store_sd(&handed, toSingleLanes<Sse2>(tap<T::kFeed>(s, high)));
         if constexpr (A == Active::stage1) {
             s.low = _mm_move_sd(kept.low, s.low);
             s.band = _mm_move_sd(kept.band, s.band);

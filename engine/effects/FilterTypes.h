@@ -1,7 +1,9 @@
 // The filter's types as the kernels see them: the stage step, the type
 // traits (stages, passes, scales, clamps, taps) and the coefficient set-up
-// shared by the one-lane kernels (FilterKernels.cpp) and the two-lane
-// kernels of the two-stage types (FilterLaneKernels.cpp). Internal to them.
+// shared by the one-lane kernels (FilterKernels.cpp), the two-lane kernels
+// of the two-stage types (FilterLaneKernels.cpp) and the group kernels
+// (FilterGroupPack.h). Internal to them: sources compiled for
+// different instruction sets include it, so each keeps its own copy.
 #pragma once
 
 #include "engine/effects/FilterKernels.h"
@@ -9,6 +11,7 @@
 #include <limits>
 
 namespace filtertypes {
+namespace {
 
 // The value a stage hands on: its low, band, high or low + high.
 enum class Tap { low, band, high, lowPlusHigh };
@@ -18,6 +21,9 @@ constexpr int kChunkSteps = 8;
 constexpr double kHalfPi = 1.570796326794897;
 constexpr double kSixthPi = 0.523598775598299;
 constexpr double kPi = 3.141592653589793;
+constexpr double kThreeHalvesPi = 4.71238898038469;
+// A ramp reaches its target over one control step.
+constexpr float kRampPerFrame = 1.0f / kControlFrames;
 
 // Clamps into lo..hi; a NaN becomes lo.
 inline float clampSafe(float v, float lo, float hi)
@@ -67,7 +73,7 @@ inline double foldedSine(double x)
         return s(x);
     if (x <= kPi)
         return s(kPi - x);
-    if (x <= 4.71238898038469)
+    if (x <= kThreeHalvesPi)
         return -s(x - kPi);
     return -s(2.0 * kPi - x);
 }
@@ -138,8 +144,8 @@ struct Lp12 : TypeTraits {
     static constexpr double kScale = 1.0, kFmScale = 0.5;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
-        svfStep(c.s1, x, k.one);
-        clampLow(c.s1, 1.0);
+        svfStep(c.s1, kInput * x, k.one);
+        clampLow(c.s1, kLimit1);
         return c.s1.low;
     }
 };
@@ -150,10 +156,10 @@ struct Lp24 : TypeTraits {
     static constexpr Tap kFeed = Tap::low, kOut = Tap::low;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
-        svfStep(c.s1, 0.7 * x, k.one);
-        clampLow(c.s1, 0.75);
+        svfStep(c.s1, kInput * x, k.one);
+        clampLow(c.s1, kLimit1);
         svfStep(c.s2, toSingle(c.s1.low), k.two);
-        clampLow(c.s2, 1.0);
+        clampLow(c.s2, kLimit2);
         return c.s2.low;
     }
 };
@@ -166,8 +172,8 @@ struct Hp12 : TypeTraits {
     static constexpr Tap kOut = Tap::high;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
-        svfStep(c.s1, 0.7 * x, k.one);
-        clampLow(c.s1, 0.75);
+        svfStep(c.s1, kInput * x, k.one);
+        clampLow(c.s1, kLimit1);
         return c.s1.high;
     }
 };
@@ -178,8 +184,8 @@ struct Hp24 : TypeTraits {
     static constexpr Tap kFeed = Tap::high, kOut = Tap::high;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
-        svfStep(c.s1, 0.7 * x, k.one);
-        clampLow(c.s1, 0.75);
+        svfStep(c.s1, kInput * x, k.one);
+        clampLow(c.s1, kLimit1);
         svfStep(c.s2, toSingle(c.s1.high), k.two);
         return c.s2.high;
     }
@@ -191,8 +197,8 @@ struct Bp12 : TypeTraits {
     static constexpr Tap kOut = Tap::band;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
-        svfStep(c.s1, 0.7 * x, k.one);
-        clampLow(c.s1, 0.75);
+        svfStep(c.s1, kInput * x, k.one);
+        clampLow(c.s1, kLimit1);
         return c.s1.band;
     }
 };
@@ -202,8 +208,8 @@ struct Bp24 : TypeTraits {
     static constexpr Tap kFeed = Tap::band, kOut = Tap::band;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
-        svfStep(c.s1, 0.7 * x, k.one);
-        clampLow(c.s1, 0.75);
+        svfStep(c.s1, kInput * x, k.one);
+        clampLow(c.s1, kLimit1);
         svfStep(c.s2, toSingle(c.s1.band), k.two);
         return c.s2.band;
     }
@@ -216,8 +222,8 @@ struct Br12 : TypeTraits {
     static constexpr Tap kOut = Tap::lowPlusHigh;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
-        svfStep(c.s1, x, k.one);
-        clampLow(c.s1, 1.0);
+        svfStep(c.s1, kInput * x, k.one);
+        clampLow(c.s1, kLimit1);
         return c.s1.low + c.s1.high;
     }
 };
@@ -228,10 +234,10 @@ struct Br24 : TypeTraits {
     static constexpr Tap kFeed = Tap::lowPlusHigh, kOut = Tap::lowPlusHigh;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
-        svfStep(c.s1, 0.7 * x, k.one);
-        clampLow(c.s1, 0.75);
+        svfStep(c.s1, kInput * x, k.one);
+        clampLow(c.s1, kLimit1);
         svfStep(c.s2, toSingle(c.s1.low + c.s1.high), k.two);
-        clampLow(c.s2, 1.0);
+        clampLow(c.s2, kLimit2);
         return c.s2.high + c.s2.low;
     }
 };
@@ -249,8 +255,8 @@ struct Lp2Plus : TypeTraits {
     static constexpr Tap kFeed = Tap::low, kOut = Tap::low;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
     {
-        svfStep(c.s1, x, k.one);
-        clampLow(c.s1, 1.0);
+        svfStep(c.s1, kInput * x, k.one);
+        clampLow(c.s1, kLimit1);
         svfStep(c.s2, toSingle(c.s1.low), k.two);
         return c.s2.low;
     }
@@ -301,9 +307,10 @@ template <class T> inline StepCoefs coefficientStep(FilterState& s, float cutoff
 // (value + 1) / 4 + 0.75 pan within 0.00001..1.99999.
 inline void rampStep(FilterState& s, float level, float pan)
 {
-    s.levelStep = (level - s.level) * 0.125f;
+    s.levelStep = (level - s.level) * kRampPerFrame;
     const float panTarget = clampSafe((pan + 1.0f) * 0.25f + s.pan * 0.75f, 0.00001f, 1.99999f);
-    s.panStep = (panTarget - s.pan) * 0.125f;
+    s.panStep = (panTarget - s.pan) * kRampPerFrame;
 }
 
+} // namespace
 } // namespace filtertypes

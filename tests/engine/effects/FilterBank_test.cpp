@@ -4,6 +4,7 @@
 #include "engine/effects/FilterBank.h"
 
 #include "engine/support/EngineHarness.h"
+#include "engine/support/FilterSets.h"
 #include "framework/ParaSet.h"
 #include "support/AllocationCounter.h"
 
@@ -109,8 +110,11 @@ public:
     FilterBank_c bank;
 };
 
-TEST(FilterBank, SameBitsAsTheFiltersOneAfterTheOther)
+using FilterBankSets = enginetest::FilterSetTest;
+
+TEST_P(FilterBankSets, SameBitsAsTheFiltersOneAfterTheOther)
 {
+    const enginetest::ScopedFilterSet set(GetParam());
     struct Case {
         const char* name;
         std::vector<Voice> voices;
@@ -135,6 +139,8 @@ TEST(FilterBank, SameBitsAsTheFiltersOneAfterTheOther)
         EXPECT_EQ(banked.bank.getPending(), 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, FilterBankSets, testing::ValuesIn(enginetest::kFilterSets), enginetest::filterSetName);
 
 TEST(FilterBank, RunAllocatesNothing)
 {

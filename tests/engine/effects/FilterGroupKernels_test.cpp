@@ -1,7 +1,10 @@
-// The group kernels against each voice's own one-lane kernel, bit for bit:
-// groups of 1 to 16 voices sharing an output, and voices of mixed types and
-// layouts starting, being stolen and ending while the others play on.
+// The group kernels of every instruction set against each voice's own
+// one-lane kernel, bit for bit: groups of 1 to 16 voices sharing an output,
+// and voices of mixed types and layouts starting, being stolen and ending
+// while the others play on.
 #include "engine/effects/FilterKernels.h"
+
+#include "engine/support/FilterSets.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using enginetest::FilterSetTest;
 
 constexpr int kVoices = 16;
 constexpr FilterLayout kLayouts[] = {FilterLayout::mono, FilterLayout::stereo, FilterLayout::fm};
@@ -58,7 +63,23 @@ FilterState freshState(float cutoff)
     return s;
 }
 
-TEST(FilterGroupKernels, GroupsOfOneToSixteenSharingAnOutput)
+// Every field of a voice's filter state, bit for bit.
+void expectSameState(const FilterState& got, const FilterState& want)
+{
+    for (int side = 0; side < 2; ++side) {
+        for (const auto stage : {&SvfChannel::s1, &SvfChannel::s2}) {
+            EXPECT_EQ((got.channel[side].*stage).low, (want.channel[side].*stage).low) << side;
+            EXPECT_EQ((got.channel[side].*stage).band, (want.channel[side].*stage).band) << side;
+        }
+    }
+    for (const auto value : {&FilterState::F, &FilterState::q, &FilterState::fm, &FilterState::rate,
+                             &FilterState::level, &FilterState::pan, &FilterState::levelStep, &FilterState::panStep})
+        EXPECT_EQ(got.*value, want.*value);
+}
+
+using FilterGroupKernels = FilterSetTest;
+
+TEST_P(FilterGroupKernels, GroupsOfOneToSixteenSharingAnOutput)
 {
     // Each voice adds to one output in its order; the one-lane kernels run
     // voice after voice into another. Pieces of every length.
@@ -72,7 +93,7 @@ TEST(FilterGroupKernels, GroupsOfOneToSixteenSharingAnOutput)
     for (int type = kFilterLp12; type < kFilterTypeEnd; ++type) {
         for (const FilterLayout layout : kLayouts) {
             const FilterKernel oneLane = filterOneLaneKernel(type, layout);
-            const FilterGroupKernel group = filterGroupKernel(type, layout);
+            const FilterGroupKernel group = filterGroupKernel(type, layout, GetParam());
             ASSERT_NE(group, nullptr);
             for (int size = 1; size <= kVoices; ++size) {
                 SCOPED_TRACE(testing::Message()
@@ -95,20 +116,14 @@ TEST(FilterGroupKernels, GroupsOfOneToSixteenSharingAnOutput)
                 }
                 ASSERT_EQ(gotL, wantL);
                 ASSERT_EQ(gotR, wantR);
-                for (int v = 0; v < size; ++v) {
-                    EXPECT_EQ(got[v].channel[0].s2.low, want[v].channel[0].s2.low);
-                    EXPECT_EQ(got[v].channel[1].s1.band, want[v].channel[1].s1.band);
-                    EXPECT_EQ(got[v].F, want[v].F);
-                    EXPECT_EQ(got[v].fm, want[v].fm);
-                    EXPECT_EQ(got[v].level, want[v].level);
-                    EXPECT_EQ(got[v].pan, want[v].pan);
-                }
+                for (int v = 0; v < size; ++v)
+                    expectSameState(got[v], want[v]);
             }
         }
     }
 }
 
-TEST(FilterGroupKernels, VoicesStartStealAndEndInsideMixedGroups)
+TEST_P(FilterGroupKernels, VoicesStartStealAndEndInsideMixedGroups)
 {
     // Sixteen voices of several types and layouts, each with its own
     // output. Piece by piece voices join (fresh state), are stolen (their
@@ -172,7 +187,7 @@ TEST(FilterGroupKernels, VoicesStartStealAndEndInsideMixedGroups)
                         {&voice.got, sg.streams(at), {&sg.in0[at], &sg.in1[at], &voice.gotL[at], &voice.gotR[at]}});
                 }
                 if (!group.empty())
-                    filterGroupKernel(type, layout)(group.data(), static_cast<int>(group.size()), n);
+                    filterGroupKernel(type, layout, GetParam())(group.data(), static_cast<int>(group.size()), n);
                 groupSizes.push_back(static_cast<int>(group.size()));
             }
         }
@@ -185,14 +200,47 @@ TEST(FilterGroupKernels, VoicesStartStealAndEndInsideMixedGroups)
         SCOPED_TRACE(v);
         ASSERT_EQ(voices[v].gotL, voices[v].wantL);
         ASSERT_EQ(voices[v].gotR, voices[v].wantR);
+        expectSameState(voices[v].got, voices[v].want);
     }
 }
 
-TEST(FilterGroupKernels, TypesOutsideTheListHaveNoGroupKernel)
+TEST_P(FilterGroupKernels, TypesOutsideTheListHaveNoGroupKernel)
 {
     for (const int type : {0, -1, 10})
         for (const FilterLayout layout : kLayouts)
-            EXPECT_EQ(filterGroupKernel(type, layout), nullptr) << type;
+            EXPECT_EQ(filterGroupKernel(type, layout, GetParam()), nullptr) << type;
+}
+
+TEST_P(FilterGroupKernels, ChosenSetIsTheOneInUse)
+{
+    {
+        const enginetest::ScopedFilterSet chosen(GetParam());
+        ASSERT_TRUE(chosen.isChosen());
+        EXPECT_EQ(filterInstructionSet(), GetParam());
+        for (int type = kFilterLp12; type < kFilterTypeEnd; ++type)
+            for (const FilterLayout layout : kLayouts)
+                EXPECT_EQ(filterGroupKernel(type, layout), filterGroupKernel(type, layout, GetParam())) << type;
+    }
+    // Unchosen, the widest set that runs is in use.
+    const FilterInstructionSet widest =
+        filterInstructionSetRuns(FilterInstructionSet::avx2) ? FilterInstructionSet::avx2 : FilterInstructionSet::sse2;
+    EXPECT_EQ(filterInstructionSet(), widest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, FilterGroupKernels, testing::ValuesIn(enginetest::kFilterSets),
+                         enginetest::filterSetName);
+
+TEST(FilterInstructionSets, SetsThatDoNotRunAreNeitherChosenNorHanded)
+{
+    EXPECT_TRUE(filterInstructionSetRuns(FilterInstructionSet::sse2));
+    for (const FilterInstructionSet set : enginetest::kFilterSets) {
+        if (filterInstructionSetRuns(set))
+            continue;
+        EXPECT_FALSE(chooseFilterInstructionSet(set));
+        EXPECT_EQ(filterGroupKernel(kFilterLp24, FilterLayout::mono, set), nullptr);
+    }
+    EXPECT_FALSE(filterInstructionSetRuns(FilterInstructionSet::count));
+    EXPECT_EQ(filterGroupKernel(kFilterLp24, FilterLayout::mono, FilterInstructionSet::count), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The engine as a whole: MIDI in, stereo out through voices, chorus and
 // limiter, as the plug-in wires them.
+#include "engine/support/FilterSets.h"
 #include "engine/voice/EngineFixture.h"
 
 #include "foundation/Random.h"
@@ -153,8 +154,12 @@ TEST(EngineRender, RenderingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
 }
 
-TEST(EngineRender, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
+using EngineRenderSets = enginetest::FilterSetTest;
+
+TEST_P(EngineRenderSets, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
 {
+    // Once with each instruction set of the filter group kernels.
+    const enginetest::ScopedFilterSet set(GetParam());
     // The voices' filters run in groups once every voice has rendered its
     // piece, and the program values of a piece are read once for all
     // voices; each voice running its own filter and reading its own values
@@ -202,5 +207,7 @@ TEST(EngineRender, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
         ASSERT_EQ(grouped.right, plain.right);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, EngineRenderSets, testing::ValuesIn(enginetest::kFilterSets), enginetest::filterSetName);
 
 } // namespace

@@ -1,0 +1,443 @@
+// Voices side by side: the filter chains of a group of voices that share a
+// type and layout run in the lanes of one register, a pack of lanes at a
+// time: the mono or FM chains of as many voices as the register has lanes,
+// or the left and right chains of half as many stereo voices. Each lane
+// performs the one-lane kernel's operations in its order (FilterKernels.cpp:
+// the control step, the coefficient set-up, svfStep, clampLow, the rounding
+// between the stages, the sum of the passes from 0, the level and pan
+// ramps), so every voice's output is its own kernel's bit for bit; only the
+// chains of different voices overlap. The voices are added to their outputs
+// in their order.
+//
+// Written once over a lane set V (FilterLanes.h); each group kernel source
+// instantiates it for its own set (FilterGroupKernels.cpp: SSE2,
+// FilterGroupKernelsAvx2.cpp: AVX2) and, like FilterLanes.h, keeps it
+// internal.
+#pragma once
+
+#include "engine/effects/FilterLanes.h"
+#include "engine/effects/FilterTypes.h"
+
+#include <algorithm>
+#include <iterator>
+#include <type_traits>
+
+#include <xmmintrin.h>
+
+namespace filterlanes {
+namespace {
+
+using namespace filtertypes;
+
+constexpr int kChunk = kChunkSteps * kControlFrames;
+// Per-lane floats are read and written four at a time.
+constexpr int kFloatSlots = 4;
+
+using Floats = __m128;
+
+inline Floats allFloats(float v)
+{
+    return _mm_set1_ps(v);
+}
+
+// clampSafe lane by lane: maxps gives its second operand for a NaN, as
+// clampSafe gives the lower bound.
+inline Floats clampFloats(Floats v, float lo, float hi)
+{
+    return _mm_min_ps(_mm_max_ps(v, allFloats(lo)), allFloats(hi));
+}
+
+template <class K> struct StagePair {
+    K one;
+    K two;
+};
+
+// passCoefs in lanes, the frequency coefficient f and stage 1's damping d1
+// per lane: plain frames the linear maps, FM frames the straight form.
+template <class V, class T, bool Fm> inline auto packCoefs(typename V::D f, typename V::D d1)
+{
+    using D = typename V::D;
+    const D one = V::all(1.0);
+    PairStraightOf<V> s1{V::all(0.0), d1, one};
+    PairStraightOf<V> s2{V::all(0.0), one, one};
+    if constexpr (T::kPlus) {
+        const D lift = one - (one - f) * V::all(0.6666666);
+        s1.b = sinePair<V, !Fm>((lift * f) * V::all(kHalfPi));
+        s2.b = sinePair<V, !Fm>(f * V::all(kSixthPi));
+    } else {
+        D b = (V::all(2.0) - f) * f;
+        if constexpr (Fm)
+            b = b * V::all(0.5);
+        s1.b = s2.b = b;
+        if constexpr (T::kHighPass)
+            s1.g = one - b * V::all(0.5);
+    }
+    if constexpr (Fm)
+        return StagePair<PairStraightOf<V>>{s1, s2};
+    else if constexpr (T::kTwoStages)
+        return StagePair<PairCoefsOf<V>>{makePair<V, T::kHighPass>(s1.b, s1.d, s1.g),
+                                         makePair<V, false>(s2.b, s2.d, s2.g)};
+    else
+        return StagePair<PairCoefsOf<V>>{makePair<V, T::kHighPass>(s1.b, s1.d, s1.g), PairCoefsOf<V>{}};
+}
+
+// Stage 1's damping: q, or 1 - 1.03 (1 - q) for LP2+.
+template <class V, class T> inline typename V::D stageOneDamping(typename V::D q)
+{
+    if constexpr (T::kPlus)
+        return V::all(1.0) - (V::all(1.0) - q) * V::all(1.03);
+    else
+        return q;
+}
+
+// cutoffTarget lane by lane: Pc^4 / 32 of the cutoff positions.
+template <class V> inline typename V::D cutoffTargets(Floats cutoff)
+{
+    using D = typename V::D;
+    const D x = V::toDouble(clampFloats(cutoff, 0.0f, 1.0f) * allFloats(10.0f) - allFloats(5.0f));
+    const D pc = ((V::all(0.00082312050791077) * x + V::all(0.0157739370387826)) * x + V::all(0.174502948013078)) * x +
+                 V::all(1.0);
+    const D pc2 = pc * pc;
+    return pc2 * pc2 * V::all(0.03125);
+}
+
+// The type's pass over every lane's chain; its unscaled output.
+template <class V, class T, class K>
+inline typename V::D typePass(LanesOf<V>& s1, LanesOf<V>& s2, typename V::D x, const StagePair<K>& k)
+{
+    constexpr bool kStraight = std::is_same_v<K, PairStraightOf<V>>;
+    typename V::D high;
+    if constexpr (kStraight)
+        high = laneStep<T::kHighPass>(s1, x, k.one);
+    else
+        high = laneStep(s1, x, k.one);
+    clampLanesAlways(s1, V::all(T::kLimit1));
+    if constexpr (!T::kTwoStages) {
+        return tap<T::kOut>(s1, high);
+    } else {
+        const typename V::D u = toSingleLanes<V>(tap<T::kFeed>(s1, high));
+        if constexpr (kStraight)
+            high = laneStep<false>(s2, u, k.two);
+        else
+            high = laneStep(s2, u, k.two);
+        if constexpr (T::kLimit2 != kNoLimit)
+            clampLanesAlways(s2, V::all(T::kLimit2));
+        return tap<T::kOut>(s2, high);
+    }
+}
+
+// The voices of one pack through the lanes, chunk by chunk of up to 64
+// frames: the control steps of every lane, then per frame the type's passes
+// and each lane's shares of its voice's outputs, which are added to the
+// outputs voice by voice at the end of the chunk.
+template <class V, class T, FilterLayout L> class Pack {
+public:
+    static constexpr int kLanes = V::kLanes;
+    static constexpr bool kFm = L == FilterLayout::fm;
+    static constexpr bool kStereo = L == FilterLayout::stereo;
+    // Voices per pack: one chain each, or two (left, right) for stereo.
+    static constexpr int kVoices = kStereo ? kLanes / 2 : kLanes;
+    static_assert(kLanes <= kFloatSlots && kVoices >= 1, "a lane set of two or four lanes");
+
+    // Up to kVoices voices; the lanes of a missing voice repeat the last one.
+    Pack(const FilterGroupVoice* voices, int count) : count(count)
+    {
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const FilterGroupVoice& v = voices[std::min(lane / (kStereo ? 2 : 1), count - 1)];
+            laneVoice[lane] = &v;
+            laneSide[lane] = kStereo ? lane % 2 : 0;
+            in[lane] = laneSide[lane] == 0 ? v.io.in0 : v.io.in1;
+            fmIn[lane] = v.io.in1;
+            streams[kCutoff][lane] = v.streams.cutoff;
+            streams[kResonance][lane] = v.streams.resonance;
+            streams[kLevel][lane] = v.streams.level;
+            streams[kPan][lane] = v.streams.pan;
+        }
+        for (int side = 0; side < 2; ++side) {
+            for (int v = 0; v < count; ++v) {
+                output[side][v] = side == 0 ? voices[v].io.outL : voices[v].io.outR;
+                oneOutput[side] = v == 0 || (oneOutput[side] && output[side][v] == output[side][0]);
+            }
+        }
+    }
+
+    void run(int frames)
+    {
+        load();
+        for (int chunk = 0; chunk < frames; chunk += kChunk)
+            runChunk(chunk, std::min(kChunk, frames - chunk));
+        store();
+    }
+
+private:
+    using D = typename V::D;
+
+    enum Stream { kCutoff, kResonance, kLevel, kPan, kStreams };
+
+    // A chunk's control steps, lane by lane.
+    struct Steps {
+        D F[kChunkSteps];
+        D d1[kChunkSteps]; // stage 1's damping
+        Floats Ffloat[kChunkSteps];
+    };
+
+    // The lanes' stages, smoothed FM inputs, levels and pans.
+    struct Chains {
+        LanesOf<V> s1, s2;
+        Floats fm, level, pan;
+    };
+
+    void runChunk(int chunk, int n)
+    {
+        const int first = chunk / kControlFrames;
+        const int count = (n + kControlFrames - 1) / kControlFrames;
+        Steps steps;
+        for (int k = 0; k < count; ++k)
+            controlStep(steps, k, first + k);
+        // Locals, which the stores of the shares cannot alias, stay in registers.
+        Chains c{s1, s2, fm, level, pan};
+        for (int k = 0, begin = 0; begin < n; ++k, begin += kControlFrames) {
+            rampStep(c, first + k);
+            if (n - begin >= kControlFrames)
+                frames<kControlFrames>(c, steps, k, chunk, begin, kControlFrames);
+            else
+                frames<0>(c, steps, k, chunk, begin, n - begin);
+        }
+        s1 = c.s1;
+        s2 = c.s2;
+        fm = c.fm;
+        level = c.level;
+        pan = c.pan;
+        addShares<0>(toLeft, chunk, n);
+        addShares<1>(toRight, chunk, n);
+    }
+
+    // The one-lane kernel's control step in every lane: r = 0.9 resonance
+    // within 0..0.9, q = 1 - (2 - r) r, F = Pc^4/32 k + 0.8 F.
+    void controlStep(Steps& steps, int k, int index)
+    {
+        const Floats r = clampFloats(stream(kResonance, index) * allFloats(0.9f), 0.0f, 0.9f);
+        q = allFloats(1.0f) - (allFloats(2.0f) - r) * r;
+        const D target = cutoffTargets<V>(stream(kCutoff, index));
+        F = V::toFloat(target * V::toDouble(rate) + V::toDouble(F) * V::all(0.8));
+        steps.F[k] = V::toDouble(F);
+        steps.Ffloat[k] = F;
+        steps.d1[k] = stageOneDamping<V, T>(V::toDouble(q));
+    }
+
+    // rampStep lane by lane: the level ramps toward its stream value over
+    // the next 8 frames, the pan toward (value + 1) / 4 + 0.75 pan within
+    // 0.00001..1.99999.
+    void rampStep(Chains& c, int index)
+    {
+        levelStep = (stream(kLevel, index) - c.level) * allFloats(kRampPerFrame);
+        const Floats panTarget = clampFloats(
+            (stream(kPan, index) + allFloats(1.0f)) * allFloats(0.25f) + c.pan * allFloats(0.75f), 0.00001f, 1.99999f);
+        panStep = (panTarget - c.pan) * allFloats(kRampPerFrame);
+    }
+
+    // Frames begin..begin+count-1 of control step k (Count > 0: a fixed
+    // count): the type's frames, then the panned write.
+    template <int Count> void frames(Chains& c, const Steps& steps, int k, int chunk, int begin, int count)
+    {
+        count = Count > 0 ? Count : count;
+        [[maybe_unused]] StagePair<PairCoefsOf<V>> plain;
+        if constexpr (!kFm)
+            plain = packCoefs<V, T, false>(steps.F[k], steps.d1[k]);
+        const Floats lvStep = levelStep, pnStep = panStep;
+#pragma GCC unroll 8
+        for (int i = 0; i < count; ++i) {
+            const int n = chunk + begin + i;
+            const D x = V::all(T::kInput) * V::toDouble(V::gather(in, n));
+            // The sum of the passes starts from 0, as the one-lane kernel's.
+            D sum = V::all(0.0);
+            if constexpr (kFm) {
+                const Floats sample = V::gather(fmIn, n);
+#pragma GCC unroll 3
+                for (int p = 0; p < T::kFmPasses; ++p)
+                    sum = sum + typePass<V, T>(c.s1, c.s2, x, fmCoefs(c.fm, sample, steps, k));
+            } else {
+#pragma GCC unroll 3
+                for (int p = 0; p < T::kPasses; ++p)
+                    sum = sum + typePass<V, T>(c.s1, c.s2, x, plain);
+            }
+            c.level = c.level + lvStep;
+            c.pan = c.pan + pnStep;
+            write(c, sum, begin + i);
+        }
+    }
+
+    // An FM pass's coefficients: fm = feed x sample + (1 - feed) fm;
+    // g = (0.819 fm + 1)^3 F within 0.0001..1.
+    static StagePair<PairStraightOf<V>> fmCoefs(Floats& fm, Floats sample, const Steps& steps, int k)
+    {
+        fm = allFloats(T::kFmFeed) * sample + allFloats(1.0f - T::kFmFeed) * fm;
+        const Floats lift = allFloats(0.819f) * fm + allFloats(1.0f);
+        const Floats g = clampFloats(((lift * lift) * lift) * steps.Ffloat[k], 0.0001f, 1.0f);
+        return packCoefs<V, T, true>(V::toDouble(g), steps.d1[k]);
+    }
+
+    // A frame's shares of the voices' outputs, lane by lane as runFrames
+    // makes them: (2 - pan) level y to the left and pan level y to the
+    // right, y the sum of the passes times the type's scale, rounded to
+    // single precision.
+    void write(const Chains& c, D sum, int frame)
+    {
+        constexpr double kScale = kFm ? T::kFmScale : T::kScale;
+        const D y = sum * V::all(kScale);
+        const Floats left = (allFloats(2.0f) - c.pan) * c.level;
+        const Floats right = c.pan * c.level;
+        V::storeFloats(toLeft[frame], V::toFloat(V::toDouble(left) * y));
+        V::storeFloats(toRight[frame], V::toFloat(V::toDouble(right) * y));
+    }
+
+    // Adds the lanes' shares of one side to their voices' outputs of that
+    // side, voice after voice (into one sum when they share the output).
+    // A full pack has its voice count fixed, so the loops over the voices
+    // unroll.
+    template <int Side> void addShares(const float (*shares)[kLanes], int chunk, int n) const
+    {
+        if (count == kVoices)
+            addSharesOf<Side, kVoices>(shares, chunk, n);
+        else
+            addSharesOf<Side, 0>(shares, chunk, n);
+    }
+
+    // Count: the pack's voices, or 0 for `count`.
+    template <int Side, int Count> void addSharesOf(const float (*shares)[kLanes], int chunk, int n) const
+    {
+        const int voiceCount = Count > 0 ? Count : count;
+        constexpr auto laneOf = [](int v) { return kStereo ? 2 * v + Side : v; };
+        float* const* outs = output[Side];
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            Floats lane[kLanes];
+            V::framesOfLanes(shares + i, lane);
+            if (oneOutput[Side]) {
+                Floats sum = _mm_loadu_ps(outs[0] + chunk + i);
+                for (int v = 0; v < voiceCount; ++v)
+                    sum = sum + lane[laneOf(v)];
+                _mm_storeu_ps(outs[0] + chunk + i, sum);
+                continue;
+            }
+            for (int v = 0; v < voiceCount; ++v)
+                _mm_storeu_ps(outs[v] + chunk + i, _mm_loadu_ps(outs[v] + chunk + i) + lane[laneOf(v)]);
+        }
+        for (; i < n; ++i)
+            for (int v = 0; v < voiceCount; ++v)
+                outs[v][chunk + i] += shares[i][laneOf(v)];
+    }
+
+    // Control stream values at step `index`, one per lane.
+    Floats stream(Stream which, int index) const
+    {
+        return V::gather(streams[which], index);
+    }
+
+    // The lanes' chains and voice state from their voices.
+    void load()
+    {
+        alignas(32) double chain[4][kLanes];
+        alignas(16) float value[8][kFloatSlots] = {};
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const FilterState& s = *laneVoice[lane]->state;
+            const SvfChannel& c = s.channel[laneSide[lane]];
+            chain[0][lane] = c.s1.low;
+            chain[1][lane] = c.s1.band;
+            chain[2][lane] = c.s2.low;
+            chain[3][lane] = c.s2.band;
+            const float values[] = {s.F, s.q, s.fm, s.rate, s.level, s.pan, s.levelStep, s.panStep};
+            static_assert(std::size(values) == std::size(value), "a row per value");
+            for (int i = 0; i < 8; ++i)
+                value[i][lane] = values[i];
+        }
+        s1 = {V::load(chain[0]), V::load(chain[1])};
+        s2 = {V::load(chain[2]), V::load(chain[3])};
+        Floats* const to[] = {&F, &q, &fm, &rate, &level, &pan, &levelStep, &panStep};
+        for (int i = 0; i < 8; ++i)
+            *to[i] = _mm_load_ps(value[i]);
+    }
+
+    // Each voice's chains and state from its lanes.
+    void store() const
+    {
+        alignas(32) double chain[4][kLanes];
+        V::store(chain[0], s1.low);
+        V::store(chain[1], s1.band);
+        V::store(chain[2], s2.low);
+        V::store(chain[3], s2.band);
+        alignas(16) float value[8][kFloatSlots];
+        const Floats from[] = {F, q, fm, rate, level, pan, levelStep, panStep};
+        for (int i = 0; i < 8; ++i)
+            _mm_store_ps(value[i], from[i]);
+        for (int lane = 0; lane < kLanes; ++lane) {
+            if (lane / (kStereo ? 2 : 1) >= count)
+                break;
+            FilterState& s = *laneVoice[lane]->state;
+            SvfChannel& c = s.channel[laneSide[lane]];
+            c.s1.low = chain[0][lane];
+            c.s1.band = chain[1][lane];
+            c.s2.low = chain[2][lane];
+            c.s2.band = chain[3][lane];
+            float* const values[] = {&s.F, &s.q, &s.fm, &s.rate, &s.level, &s.pan, &s.levelStep, &s.panStep};
+            for (int i = 0; i < 8; ++i)
+                *values[i] = value[i][lane];
+        }
+    }
+
+    int count;
+    const FilterGroupVoice* laneVoice[kLanes];
+    const float* streams[kStreams][kLanes];
+    float* output[2][kVoices] = {}; // per side, voice by voice
+    bool oneOutput[2] = {};
+    int laneSide[kLanes];
+    const float* in[kLanes];
+    const float* fmIn[kLanes];
+    LanesOf<V> s1, s2;
+    Floats F, q, fm, rate, level, pan, levelStep, panStep; // per lane
+    alignas(16) float toLeft[kChunk][kLanes];
+    alignas(16) float toRight[kChunk][kLanes];
+};
+
+template <class V, class T, FilterLayout L> void runGroup(const FilterGroupVoice* voices, int count, int frames)
+{
+    constexpr int kPerPack = Pack<V, T, L>::kVoices;
+    for (int v = 0; v < count; v += kPerPack) {
+        Pack<V, T, L> pack(voices + v, std::min(kPerPack, count - v));
+        pack.run(frames);
+    }
+}
+
+// The group kernels of lane set V, by type and layout.
+template <class V> class GroupKernels {
+public:
+    // Null for a type outside 1..9.
+    static FilterGroupKernel of(int type, FilterLayout layout)
+    {
+        const int layoutIndex = static_cast<int>(layout);
+        if (type < kFilterLp12 || type >= kFilterTypeEnd || layoutIndex < 0 || layoutIndex >= kFilterLayoutCount)
+            return nullptr;
+        return kRows[type - kFilterLp12].byLayout[layoutIndex];
+    }
+
+private:
+    struct Row {
+        FilterGroupKernel byLayout[kFilterLayoutCount];
+    };
+
+    template <class T> static constexpr Row rowOf()
+    {
+        return {{&runGroup<V, T, FilterLayout::mono>, &runGroup<V, T, FilterLayout::stereo>,
+                 &runGroup<V, T, FilterLayout::fm>}};
+    }
+
+    // Indexed by type - 1.
+    static constexpr Row kRows[] = {
+        rowOf<Lp12>(), rowOf<Lp24>(), rowOf<Hp12>(), rowOf<Hp24>(),    rowOf<Bp12>(),
+        rowOf<Bp24>(), rowOf<Br12>(), rowOf<Br24>(), rowOf<Lp2Plus>(),
+    };
+    static_assert(std::size(kRows) == kFilterTypeCount, "one kernel row per filter type");
+};
+
+} // namespace
+} // namespace filterlanes
