@@ -8,7 +8,8 @@
 //   clampUnitPositiveZero   +0.0f    +0.0f   (nothing not above zero passes)
 //
 // Values that may come from outside (a host, a file, a controller) take one
-// of the forms that turn NaN into zero.
+// of the forms that turn NaN into zero. clampSafe is the last form over any
+// range: what is not above lo, NaN included, becomes lo.
 #pragma once
 
 #include <algorithm>
@@ -30,4 +31,9 @@ constexpr float clampUnitPositiveZero(float x)
     if (!(x > 0.0f))
         return 0.0f;
     return x > 1.0f ? 1.0f : x;
+}
+
+constexpr float clampSafe(float v, float lo, float hi)
+{
+    return v > lo ? (v < hi ? v : hi) : lo;
 }

@@ -1,5 +1,7 @@
 #include "engine/effects/ChorusLine.h"
 
+#include "foundation/UnitClamp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -11,11 +13,6 @@ constexpr int kControlFrames = 8;
 constexpr int kSpareSamples = 16;
 constexpr double kMinSpeed = 0.7937;
 constexpr double kMaxSpeed = 1.26;
-
-inline float clampSafe(float v, float lo, float hi)
-{
-    return v > lo ? (v < hi ? v : hi) : lo;
-}
 
 // Speed (samples per sample) that reaches the target in 8 frames, kept
 // within 0.7937..1.26.

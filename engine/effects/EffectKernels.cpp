@@ -1,5 +1,7 @@
 #include "engine/effects/EffectKernels.h"
 
+#include "foundation/UnitClamp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,11 +10,6 @@
 namespace {
 
 constexpr int kControlFrames = 8;
-
-inline float clampSafe(float v, float lo, float hi)
-{
-    return v > lo ? (v < hi ? v : hi) : lo;
-}
 
 // y = (gain / (|x| + soft) + dry) x over frames begin..end-1, four at a
 // time in the lanes of one register (the same operations per lane).

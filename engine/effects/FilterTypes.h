@@ -25,7 +25,9 @@ constexpr double kThreeHalvesPi = 4.71238898038469;
 // A ramp reaches its target over one control step.
 constexpr float kRampPerFrame = 1.0f / kControlFrames;
 
-// Clamps into lo..hi; a NaN becomes lo.
+// Clamps into lo..hi; a NaN becomes lo (foundation's clampSafe). A copy of
+// its own: this header is also compiled for the AVX2 kernels, and nothing
+// inline from there may be shared with other sources.
 inline float clampSafe(float v, float lo, float hi)
 {
     return v > lo ? (v < hi ? v : hi) : lo;
