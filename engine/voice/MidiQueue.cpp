@@ -17,7 +17,7 @@ void MidiQueue::insert(int frame, const std::uint8_t bytes[3])
     MidiEvent& e = entries[at];
     e.frame = frame;
     std::copy(bytes, bytes + 3, e.bytes);
-    count = std::min(n + 1, kLimit);
+    count = std::min(n + 1, int{kLimit}); // by value: the constant needs no storage
 }
 
 const MidiEvent& MidiQueue::at(int i) const
