@@ -1,12 +1,15 @@
 #include "engine/generators/OscKernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
 #include <emmintrin.h>
 
+#include "engine/generators/OscQuadSets.h"
 #include "engine/generators/WaveSet.h"
+#include "foundation/Processor.h"
 
 namespace osc {
 
@@ -72,17 +75,12 @@ namespace {
 
 // The tick's constants in locals: the warp is two straight lines, phase x
 // slope + offset, selected by the breakpoint.
-struct Warp {
+struct Warp : WarpValues {
     explicit Warp(const Tick& t)
-        : table(t.table), amp(t.amp), inc(t.inc), breakpoint(t.breakpoint), slopeLow(t.slopeLow),
-          slopeHigh(t.slopeHigh), offsetHigh(512.0 - t.breakpoint * t.slopeHigh)
+        : WarpValues{t.table, t.amp, t.inc, t.breakpoint, t.slopeLow, t.slopeHigh, 512.0 - t.breakpoint * t.slopeHigh}
     {
     }
     double position(double p) const { return p < breakpoint ? p * slopeLow : p * slopeHigh + offsetHigh; }
-
-    const float* table;
-    float amp;
-    double inc, breakpoint, slopeLow, slopeHigh, offsetHigh;
 };
 
 inline double wrap(double p)
@@ -113,7 +111,7 @@ void renderSpanPlain(double& phase, const Warp& w, float* __restrict out, int n)
 // loop's running sum. The positions, indices, fractions and the
 // interpolation are the straight loop's operations lane by lane.
 template <bool Offset>
-void renderLine(double p0, double inc, double slope, double offset, const Warp& w, float* __restrict out, int n4)
+void renderLine(double p0, double inc, double slope, double offset, const WarpValues& w, float* __restrict out, int n4)
 {
     const __m128d slopes = _mm_set1_pd(slope), offsets = _mm_set1_pd(offset), inc4 = _mm_set1_pd(4.0 * inc);
     const __m128i mask = _mm_set1_epi32(kTableSize - 1);
@@ -133,6 +131,9 @@ void renderLine(double p0, double inc, double slope, double offset, const Warp& 
         p23 = _mm_add_pd(p23, inc4);
     }
 }
+
+// The quads of the chosen instruction set (below).
+const QuadKernels& quadKernels();
 
 // The first k in from..to at which p0 + k inc (exact, rising with k) makes
 // `past` true; to when none does. inc > 0.
@@ -154,7 +155,7 @@ void renderSegment(double p0, double slope, double offset, const Warp& w, float*
 {
     const int n4 = (to - from) & ~3;
     if (n4 > 0)
-        renderLine<Offset>(p0 + from * w.inc, w.inc, slope, offset, w, out + from, n4);
+        quadKernels().line[Offset](p0 + from * w.inc, w.inc, slope, offset, w, out + from, n4);
     for (int k = from + n4; k < to; ++k)
         out[k] += readTable(w.table, w.position(p0 + k * w.inc)) * w.amp;
 }
@@ -166,7 +167,7 @@ void renderSegment(double p0, double slope, double offset, const Warp& w, float*
 // and frames past it read 1024 lower. The positions, indices, fractions and
 // the interpolation are the straight loop's operations lane by lane.
 template <bool OneWrap, bool Warped> struct Quad {
-    explicit Quad(const Warp& w)
+    explicit Quad(const WarpValues& w)
         : bp(_mm_set1_pd(w.breakpoint)), slopeLow(_mm_set1_pd(w.slopeLow)), slopeHigh(_mm_set1_pd(w.slopeHigh)),
           offsetHigh(_mm_set1_pd(w.offsetHigh)), wrapAt(_mm_set1_pd(kTableWrap)), mask(_mm_set1_epi32(kTableSize - 1)),
           one(_mm_set1_ps(1.0f)), amp(_mm_set1_ps(w.amp)), table(w.table)
@@ -199,7 +200,7 @@ template <bool OneWrap, bool Warped> struct Quad {
 
 // Frames 0..n4-1 (a multiple of 4) from the wrapped start p0; returns the
 // phase of frame n4 as the straight loop has it (its last phase + inc).
-template <bool OneWrap, bool Warped> double renderQuads(double p0, const Warp& w, float* __restrict out, int n4)
+template <bool OneWrap, bool Warped> double renderQuads(double p0, const WarpValues& w, float* __restrict out, int n4)
 {
     const Quad<OneWrap, Warped> quad(w);
     const __m128d start = _mm_set1_pd(p0);
@@ -214,6 +215,27 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const Warp& w
     }
     const double last = p0 + (n4 - 1) * w.inc;
     return (OneWrap && last > kTableWrap ? last - kTableWrap : last) + w.inc;
+}
+
+const QuadKernels kSse2Kernels = {
+    {{renderQuads<false, false>, renderQuads<false, true>}, {renderQuads<true, false>, renderQuads<true, true>}},
+    {renderLine<false>, renderLine<true>},
+};
+
+// Read when the library loads, so that the audio thread neither asks the
+// processor nor waits on a first-use guard.
+const bool kAvx2Runs = processorRunsAvx2();
+
+const QuadKernels* widestKernels()
+{
+    return kAvx2Runs ? &avx2::quadKernels() : &kSse2Kernels;
+}
+
+std::atomic<const QuadKernels*> chosenKernels{widestKernels()};
+
+const QuadKernels& quadKernels()
+{
+    return *chosenKernels.load(std::memory_order_relaxed);
 }
 
 // Where the copies of a tick read when each stays on one line of the warp
@@ -279,11 +301,7 @@ void renderShortSpan(double& phase, const Warp& w, float* __restrict out, int n)
         return;
     }
     const bool warped = !(w.slopeLow == 1.0 && w.slopeHigh == 1.0 && w.offsetHigh == 0.0);
-    double p;
-    if (reach <= kTableWrap)
-        p = warped ? renderQuads<false, true>(p0, w, out, n4) : renderQuads<false, false>(p0, w, out, n4);
-    else
-        p = warped ? renderQuads<true, true>(p0, w, out, n4) : renderQuads<true, false>(p0, w, out, n4);
+    double p = quadKernels().quads[reach > kTableWrap][warped](p0, w, out, n4);
     if (n4 < n)
         renderSpanPlain(p, w, out + n4, n - n4);
     phase = p;
@@ -398,6 +416,24 @@ void renderSpanFm(double& phase, const Tick& t, float fmInc, const float* __rest
             p += kTableWrap;
     }
     phase = p;
+}
+
+bool quadSetRuns(QuadSet set)
+{
+    return set == QuadSet::sse2 || (set == QuadSet::avx2 && kAvx2Runs);
+}
+
+bool chooseQuadSet(QuadSet set)
+{
+    if (!quadSetRuns(set))
+        return false;
+    chosenKernels.store(set == QuadSet::avx2 ? &avx2::quadKernels() : &kSse2Kernels, std::memory_order_relaxed);
+    return true;
+}
+
+void chooseWidestQuadSet()
+{
+    chosenKernels.store(widestKernels(), std::memory_order_relaxed);
 }
 
 void ZoneFinder::setSampleRate(float fs)

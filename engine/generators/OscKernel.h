@@ -50,6 +50,14 @@ inline float tickIncrement(float m, float baseInc, float rangeFactor)
 {
     return scaledIncrement(pitchFactor(std::clamp(m, -1.0f, 1.0f)), baseInc, rangeFactor);
 }
+// The instruction set of the span kernels' quads: SSE2 everywhere, AVX2
+// where the processor and the system run it; the widest unless chosen.
+enum class QuadSet : int { sse2, avx2, count };
+bool quadSetRuns(QuadSet set);
+// For tests and benchmarks: false, and no change, where the set does not run.
+bool chooseQuadSet(QuadSet set);
+void chooseWidestQuadSet();
+
 // Sets the warp of a tick from the symmetry value and the pulse offset.
 void setWarp(Tick& t, float symmetry, float pulseOffset);
 

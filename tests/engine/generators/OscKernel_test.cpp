@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +30,22 @@ std::vector<float> edgeTable()
         table[static_cast<std::size_t>(i)] = std::sin(0.37f * static_cast<float>(i)) + (i < 300 ? 0.5f : -0.5f);
     table[osc::kTableSize] = table[0];
     return table;
+}
+
+// The span tests run in each instruction set of the quad kernels that runs here.
+class OscKernelSets : public testing::TestWithParam<osc::QuadSet> {
+protected:
+    void SetUp() override
+    {
+        if (!osc::chooseQuadSet(GetParam()))
+            GTEST_SKIP() << "this processor does not run the set";
+    }
+    void TearDown() override { osc::chooseWidestQuadSet(); }
+};
+
+std::string quadSetName(const testing::TestParamInfo<osc::QuadSet>& info)
+{
+    return info.param == osc::QuadSet::avx2 ? "Avx2" : "Sse2";
 }
 
 TEST(OscKernel, WarpBreakpointsFromSymmetryAndPulseWidth)
@@ -61,7 +78,7 @@ TEST(OscKernel, PhaseOnTheTableEndReadsTheStart)
     EXPECT_FLOAT_EQ(mid[0], 511.5f);
 }
 
-TEST(OscKernel, SpansFollowTheStraightLoop)
+TEST_P(OscKernelSets, SpansFollowTheStraightLoop)
 {
     // A table with a sharp edge (so a misplaced read shows), increments
     // from standstill through one wrap per span to several, warps on both
@@ -94,7 +111,7 @@ TEST(OscKernel, SpansFollowTheStraightLoop)
     }
 }
 
-TEST(OscKernel, LongSpansGiveTheStraightLoopExactly)
+TEST_P(OscKernelSets, LongSpansGiveTheStraightLoopExactly)
 {
     // Ticks in a row that share every value render as one span of up to 64
     // frames, in pieces that wrap at most once: the same positions, reads
@@ -123,6 +140,48 @@ TEST(OscKernel, LongSpansGiveTheStraightLoopExactly)
             }
         }
     }
+}
+
+TEST_P(OscKernelSets, ShortSpansGiveTheSse2BitsExactly)
+{
+    // A tick, whole or partial, wrapping none, once or (past the table end)
+    // on every frame: each set's quads against the SSE2 quads, bit for bit.
+    const std::vector<float> table = edgeTable();
+    const float incs[] = {0.0f, 0.001f, 13.3f, 97.25f, 150.0f, 700.0f, 1024.0f};
+    const float symmetries[] = {1.0f, 0.0f, 0.6f, 1.5f, 5.0f};
+    const double starts[] = {0.0, 511.5, 1000.3, 1024.0, 1030.25, 2047.0};
+    for (const float inc : incs) {
+        for (const float sym : symmetries) {
+            for (const double start : starts) {
+                SCOPED_TRACE(testing::Message() << "inc " << inc << " symmetry " << sym << " start " << start);
+                osc::Tick t;
+                t.table = table.data();
+                t.amp = 0.7f;
+                t.inc = inc;
+                osc::setWarp(t, sym, 0.05f);
+                double got = start, want = start;
+                for (const int n : {8, 8, 5, 8, 4, 3, 8, 7, 8}) {
+                    float gotOut[8], wantOut[8];
+                    for (int f = 0; f < 8; ++f)
+                        gotOut[f] = wantOut[f] = 0.125f * static_cast<float>(f);
+                    osc::renderSpan(got, t, gotOut, n);
+                    osc::chooseQuadSet(osc::QuadSet::sse2);
+                    osc::renderSpan(want, t, wantOut, n);
+                    osc::chooseQuadSet(GetParam());
+                    for (int f = 0; f < n; ++f)
+                        ASSERT_EQ(gotOut[f], wantOut[f]) << "span " << n << " frame " << f;
+                    ASSERT_EQ(got, want);
+                }
+            }
+        }
+    }
+}
+
+TEST(OscKernel, QuadSetsThatDoNotRunAreNotChosen)
+{
+    EXPECT_TRUE(osc::quadSetRuns(osc::QuadSet::sse2));
+    EXPECT_FALSE(osc::quadSetRuns(osc::QuadSet::count));
+    EXPECT_FALSE(osc::chooseQuadSet(osc::QuadSet::count));
 }
 
 TEST(OscKernel, IncrementsFoldDownByOctaves)
@@ -170,7 +229,7 @@ TEST(OscKernel, ZoneFromThePlayedFrequency)
     EXPECT_EQ(finder.zoneFor(std::nanf(""), 12), finder.zoneFor(std::nanf("")));
 }
 
-TEST(OscKernel, CopiesSideBySideGiveTheCopyByCopySumsExactly)
+TEST_P(OscKernelSets, CopiesSideBySideGiveTheCopyByCopySumsExactly)
 {
     // Detuned copies rendered together tick by tick against each copy's
     // span in turn: the same samples added in the same order, so the same
@@ -235,5 +294,7 @@ TEST(OscKernel, CopiesSideBySideGiveTheCopyByCopySumsExactly)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(QuadSets, OscKernelSets, testing::Values(osc::QuadSet::sse2, osc::QuadSet::avx2), quadSetName);
 
 } // namespace
