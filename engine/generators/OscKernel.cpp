@@ -217,9 +217,64 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const WarpVal
     return (OneWrap && last > kTableWrap ? last - kTableWrap : last) + w.inc;
 }
 
+// Where the copies of a tick read when each stays on one line of the warp
+// and does not wrap within the tick: t = p slope + offset (slope 1 and
+// offset 0 unwarped: the same bits as p itself).
+struct CopyLines {
+    CopyLines(const CopyValues& c, const WarpValues&) : c(c) {}
+    __m128d position(int j, __m128d p) const
+    {
+        return _mm_add_pd(_mm_mul_pd(p, _mm_set1_pd(c.slope[j])), _mm_set1_pd(c.offset[j]));
+    }
+    const CopyValues& c;
+};
+
+// Where they read when frames may wrap once or cross the breakpoint: each
+// frame chooses, as renderQuads does.
+template <bool OneWrap, bool Warped> struct CopyChoices {
+    CopyChoices(const CopyValues&, const WarpValues& w) : quad(w) {}
+    __m128d position(int, __m128d p) const { return quad.position(p); }
+    Quad<OneWrap, Warped> quad;
+};
+
+// A tick of copies side by side: its frames stay in two registers while
+// each copy's samples are added in copy order, as renderQuads adds them
+// copy after copy; each copy's positions are renderQuads' own (p0 + k inc,
+// the pair 4 inc on from the last). The copies' starts are wrapped, each
+// reaching no further than 2048 within the tick; the phases after it are
+// renderQuads' own.
+template <class Positions>
+void renderCopyTick(double* phases, const CopyValues& c, const WarpValues& w, float* __restrict out)
+{
+    static_assert(kTickFrames == 8, "a tick is two quads");
+    const Positions at(c, w);
+    const __m128i mask = _mm_set1_epi32(kTableSize - 1);
+    const __m128 one = _mm_set1_ps(1.0f), amp = _mm_set1_ps(w.amp);
+    __m128 first = _mm_loadu_ps(out), second = _mm_loadu_ps(out + 4);
+    for (int j = 0; j < c.count; ++j) {
+        const double step = c.inc[j];
+        const __m128d start = _mm_set1_pd(c.start[j]), inc = _mm_set1_pd(step), inc4 = _mm_set1_pd(4.0 * step);
+        const __m128d p01 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(0.0, 1.0), inc));
+        const __m128d p23 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(2.0, 3.0), inc));
+        const float* table = c.table[j];
+        const __m128 a = sampleFour(table, mask, one, at.position(j, p01), at.position(j, p23));
+        first = _mm_add_ps(first, _mm_mul_ps(a, amp));
+        const __m128 b =
+            sampleFour(table, mask, one, at.position(j, _mm_add_pd(p01, inc4)), at.position(j, _mm_add_pd(p23, inc4)));
+        second = _mm_add_ps(second, _mm_mul_ps(b, amp));
+        const double last = c.start[j] + (kTickFrames - 1) * step;
+        phases[j] = (last > kTableWrap ? last - kTableWrap : last) + step;
+    }
+    _mm_storeu_ps(out, first);
+    _mm_storeu_ps(out + 4, second);
+}
+
 const QuadKernels kSse2Kernels = {
     {{renderQuads<false, false>, renderQuads<false, true>}, {renderQuads<true, false>, renderQuads<true, true>}},
     {renderLine<false>, renderLine<true>},
+    renderCopyTick<CopyLines>,
+    {{renderCopyTick<CopyChoices<false, false>>, renderCopyTick<CopyChoices<false, true>>},
+     {renderCopyTick<CopyChoices<true, false>>, renderCopyTick<CopyChoices<true, true>>}},
 };
 
 // Read when the library loads, so that the audio thread neither asks the
@@ -236,54 +291,6 @@ std::atomic<const QuadKernels*> chosenKernels{widestKernels()};
 const QuadKernels& quadKernels()
 {
     return *chosenKernels.load(std::memory_order_relaxed);
-}
-
-// Where the copies of a tick read when each stays on one line of the warp
-// and does not wrap within the tick: t = p slope + offset (slope 1 and
-// offset 0 unwarped: the same bits as p itself).
-struct CopyLines {
-    __m128d slope[kMaxCopies], offset[kMaxCopies];
-    __m128d position(int j, __m128d p) const { return _mm_add_pd(_mm_mul_pd(p, slope[j]), offset[j]); }
-};
-
-// Where they read when frames may wrap once or cross the breakpoint: each
-// frame chooses, as renderQuads does.
-template <bool OneWrap, bool Warped> struct CopyChoices {
-    explicit CopyChoices(const Warp& w) : quad(w) {}
-    __m128d position(int, __m128d p) const { return quad.position(p); }
-    Quad<OneWrap, Warped> quad;
-};
-
-// A tick of copies side by side: its frames stay in two registers while
-// each copy's samples are added in copy order, as renderQuads adds them
-// copy after copy; each copy's positions are renderQuads' own (p0 + k inc,
-// the pair 4 inc on from the last). starts: the copies' wrapped phases,
-// each reaching no further than 2048 within the tick; returns the phases
-// after it as renderQuads does.
-template <class Positions>
-void renderCopyTick(double* phases, const double* starts, const Positions& at, float amplitude, const CopyTick* copies,
-                    int count, float* __restrict out)
-{
-    static_assert(kTickFrames == 8, "a tick is two quads");
-    const __m128i mask = _mm_set1_epi32(kTableSize - 1);
-    const __m128 one = _mm_set1_ps(1.0f), amp = _mm_set1_ps(amplitude);
-    __m128 first = _mm_loadu_ps(out), second = _mm_loadu_ps(out + 4);
-    for (int j = 0; j < count; ++j) {
-        const double step = copies[j].inc;
-        const __m128d start = _mm_set1_pd(starts[j]), inc = _mm_set1_pd(step), inc4 = _mm_set1_pd(4.0 * step);
-        const __m128d p01 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(0.0, 1.0), inc));
-        const __m128d p23 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(2.0, 3.0), inc));
-        const float* table = copies[j].table;
-        const __m128 a = sampleFour(table, mask, one, at.position(j, p01), at.position(j, p23));
-        first = _mm_add_ps(first, _mm_mul_ps(a, amp));
-        const __m128 b =
-            sampleFour(table, mask, one, at.position(j, _mm_add_pd(p01, inc4)), at.position(j, _mm_add_pd(p23, inc4)));
-        second = _mm_add_ps(second, _mm_mul_ps(b, amp));
-        const double last = starts[j] + (kTickFrames - 1) * step;
-        phases[j] = (last > kTableWrap ? last - kTableWrap : last) + step;
-    }
-    _mm_storeu_ps(out, first);
-    _mm_storeu_ps(out + 4, second);
 }
 
 } // namespace
@@ -350,24 +357,27 @@ void renderCopies(double* phases, const Tick& shared, const CopyTick* copies, in
     // renderShortSpan would run each copy. Anything else goes copy by copy:
     // a part of a tick, and a run of alike ticks, where each copy's long
     // span (stretches on one line of the warp) costs less.
-    double starts[kMaxCopies];
-    CopyLines lines;
+    CopyValues c;
+    c.count = count;
     bool together = n == kTickFrames;
     bool onLines = true;
     bool wraps = false;
     for (int j = 0; together && j < count; ++j) {
         const double inc = copies[j].inc;
-        starts[j] = wrap(phases[j]);
-        const double reach = starts[j] + (kTickFrames - 1) * inc;
+        const double start = wrap(phases[j]);
+        const double reach = start + (kTickFrames - 1) * inc;
         together = inc >= 0.0 && reach <= 2.0 * kTableWrap;
         wraps = wraps || reach > kTableWrap;
         // Positions rise within a tick that does not wrap: all below the
         // breakpoint when the last is, all at or above it when the first is.
         const bool below = !warped || reach < w.breakpoint;
-        const bool above = warped && !(starts[j] < w.breakpoint);
+        const bool above = warped && !(start < w.breakpoint);
         onLines = onLines && (below || above);
-        lines.slope[j] = _mm_set1_pd(!warped ? 1.0 : below ? w.slopeLow : w.slopeHigh);
-        lines.offset[j] = _mm_set1_pd(above ? w.offsetHigh : 0.0);
+        c.table[j] = copies[j].table;
+        c.inc[j] = inc;
+        c.start[j] = start;
+        c.slope[j] = !warped ? 1.0 : below ? w.slopeLow : w.slopeHigh;
+        c.offset[j] = above ? w.offsetHigh : 0.0;
     }
     if (!together) {
         for (int j = 0; j < count; ++j) {
@@ -376,14 +386,11 @@ void renderCopies(double* phases, const Tick& shared, const CopyTick* copies, in
             t.inc = copies[j].inc;
             renderSpan(phases[j], t, out, n);
         }
-    } else if (!wraps && onLines) {
-        renderCopyTick(phases, starts, lines, w.amp, copies, count, out);
-    } else if (wraps) {
-        warped ? renderCopyTick(phases, starts, CopyChoices<true, true>(w), w.amp, copies, count, out)
-               : renderCopyTick(phases, starts, CopyChoices<true, false>(w), w.amp, copies, count, out);
-    } else {
-        renderCopyTick(phases, starts, CopyChoices<false, true>(w), w.amp, copies, count, out);
+        return;
     }
+    const QuadKernels& kernels = quadKernels();
+    const CopiesKernel kernel = !wraps && onLines ? kernels.copiesOnLines : kernels.copiesChoosing[wraps][warped];
+    kernel(phases, c, w, out);
 }
 
 void renderSpanTimesInput(double& phase, const Tick& t, const float* __restrict in, float* __restrict out, int n)

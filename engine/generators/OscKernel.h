@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "engine/generators/OscQuadSets.h"
+
 namespace osc {
 
 constexpr int kTableSize = 1024;
@@ -70,7 +72,6 @@ struct CopyTick {
     const float* table = nullptr;
     float inc = 0.0f;
 };
-constexpr int kMaxCopies = 5;
 // Adds n frames of `count` copies (at most kMaxCopies) into out, phases[j]
 // continuing copy j. Per frame the copies' samples add in copy order, so the
 // output is that of renderSpan for each copy in turn, bit for bit; a whole

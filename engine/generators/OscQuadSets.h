@@ -23,9 +23,25 @@ using QuadsKernel = double (*)(double p0, const WarpValues& w, float* out, int n
 using LineKernel = void (*)(double p0, double inc, double slope, double offset, const WarpValues& w, float* out,
                             int n4);
 
+constexpr int kMaxCopies = 5;
+
+// The detuned copies of a tick: each copy's table, increment and wrapped
+// start phase, and, for copies that each stay on one line of the warp, the
+// line: t = p slope + offset.
+struct CopyValues {
+    int count;
+    const float* table[kMaxCopies];
+    double inc[kMaxCopies], start[kMaxCopies], slope[kMaxCopies], offset[kMaxCopies];
+};
+// A whole tick of copies side by side, added into out[0..7] in copy order;
+// phases[j]: copy j's phase after the tick.
+using CopiesKernel = void (*)(double* phases, const CopyValues& copies, const WarpValues& w, float* out);
+
 struct QuadKernels {
-    QuadsKernel quads[2][2]; // [OneWrap][Warped]
-    LineKernel line[2];      // [Offset]
+    QuadsKernel quads[2][2];           // [OneWrap][Warped]
+    LineKernel line[2];                // [Offset]
+    CopiesKernel copiesOnLines;        // each copy on its line
+    CopiesKernel copiesChoosing[2][2]; // each frame choosing: [OneWrap][Warped]
 };
 
 namespace avx2 {
