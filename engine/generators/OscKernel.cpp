@@ -430,6 +430,11 @@ bool quadSetRuns(QuadSet set)
     return set == QuadSet::sse2 || (set == QuadSet::avx2 && kAvx2Runs);
 }
 
+QuadSet quadSet()
+{
+    return &quadKernels() == &kSse2Kernels ? QuadSet::sse2 : QuadSet::avx2;
+}
+
 bool chooseQuadSet(QuadSet set)
 {
     if (!quadSetRuns(set))

@@ -56,6 +56,7 @@ inline float tickIncrement(float m, float baseInc, float rangeFactor)
 // where the processor and the system run it; the widest unless chosen.
 enum class QuadSet : int { sse2, avx2, count };
 bool quadSetRuns(QuadSet set);
+QuadSet quadSet();
 // For tests and benchmarks: false, and no change, where the set does not run.
 bool chooseQuadSet(QuadSet set);
 void chooseWidestQuadSet();
