@@ -221,11 +221,12 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const WarpVal
 // and does not wrap within the tick: t = p slope + offset (slope 1 and
 // offset 0 unwarped: the same bits as p itself).
 struct CopyLines {
+    struct Line {
+        __m128d slope, offset;
+        __m128d position(__m128d p) const { return _mm_add_pd(_mm_mul_pd(p, slope), offset); }
+    };
     CopyLines(const CopyValues& c, const WarpValues&) : c(c) {}
-    __m128d position(int j, __m128d p) const
-    {
-        return _mm_add_pd(_mm_mul_pd(p, _mm_set1_pd(c.slope[j])), _mm_set1_pd(c.offset[j]));
-    }
+    Line of(int j) const { return {_mm_set1_pd(c.slope[j]), _mm_set1_pd(c.offset[j])}; }
     const CopyValues& c;
 };
 
@@ -233,7 +234,7 @@ struct CopyLines {
 // frame chooses, as renderQuads does.
 template <bool OneWrap, bool Warped> struct CopyChoices {
     CopyChoices(const CopyValues&, const WarpValues& w) : quad(w) {}
-    __m128d position(int, __m128d p) const { return quad.position(p); }
+    const Quad<OneWrap, Warped>& of(int) const { return quad; }
     Quad<OneWrap, Warped> quad;
 };
 
@@ -247,7 +248,7 @@ template <class Positions>
 void renderCopyTick(double* phases, const CopyValues& c, const WarpValues& w, float* __restrict out)
 {
     static_assert(kTickFrames == 8, "a tick is two quads");
-    const Positions at(c, w);
+    const Positions positions(c, w);
     const __m128i mask = _mm_set1_epi32(kTableSize - 1);
     const __m128 one = _mm_set1_ps(1.0f), amp = _mm_set1_ps(w.amp);
     __m128 first = _mm_loadu_ps(out), second = _mm_loadu_ps(out + 4);
@@ -257,10 +258,11 @@ void renderCopyTick(double* phases, const CopyValues& c, const WarpValues& w, fl
         const __m128d p01 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(0.0, 1.0), inc));
         const __m128d p23 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(2.0, 3.0), inc));
         const float* table = c.table[j];
-        const __m128 a = sampleFour(table, mask, one, at.position(j, p01), at.position(j, p23));
+        const auto& at = positions.of(j);
+        const __m128 a = sampleFour(table, mask, one, at.position(p01), at.position(p23));
         first = _mm_add_ps(first, _mm_mul_ps(a, amp));
         const __m128 b =
-            sampleFour(table, mask, one, at.position(j, _mm_add_pd(p01, inc4)), at.position(j, _mm_add_pd(p23, inc4)));
+            sampleFour(table, mask, one, at.position(_mm_add_pd(p01, inc4)), at.position(_mm_add_pd(p23, inc4)));
         second = _mm_add_ps(second, _mm_mul_ps(b, amp));
         const double last = c.start[j] + (kTickFrames - 1) * step;
         phases[j] = (last > kTableWrap ? last - kTableWrap : last) + step;
