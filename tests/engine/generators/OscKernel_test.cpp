@@ -41,6 +41,13 @@ protected:
             GTEST_SKIP() << "this processor does not run the set";
     }
     void TearDown() override { osc::chooseWidestQuadSet(); }
+    // The baseline the wider sets give bit for bit.
+    void renderSpanWithSse2(double& phase, const osc::Tick& t, float* out, int n) const
+    {
+        osc::chooseQuadSet(osc::QuadSet::sse2);
+        osc::renderSpan(phase, t, out, n);
+        osc::chooseQuadSet(GetParam());
+    }
 };
 
 std::string quadSetName(const testing::TestParamInfo<osc::QuadSet>& info)
@@ -83,7 +90,8 @@ TEST_P(OscKernelSets, SpansFollowTheStraightLoop)
     // A table with a sharp edge (so a misplaced read shows), increments
     // from standstill through one wrap per span to several, warps on both
     // sides of unwarped, start phases on and past the table end, whole and
-    // partial spans, each continued from the phase the last one left.
+    // partial spans, each continued from the phase the last one left. Near
+    // the straight loop, and the SSE2 quads' bits exactly.
     const std::vector<float> table = edgeTable();
     const float incs[] = {0.0f, 0.001f, 13.3f, 97.25f, 150.0f, 700.0f, 1024.0f};
     const float symmetries[] = {1.0f, 0.0f, 0.6f, 1.5f, 5.0f};
@@ -97,14 +105,18 @@ TEST_P(OscKernelSets, SpansFollowTheStraightLoop)
                 t.amp = 0.7f;
                 t.inc = inc;
                 osc::setWarp(t, sym, 0.05f);
-                double got = start, want = start;
+                double got = start, want = start, sse2 = start;
                 for (const int n : {8, 8, 5, 8, 1, 3, 8, 7, 8}) {
-                    float gotOut[8] = {}, wantOut[8] = {};
+                    float gotOut[8] = {}, wantOut[8] = {}, sse2Out[8] = {};
                     osc::renderSpan(got, t, gotOut, n);
                     want = osctest::plainSpan(want, t, wantOut, n);
-                    for (int f = 0; f < n; ++f)
+                    renderSpanWithSse2(sse2, t, sse2Out, n);
+                    for (int f = 0; f < n; ++f) {
                         ASSERT_NEAR(gotOut[f], wantOut[f], 1e-6f) << f;
+                        ASSERT_EQ(gotOut[f], sse2Out[f]) << f;
+                    }
                     ASSERT_NEAR(got, want, 1e-9);
+                    ASSERT_EQ(got, sse2);
                 }
             }
         }
@@ -135,41 +147,6 @@ TEST_P(OscKernelSets, LongSpansGiveTheStraightLoopExactly)
                     want = osctest::plainSpan(want, t, wantOut, n);
                     for (int f = 0; f < n; ++f)
                         ASSERT_EQ(gotOut[f], wantOut[f]) << f;
-                    ASSERT_EQ(got, want);
-                }
-            }
-        }
-    }
-}
-
-TEST_P(OscKernelSets, ShortSpansGiveTheSse2BitsExactly)
-{
-    // A tick, whole or partial, wrapping none, once or (past the table end)
-    // on every frame: each set's quads against the SSE2 quads, bit for bit.
-    const std::vector<float> table = edgeTable();
-    const float incs[] = {0.0f, 0.001f, 13.3f, 97.25f, 150.0f, 700.0f, 1024.0f};
-    const float symmetries[] = {1.0f, 0.0f, 0.6f, 1.5f, 5.0f};
-    const double starts[] = {0.0, 511.5, 1000.3, 1024.0, 1030.25, 2047.0};
-    for (const float inc : incs) {
-        for (const float sym : symmetries) {
-            for (const double start : starts) {
-                SCOPED_TRACE(testing::Message() << "inc " << inc << " symmetry " << sym << " start " << start);
-                osc::Tick t;
-                t.table = table.data();
-                t.amp = 0.7f;
-                t.inc = inc;
-                osc::setWarp(t, sym, 0.05f);
-                double got = start, want = start;
-                for (const int n : {8, 8, 5, 8, 4, 3, 8, 7, 8}) {
-                    float gotOut[8], wantOut[8];
-                    for (int f = 0; f < 8; ++f)
-                        gotOut[f] = wantOut[f] = 0.125f * static_cast<float>(f);
-                    osc::renderSpan(got, t, gotOut, n);
-                    osc::chooseQuadSet(osc::QuadSet::sse2);
-                    osc::renderSpan(want, t, wantOut, n);
-                    osc::chooseQuadSet(GetParam());
-                    for (int f = 0; f < n; ++f)
-                        ASSERT_EQ(gotOut[f], wantOut[f]) << "span " << n << " frame " << f;
                     ASSERT_EQ(got, want);
                 }
             }
