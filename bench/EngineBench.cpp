@@ -13,8 +13,8 @@
 // the best of a few runs; noteon: microseconds per block (best, median and
 // worst of its rounds) against the budget of a 64-frame block.
 // Usage: bench_engine [seconds of audio per run] [typical|all|idle|noteon|""] [sse2|avx2]
-// (the last: the filter group kernels' instruction set; the widest that
-// runs unless given).
+// (the last: the instruction set of the filter group kernels and of the
+// oscillator quads; the widest that runs unless given).
 // Instruction counts per voice-sample: bench/callgrind_engine.sh.
 #include <algorithm>
 #include <chrono>
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/effects/FilterKernels.h"
+#include "engine/generators/OscKernel.h"
 #include "engine/voice/EngineFixture.h"
 
 namespace {
@@ -171,14 +172,14 @@ void noteOnCase()
     std::printf("chord blocks %d\n", 2 * kChordRounds);
 }
 
-// Chooses the filter kernels' set by name; false for a name it does not
-// know or a set that does not run here.
-bool chooseFilterSet(const std::string& name)
+// Chooses the filter kernels' and the oscillator quads' set by name; false
+// for a name it does not know or a set that does not run here.
+bool chooseKernelSet(const std::string& name)
 {
     if (name == "sse2")
-        return chooseFilterInstructionSet(FilterInstructionSet::sse2);
+        return chooseFilterInstructionSet(FilterInstructionSet::sse2) && osc::chooseQuadSet(osc::QuadSet::sse2);
     if (name == "avx2")
-        return chooseFilterInstructionSet(FilterInstructionSet::avx2);
+        return chooseFilterInstructionSet(FilterInstructionSet::avx2) && osc::chooseQuadSet(osc::QuadSet::avx2);
     return false;
 }
 
@@ -188,11 +189,12 @@ int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(std::atof(argv[1]), 0.01) : 10.0;
     const std::string only = argc > 2 ? argv[2] : "";
-    if (argc > 3 && !chooseFilterSet(argv[3])) {
-        std::fprintf(stderr, "filter set %s: unknown or not run by this processor\n", argv[3]);
+    if (argc > 3 && !chooseKernelSet(argv[3])) {
+        std::fprintf(stderr, "kernel set %s: unknown or not run by this processor\n", argv[3]);
         return 1;
     }
     std::printf("filter kernels: %s\n", filterInstructionSet() == FilterInstructionSet::avx2 ? "AVX2" : "SSE2");
+    std::printf("oscillator quads: %s\n", osc::quadSet() == osc::QuadSet::avx2 ? "AVX2" : "SSE2");
     if (only.empty() || only == "typical")
         runCase("typical", typicalPatch, kVoices, seconds);
     if (only.empty() || only == "all")

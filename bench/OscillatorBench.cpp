@@ -1,19 +1,39 @@
 // Cost of the oscillator's per-sample kernel: one sub-voice reading a zone
 // table with warp and linear interpolation, in ns per sample; then three
 // detuned copies one by one and side by side, in ns per copy-sample.
-// Usage: bench_oscillator [seconds of audio]
+// Usage: bench_oscillator [seconds of audio] [sse2|avx2]
+// (the last: the quads' instruction set; the widest that runs unless given).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/generators/OscKernel.h"
 #include "engine/generators/WaveSet.h"
 
+namespace {
+
+// Chooses the quads' set by name; false for a name it does not know or a
+// set that does not run here.
+bool chooseQuadSet(const std::string& name)
+{
+    if (name == "sse2")
+        return osc::chooseQuadSet(osc::QuadSet::sse2);
+    return name == "avx2" && osc::chooseQuadSet(osc::QuadSet::avx2);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    if (argc > 2 && !chooseQuadSet(argv[2])) {
+        std::fprintf(stderr, "quad set %s: unknown or not run by this processor\n", argv[2]);
+        return 1;
+    }
+    std::printf("oscillator quads: %s\n", osc::quadSet() == osc::QuadSet::avx2 ? "AVX2" : "SSE2");
     const float rate = 44100.0f;
     std::vector<float> set(waveset::kSetFloats);
     waveset::buildWaveSet(set.data(), rate);

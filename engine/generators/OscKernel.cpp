@@ -1,12 +1,15 @@
 #include "engine/generators/OscKernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
 #include <emmintrin.h>
 
+#include "engine/generators/OscQuadSets.h"
 #include "engine/generators/WaveSet.h"
+#include "foundation/Processor.h"
 
 namespace osc {
 
@@ -72,17 +75,12 @@ namespace {
 
 // The tick's constants in locals: the warp is two straight lines, phase x
 // slope + offset, selected by the breakpoint.
-struct Warp {
+struct Warp : WarpValues {
     explicit Warp(const Tick& t)
-        : table(t.table), amp(t.amp), inc(t.inc), breakpoint(t.breakpoint), slopeLow(t.slopeLow),
-          slopeHigh(t.slopeHigh), offsetHigh(512.0 - t.breakpoint * t.slopeHigh)
+        : WarpValues{t.table, t.amp, t.inc, t.breakpoint, t.slopeLow, t.slopeHigh, 512.0 - t.breakpoint * t.slopeHigh}
     {
     }
     double position(double p) const { return p < breakpoint ? p * slopeLow : p * slopeHigh + offsetHigh; }
-
-    const float* table;
-    float amp;
-    double inc, breakpoint, slopeLow, slopeHigh, offsetHigh;
 };
 
 inline double wrap(double p)
@@ -113,7 +111,7 @@ void renderSpanPlain(double& phase, const Warp& w, float* __restrict out, int n)
 // loop's running sum. The positions, indices, fractions and the
 // interpolation are the straight loop's operations lane by lane.
 template <bool Offset>
-void renderLine(double p0, double inc, double slope, double offset, const Warp& w, float* __restrict out, int n4)
+void renderLine(double p0, double inc, double slope, double offset, const WarpValues& w, float* __restrict out, int n4)
 {
     const __m128d slopes = _mm_set1_pd(slope), offsets = _mm_set1_pd(offset), inc4 = _mm_set1_pd(4.0 * inc);
     const __m128i mask = _mm_set1_epi32(kTableSize - 1);
@@ -133,6 +131,9 @@ void renderLine(double p0, double inc, double slope, double offset, const Warp& 
         p23 = _mm_add_pd(p23, inc4);
     }
 }
+
+// The quads of the chosen instruction set (below).
+const QuadKernels& quadKernels();
 
 // The first k in from..to at which p0 + k inc (exact, rising with k) makes
 // `past` true; to when none does. inc > 0.
@@ -154,7 +155,7 @@ void renderSegment(double p0, double slope, double offset, const Warp& w, float*
 {
     const int n4 = (to - from) & ~3;
     if (n4 > 0)
-        renderLine<Offset>(p0 + from * w.inc, w.inc, slope, offset, w, out + from, n4);
+        quadKernels().line[Offset](p0 + from * w.inc, w.inc, slope, offset, w, out + from, n4);
     for (int k = from + n4; k < to; ++k)
         out[k] += readTable(w.table, w.position(p0 + k * w.inc)) * w.amp;
 }
@@ -166,7 +167,7 @@ void renderSegment(double p0, double slope, double offset, const Warp& w, float*
 // and frames past it read 1024 lower. The positions, indices, fractions and
 // the interpolation are the straight loop's operations lane by lane.
 template <bool OneWrap, bool Warped> struct Quad {
-    explicit Quad(const Warp& w)
+    explicit Quad(const WarpValues& w)
         : bp(_mm_set1_pd(w.breakpoint)), slopeLow(_mm_set1_pd(w.slopeLow)), slopeHigh(_mm_set1_pd(w.slopeHigh)),
           offsetHigh(_mm_set1_pd(w.offsetHigh)), wrapAt(_mm_set1_pd(kTableWrap)), mask(_mm_set1_epi32(kTableSize - 1)),
           one(_mm_set1_ps(1.0f)), amp(_mm_set1_ps(w.amp)), table(w.table)
@@ -199,7 +200,7 @@ template <bool OneWrap, bool Warped> struct Quad {
 
 // Frames 0..n4-1 (a multiple of 4) from the wrapped start p0; returns the
 // phase of frame n4 as the straight loop has it (its last phase + inc).
-template <bool OneWrap, bool Warped> double renderQuads(double p0, const Warp& w, float* __restrict out, int n4)
+template <bool OneWrap, bool Warped> double renderQuads(double p0, const WarpValues& w, float* __restrict out, int n4)
 {
     const Quad<OneWrap, Warped> quad(w);
     const __m128d start = _mm_set1_pd(p0);
@@ -220,48 +221,78 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const Warp& w
 // and does not wrap within the tick: t = p slope + offset (slope 1 and
 // offset 0 unwarped: the same bits as p itself).
 struct CopyLines {
-    __m128d slope[kMaxCopies], offset[kMaxCopies];
-    __m128d position(int j, __m128d p) const { return _mm_add_pd(_mm_mul_pd(p, slope[j]), offset[j]); }
+    struct Line {
+        __m128d slope, offset;
+        __m128d position(__m128d p) const { return _mm_add_pd(_mm_mul_pd(p, slope), offset); }
+    };
+    CopyLines(const CopyValues& c, const WarpValues&) : c(c) {}
+    Line of(int j) const { return {_mm_set1_pd(c.slope[j]), _mm_set1_pd(c.offset[j])}; }
+    const CopyValues& c;
 };
 
 // Where they read when frames may wrap once or cross the breakpoint: each
 // frame chooses, as renderQuads does.
 template <bool OneWrap, bool Warped> struct CopyChoices {
-    explicit CopyChoices(const Warp& w) : quad(w) {}
-    __m128d position(int, __m128d p) const { return quad.position(p); }
+    CopyChoices(const CopyValues&, const WarpValues& w) : quad(w) {}
+    const Quad<OneWrap, Warped>& of(int) const { return quad; }
     Quad<OneWrap, Warped> quad;
 };
 
 // A tick of copies side by side: its frames stay in two registers while
 // each copy's samples are added in copy order, as renderQuads adds them
 // copy after copy; each copy's positions are renderQuads' own (p0 + k inc,
-// the pair 4 inc on from the last). starts: the copies' wrapped phases,
-// each reaching no further than 2048 within the tick; returns the phases
-// after it as renderQuads does.
+// the pair 4 inc on from the last). The copies' starts are wrapped, each
+// reaching no further than 2048 within the tick; the phases after it are
+// renderQuads' own.
 template <class Positions>
-void renderCopyTick(double* phases, const double* starts, const Positions& at, float amplitude, const CopyTick* copies,
-                    int count, float* __restrict out)
+void renderCopyTick(double* phases, const CopyValues& c, const WarpValues& w, float* __restrict out)
 {
     static_assert(kTickFrames == 8, "a tick is two quads");
+    const Positions positions(c, w);
     const __m128i mask = _mm_set1_epi32(kTableSize - 1);
-    const __m128 one = _mm_set1_ps(1.0f), amp = _mm_set1_ps(amplitude);
+    const __m128 one = _mm_set1_ps(1.0f), amp = _mm_set1_ps(w.amp);
     __m128 first = _mm_loadu_ps(out), second = _mm_loadu_ps(out + 4);
-    for (int j = 0; j < count; ++j) {
-        const double step = copies[j].inc;
-        const __m128d start = _mm_set1_pd(starts[j]), inc = _mm_set1_pd(step), inc4 = _mm_set1_pd(4.0 * step);
+    for (int j = 0; j < c.count; ++j) {
+        const double step = c.inc[j];
+        const __m128d start = _mm_set1_pd(c.start[j]), inc = _mm_set1_pd(step), inc4 = _mm_set1_pd(4.0 * step);
         const __m128d p01 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(0.0, 1.0), inc));
         const __m128d p23 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(2.0, 3.0), inc));
-        const float* table = copies[j].table;
-        const __m128 a = sampleFour(table, mask, one, at.position(j, p01), at.position(j, p23));
+        const float* table = c.table[j];
+        const auto& at = positions.of(j);
+        const __m128 a = sampleFour(table, mask, one, at.position(p01), at.position(p23));
         first = _mm_add_ps(first, _mm_mul_ps(a, amp));
         const __m128 b =
-            sampleFour(table, mask, one, at.position(j, _mm_add_pd(p01, inc4)), at.position(j, _mm_add_pd(p23, inc4)));
+            sampleFour(table, mask, one, at.position(_mm_add_pd(p01, inc4)), at.position(_mm_add_pd(p23, inc4)));
         second = _mm_add_ps(second, _mm_mul_ps(b, amp));
-        const double last = starts[j] + (kTickFrames - 1) * step;
+        const double last = c.start[j] + (kTickFrames - 1) * step;
         phases[j] = (last > kTableWrap ? last - kTableWrap : last) + step;
     }
     _mm_storeu_ps(out, first);
     _mm_storeu_ps(out + 4, second);
+}
+
+const QuadKernels kSse2Kernels = {
+    {{renderQuads<false, false>, renderQuads<false, true>}, {renderQuads<true, false>, renderQuads<true, true>}},
+    {renderLine<false>, renderLine<true>},
+    renderCopyTick<CopyLines>,
+    {{renderCopyTick<CopyChoices<false, false>>, renderCopyTick<CopyChoices<false, true>>},
+     {renderCopyTick<CopyChoices<true, false>>, renderCopyTick<CopyChoices<true, true>>}},
+};
+
+// Read when the library loads, so that the audio thread neither asks the
+// processor nor waits on a first-use guard.
+const bool kAvx2Runs = processorRunsAvx2();
+
+const QuadKernels* widestKernels()
+{
+    return kAvx2Runs ? &avx2::quadKernels() : &kSse2Kernels;
+}
+
+std::atomic<const QuadKernels*> chosenKernels{widestKernels()};
+
+const QuadKernels& quadKernels()
+{
+    return *chosenKernels.load(std::memory_order_relaxed);
 }
 
 } // namespace
@@ -279,11 +310,7 @@ void renderShortSpan(double& phase, const Warp& w, float* __restrict out, int n)
         return;
     }
     const bool warped = !(w.slopeLow == 1.0 && w.slopeHigh == 1.0 && w.offsetHigh == 0.0);
-    double p;
-    if (reach <= kTableWrap)
-        p = warped ? renderQuads<false, true>(p0, w, out, n4) : renderQuads<false, false>(p0, w, out, n4);
-    else
-        p = warped ? renderQuads<true, true>(p0, w, out, n4) : renderQuads<true, false>(p0, w, out, n4);
+    double p = quadKernels().quads[reach > kTableWrap][warped](p0, w, out, n4);
     if (n4 < n)
         renderSpanPlain(p, w, out + n4, n - n4);
     phase = p;
@@ -332,24 +359,27 @@ void renderCopies(double* phases, const Tick& shared, const CopyTick* copies, in
     // renderShortSpan would run each copy. Anything else goes copy by copy:
     // a part of a tick, and a run of alike ticks, where each copy's long
     // span (stretches on one line of the warp) costs less.
-    double starts[kMaxCopies];
-    CopyLines lines;
+    CopyValues c;
+    c.count = count;
     bool together = n == kTickFrames;
     bool onLines = true;
     bool wraps = false;
     for (int j = 0; together && j < count; ++j) {
         const double inc = copies[j].inc;
-        starts[j] = wrap(phases[j]);
-        const double reach = starts[j] + (kTickFrames - 1) * inc;
+        const double start = wrap(phases[j]);
+        const double reach = start + (kTickFrames - 1) * inc;
         together = inc >= 0.0 && reach <= 2.0 * kTableWrap;
         wraps = wraps || reach > kTableWrap;
         // Positions rise within a tick that does not wrap: all below the
         // breakpoint when the last is, all at or above it when the first is.
         const bool below = !warped || reach < w.breakpoint;
-        const bool above = warped && !(starts[j] < w.breakpoint);
+        const bool above = warped && !(start < w.breakpoint);
         onLines = onLines && (below || above);
-        lines.slope[j] = _mm_set1_pd(!warped ? 1.0 : below ? w.slopeLow : w.slopeHigh);
-        lines.offset[j] = _mm_set1_pd(above ? w.offsetHigh : 0.0);
+        c.table[j] = copies[j].table;
+        c.inc[j] = inc;
+        c.start[j] = start;
+        c.slope[j] = !warped ? 1.0 : below ? w.slopeLow : w.slopeHigh;
+        c.offset[j] = above ? w.offsetHigh : 0.0;
     }
     if (!together) {
         for (int j = 0; j < count; ++j) {
@@ -358,14 +388,11 @@ void renderCopies(double* phases, const Tick& shared, const CopyTick* copies, in
             t.inc = copies[j].inc;
             renderSpan(phases[j], t, out, n);
         }
-    } else if (!wraps && onLines) {
-        renderCopyTick(phases, starts, lines, w.amp, copies, count, out);
-    } else if (wraps) {
-        warped ? renderCopyTick(phases, starts, CopyChoices<true, true>(w), w.amp, copies, count, out)
-               : renderCopyTick(phases, starts, CopyChoices<true, false>(w), w.amp, copies, count, out);
-    } else {
-        renderCopyTick(phases, starts, CopyChoices<false, true>(w), w.amp, copies, count, out);
+        return;
     }
+    const QuadKernels& kernels = quadKernels();
+    const CopiesKernel kernel = !wraps && onLines ? kernels.copiesOnLines : kernels.copiesChoosing[wraps][warped];
+    kernel(phases, c, w, out);
 }
 
 void renderSpanTimesInput(double& phase, const Tick& t, const float* __restrict in, float* __restrict out, int n)
@@ -398,6 +425,29 @@ void renderSpanFm(double& phase, const Tick& t, float fmInc, const float* __rest
             p += kTableWrap;
     }
     phase = p;
+}
+
+bool quadSetRuns(QuadSet set)
+{
+    return set == QuadSet::sse2 || (set == QuadSet::avx2 && kAvx2Runs);
+}
+
+QuadSet quadSet()
+{
+    return &quadKernels() == &kSse2Kernels ? QuadSet::sse2 : QuadSet::avx2;
+}
+
+bool chooseQuadSet(QuadSet set)
+{
+    if (!quadSetRuns(set))
+        return false;
+    chosenKernels.store(set == QuadSet::avx2 ? &avx2::quadKernels() : &kSse2Kernels, std::memory_order_relaxed);
+    return true;
+}
+
+void chooseWidestQuadSet()
+{
+    chosenKernels.store(widestKernels(), std::memory_order_relaxed);
 }
 
 void ZoneFinder::setSampleRate(float fs)

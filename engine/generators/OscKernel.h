@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "engine/generators/OscQuadSets.h"
+
 namespace osc {
 
 constexpr int kTableSize = 1024;
@@ -50,6 +52,15 @@ inline float tickIncrement(float m, float baseInc, float rangeFactor)
 {
     return scaledIncrement(pitchFactor(std::clamp(m, -1.0f, 1.0f)), baseInc, rangeFactor);
 }
+// The instruction set of the span kernels' quads: SSE2 everywhere, AVX2
+// where the processor and the system run it; the widest unless chosen.
+enum class QuadSet : int { sse2, avx2, count };
+bool quadSetRuns(QuadSet set);
+QuadSet quadSet();
+// For tests and benchmarks: false, and no change, where the set does not run.
+bool chooseQuadSet(QuadSet set);
+void chooseWidestQuadSet();
+
 // Sets the warp of a tick from the symmetry value and the pulse offset.
 void setWarp(Tick& t, float symmetry, float pulseOffset);
 
@@ -62,7 +73,6 @@ struct CopyTick {
     const float* table = nullptr;
     float inc = 0.0f;
 };
-constexpr int kMaxCopies = 5;
 // Adds n frames of `count` copies (at most kMaxCopies) into out, phases[j]
 // continuing copy j. Per frame the copies' samples add in copy order, so the
 // output is that of renderSpan for each copy in turn, bit for bit; a whole

@@ -1,7 +1,8 @@
 #!/bin/sh
-# The AVX2 filter kernels run only where the processor has AVX2, so no other
-# code may use AVX instructions: a shared inline function or template
-# compiled into their source could otherwise be linked in for everyone.
+# The AVX2 kernels (the filter's group kernels, the oscillator's quads) run
+# only where the processor has AVX2, so no other code may use AVX
+# instructions: a shared inline function or template compiled into their
+# source could otherwise be linked in for everyone.
 # Lists every function outside the AVX2 kernels that holds a VEX-encoded
 # instruction, and fails if there is one.
 # Usage: avx2_code_stays_apart.sh <objdump> <binary>...

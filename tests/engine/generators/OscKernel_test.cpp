@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +30,29 @@ std::vector<float> edgeTable()
         table[static_cast<std::size_t>(i)] = std::sin(0.37f * static_cast<float>(i)) + (i < 300 ? 0.5f : -0.5f);
     table[osc::kTableSize] = table[0];
     return table;
+}
+
+// The span tests run in each instruction set of the quad kernels that runs here.
+class OscKernelSets : public testing::TestWithParam<osc::QuadSet> {
+protected:
+    void SetUp() override
+    {
+        if (!osc::chooseQuadSet(GetParam()))
+            GTEST_SKIP() << "this processor does not run the set";
+    }
+    void TearDown() override { osc::chooseWidestQuadSet(); }
+    // The baseline the wider sets give bit for bit.
+    void renderSpanWithSse2(double& phase, const osc::Tick& t, float* out, int n) const
+    {
+        osc::chooseQuadSet(osc::QuadSet::sse2);
+        osc::renderSpan(phase, t, out, n);
+        osc::chooseQuadSet(GetParam());
+    }
+};
+
+std::string quadSetName(const testing::TestParamInfo<osc::QuadSet>& info)
+{
+    return info.param == osc::QuadSet::avx2 ? "Avx2" : "Sse2";
 }
 
 TEST(OscKernel, WarpBreakpointsFromSymmetryAndPulseWidth)
@@ -61,12 +85,13 @@ TEST(OscKernel, PhaseOnTheTableEndReadsTheStart)
     EXPECT_FLOAT_EQ(mid[0], 511.5f);
 }
 
-TEST(OscKernel, SpansFollowTheStraightLoop)
+TEST_P(OscKernelSets, SpansFollowTheStraightLoop)
 {
     // A table with a sharp edge (so a misplaced read shows), increments
     // from standstill through one wrap per span to several, warps on both
     // sides of unwarped, start phases on and past the table end, whole and
-    // partial spans, each continued from the phase the last one left.
+    // partial spans, each continued from the phase the last one left. Near
+    // the straight loop, and the SSE2 quads' bits exactly.
     const std::vector<float> table = edgeTable();
     const float incs[] = {0.0f, 0.001f, 13.3f, 97.25f, 150.0f, 700.0f, 1024.0f};
     const float symmetries[] = {1.0f, 0.0f, 0.6f, 1.5f, 5.0f};
@@ -80,21 +105,25 @@ TEST(OscKernel, SpansFollowTheStraightLoop)
                 t.amp = 0.7f;
                 t.inc = inc;
                 osc::setWarp(t, sym, 0.05f);
-                double got = start, want = start;
+                double got = start, want = start, sse2 = start;
                 for (const int n : {8, 8, 5, 8, 1, 3, 8, 7, 8}) {
-                    float gotOut[8] = {}, wantOut[8] = {};
+                    float gotOut[8] = {}, wantOut[8] = {}, sse2Out[8] = {};
                     osc::renderSpan(got, t, gotOut, n);
                     want = osctest::plainSpan(want, t, wantOut, n);
-                    for (int f = 0; f < n; ++f)
+                    renderSpanWithSse2(sse2, t, sse2Out, n);
+                    for (int f = 0; f < n; ++f) {
                         ASSERT_NEAR(gotOut[f], wantOut[f], 1e-6f) << f;
+                        ASSERT_EQ(gotOut[f], sse2Out[f]) << f;
+                    }
                     ASSERT_NEAR(got, want, 1e-9);
+                    ASSERT_EQ(got, sse2);
                 }
             }
         }
     }
 }
 
-TEST(OscKernel, LongSpansGiveTheStraightLoopExactly)
+TEST_P(OscKernelSets, LongSpansGiveTheStraightLoopExactly)
 {
     // Ticks in a row that share every value render as one span of up to 64
     // frames, in pieces that wrap at most once: the same positions, reads
@@ -123,6 +152,13 @@ TEST(OscKernel, LongSpansGiveTheStraightLoopExactly)
             }
         }
     }
+}
+
+TEST(OscKernel, QuadSetsThatDoNotRunAreNotChosen)
+{
+    EXPECT_TRUE(osc::quadSetRuns(osc::QuadSet::sse2));
+    EXPECT_FALSE(osc::quadSetRuns(osc::QuadSet::count));
+    EXPECT_FALSE(osc::chooseQuadSet(osc::QuadSet::count));
 }
 
 TEST(OscKernel, IncrementsFoldDownByOctaves)
@@ -170,7 +206,7 @@ TEST(OscKernel, ZoneFromThePlayedFrequency)
     EXPECT_EQ(finder.zoneFor(std::nanf(""), 12), finder.zoneFor(std::nanf("")));
 }
 
-TEST(OscKernel, CopiesSideBySideGiveTheCopyByCopySumsExactly)
+TEST_P(OscKernelSets, CopiesSideBySideGiveTheCopyByCopySumsExactly)
 {
     // Detuned copies rendered together tick by tick against each copy's
     // span in turn: the same samples added in the same order, so the same
@@ -235,5 +271,7 @@ TEST(OscKernel, CopiesSideBySideGiveTheCopyByCopySumsExactly)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(QuadSets, OscKernelSets, testing::Values(osc::QuadSet::sse2, osc::QuadSet::avx2), quadSetName);
 
 } // namespace

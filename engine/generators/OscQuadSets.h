@@ -1,0 +1,52 @@
+// The oscillator's quad kernels in the instruction sets they are built for:
+// SSE2 in OscKernel.cpp, on every processor; AVX2 in OscQuadsAvx2.cpp,
+// compiled for it alone and run only where the processor and the system
+// have it. Both give the straight loop's bits (see OscKernel.cpp).
+#pragma once
+
+namespace osc {
+
+// A tick's warp as plain values: t = p slopeLow below the breakpoint, else
+// p slopeHigh + offsetHigh; the increment in table samples per frame.
+struct WarpValues {
+    const float* table;
+    float amp;
+    double inc, breakpoint, slopeLow, slopeHigh, offsetHigh;
+};
+
+// Frames 0..n4-1 (a multiple of 4) from the wrapped start p0, each frame
+// choosing its line of the warp (and, OneWrap, wrapping once above 1024);
+// returns the phase of frame n4 as the straight loop has it.
+using QuadsKernel = double (*)(double p0, const WarpValues& w, float* out, int n4);
+// Frames 0..n4-1 (a multiple of 4) reading at p0 + k inc on one line of the
+// warp: t = p slope (+ offset, Offset).
+using LineKernel = void (*)(double p0, double inc, double slope, double offset, const WarpValues& w, float* out,
+                            int n4);
+
+constexpr int kMaxCopies = 5;
+
+// The detuned copies of a tick: each copy's table, increment and wrapped
+// start phase, and, for copies that each stay on one line of the warp, the
+// line: t = p slope + offset.
+struct CopyValues {
+    int count;
+    const float* table[kMaxCopies];
+    double inc[kMaxCopies], start[kMaxCopies], slope[kMaxCopies], offset[kMaxCopies];
+};
+// A whole tick of copies side by side, added into out[0..7] in copy order;
+// phases[j]: copy j's phase after the tick.
+using CopiesKernel = void (*)(double* phases, const CopyValues& copies, const WarpValues& w, float* out);
+
+struct QuadKernels {
+    QuadsKernel quads[2][2];           // [OneWrap][Warped]
+    LineKernel line[2];                // [Offset]
+    CopiesKernel copiesOnLines;        // each copy on its line
+    CopiesKernel copiesChoosing[2][2]; // each frame choosing: [OneWrap][Warped]
+};
+
+namespace avx2 {
+// The AVX2 kernels (OscQuadsAvx2.cpp); call them only where AVX2 runs.
+const QuadKernels& quadKernels();
+} // namespace avx2
+
+} // namespace osc

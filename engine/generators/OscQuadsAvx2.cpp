@@ -1,0 +1,211 @@
+// The oscillator's quad kernels with AVX2: four frames' phases per double
+// register, eight frames' samples per float register. This source alone is
+// compiled for AVX2 and everything in it is internal, so no function
+// compiled here can stand in for the SSE2 code that runs everywhere. Lane
+// by lane the operations are the SSE2 kernels' (OscKernel.cpp): the same
+// phase sums, positions, truncations, fractions and interpolation, each
+// rounding as its SSE2 twin; no fused multiply-add.
+#include "engine/generators/OscQuadSets.h"
+
+#include <cstdint>
+
+#include <immintrin.h>
+
+namespace osc::avx2 {
+
+namespace {
+
+constexpr int kIndexMask = 1023; // table size - 1
+constexpr double kTableWrap = 1024.0;
+constexpr int kTickFrames = 8;
+
+// Positions on the warp, each frame choosing its line and (OneWrap) its
+// wrap, as the SSE2 quads do.
+template <bool OneWrap, bool Warped> struct Choices {
+    explicit Choices(const WarpValues& w)
+        : bp(_mm256_set1_pd(w.breakpoint)), slopeLow(_mm256_set1_pd(w.slopeLow)),
+          slopeHigh(_mm256_set1_pd(w.slopeHigh)), offsetHigh(_mm256_set1_pd(w.offsetHigh)),
+          wrapAt(_mm256_set1_pd(kTableWrap))
+    {
+    }
+    __m256d operator()(__m256d p) const
+    {
+        if constexpr (OneWrap)
+            p = _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, wrapAt, _CMP_GT_OQ), wrapAt));
+        if constexpr (!Warped)
+            return p;
+        const __m256d low = _mm256_mul_pd(p, slopeLow);
+        const __m256d high = _mm256_add_pd(_mm256_mul_pd(p, slopeHigh), offsetHigh);
+        return _mm256_blendv_pd(high, low, _mm256_cmp_pd(p, bp, _CMP_LT_OQ));
+    }
+    __m256d bp, slopeLow, slopeHigh, offsetHigh, wrapAt;
+};
+
+// Positions on one line of the warp: t = p slope (+ offset).
+template <bool Offset> struct Line {
+    Line(double slope, double offset) : slope(_mm256_set1_pd(slope)), offset(_mm256_set1_pd(offset)) {}
+    __m256d operator()(__m256d p) const
+    {
+        const __m256d t = _mm256_mul_pd(p, slope);
+        return Offset ? _mm256_add_pd(t, offset) : t;
+    }
+    __m256d slope, offset;
+};
+
+// Whole part and fraction of four positions, as the straight loop takes
+// them: truncation (the positions are never negative) and t - whole.
+struct Split {
+    explicit Split(__m256d t)
+        : whole(_mm256_cvttpd_epi32(t)), fraction(_mm256_cvtpd_ps(_mm256_sub_pd(t, _mm256_cvtepi32_pd(whole))))
+    {
+    }
+    __m128i whole;
+    __m128 fraction;
+};
+
+// table[i] and table[i + 1] of two reads in one register: a0 b0 a1 b1.
+inline __m128 twoPairs(const float* table, std::uint32_t first, std::uint32_t second)
+{
+    const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + first));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + second));
+}
+
+// The table read at eight positions, lane by lane as the straight loop
+// reads: (1 - r) table[i] + r table[i + 1].
+inline __m256 sampleEight(const float* table, __m256d t0123, __m256d t4567)
+{
+    const Split s0123(t0123), s4567(t4567);
+    alignas(32) std::uint32_t i[8];
+    const __m256i mask = _mm256_set1_epi32(kIndexMask);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(i),
+                        _mm256_and_si256(_mm256_set_m128i(s4567.whole, s0123.whole), mask));
+    // Each 128-bit half holds two reads' pairs; the shuffles part a from b.
+    const __m256 ab0145 = _mm256_set_m128(twoPairs(table, i[4], i[5]), twoPairs(table, i[0], i[1]));
+    const __m256 ab2367 = _mm256_set_m128(twoPairs(table, i[6], i[7]), twoPairs(table, i[2], i[3]));
+    const __m256 a = _mm256_shuffle_ps(ab0145, ab2367, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 b = _mm256_shuffle_ps(ab0145, ab2367, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 r = _mm256_set_m128(s4567.fraction, s0123.fraction);
+    return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), r), a), _mm256_mul_ps(r, b));
+}
+
+// The same at four positions.
+inline __m128 sampleFour(const float* table, __m256d t)
+{
+    const Split s(t);
+    alignas(16) std::uint32_t i[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(i), _mm_and_si128(s.whole, _mm_set1_epi32(kIndexMask)));
+    const __m128 ab01 = twoPairs(table, i[0], i[1]), ab23 = twoPairs(table, i[2], i[3]);
+    const __m128 a = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 b = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 r = s.fraction;
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), r), a), _mm_mul_ps(r, b));
+}
+
+// Adds amp x the table read at positions into out, four or eight frames.
+class Reader {
+public:
+    explicit Reader(const WarpValues& w) : table(w.table), amp(_mm256_set1_ps(w.amp)) {}
+
+    void addEight(__m256d t0123, __m256d t4567, float* __restrict out) const
+    {
+        const __m256 sample = sampleEight(table, t0123, t4567);
+        _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(sample, amp)));
+    }
+    void addFour(__m256d t, float* __restrict out) const
+    {
+        const __m128 sample = sampleFour(table, t);
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(sample, _mm256_castps256_ps128(amp))));
+    }
+
+private:
+    const float* table;
+    __m256 amp;
+};
+
+// p0 + {0, 1, 2, 3} inc: the phases of a tick's first four frames.
+inline __m256d firstFour(double p0, __m256d inc)
+{
+    return _mm256_add_pd(_mm256_set1_pd(p0), _mm256_mul_pd(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0), inc));
+}
+
+// Frames 0..n4-1 at p0 + k inc: the first four from p0 + {0, 1, 2, 3} inc,
+// each four 4 inc on from the last (the SSE2 pairs' sums, lane by lane).
+template <class Positions>
+void addFrames(double p0, double inc, const Positions& at, const Reader& read, float* __restrict out, int n4)
+{
+    const __m256d step = _mm256_set1_pd(inc), step4 = _mm256_set1_pd(4.0 * inc);
+    __m256d p = firstFour(p0, step);
+    int f = 0;
+    for (; f + 8 <= n4; f += 8) {
+        const __m256d next = _mm256_add_pd(p, step4);
+        read.addEight(at(p), at(next), out + f);
+        p = _mm256_add_pd(next, step4);
+    }
+    if (f < n4)
+        read.addFour(at(p), out + f);
+}
+
+template <bool OneWrap, bool Warped> double renderQuads(double p0, const WarpValues& w, float* out, int n4)
+{
+    addFrames(p0, w.inc, Choices<OneWrap, Warped>(w), Reader(w), out, n4);
+    const double last = p0 + (n4 - 1) * w.inc;
+    return (OneWrap && last > kTableWrap ? last - kTableWrap : last) + w.inc;
+}
+
+template <bool Offset>
+void renderLine(double p0, double inc, double slope, double offset, const WarpValues& w, float* out, int n4)
+{
+    addFrames(p0, inc, Line<Offset>(slope, offset), Reader(w), out, n4);
+}
+
+// Copy j's positions on its own line of the warp.
+struct CopyLines {
+    CopyLines(const CopyValues& c, const WarpValues&) : c(c) {}
+    Line<true> of(int j) const { return Line<true>(c.slope[j], c.offset[j]); }
+    const CopyValues& c;
+};
+
+// Every copy's positions chosen frame by frame.
+template <bool OneWrap, bool Warped> struct CopyChoices {
+    CopyChoices(const CopyValues&, const WarpValues& w) : choices(w) {}
+    const Choices<OneWrap, Warped>& of(int) const { return choices; }
+    Choices<OneWrap, Warped> choices;
+};
+
+// A tick of copies side by side, its eight frames in one register; each
+// copy's phases, positions and samples are the SSE2 copy tick's lane by
+// lane, added in the same copy order.
+template <class Positions> void renderCopyTick(double* phases, const CopyValues& c, const WarpValues& w, float* out)
+{
+    static_assert(kTickFrames == 8, "a tick is one register of floats");
+    const Positions positions(c, w);
+    const __m256 amp = _mm256_set1_ps(w.amp);
+    __m256 sum = _mm256_loadu_ps(out);
+    for (int j = 0; j < c.count; ++j) {
+        const double step = c.inc[j];
+        const __m256d p0123 = firstFour(c.start[j], _mm256_set1_pd(step));
+        const __m256d p4567 = _mm256_add_pd(p0123, _mm256_set1_pd(4.0 * step));
+        const auto& at = positions.of(j);
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(sampleEight(c.table[j], at(p0123), at(p4567)), amp));
+        const double last = c.start[j] + (kTickFrames - 1) * step;
+        phases[j] = (last > kTableWrap ? last - kTableWrap : last) + step;
+    }
+    _mm256_storeu_ps(out, sum);
+}
+
+const QuadKernels kKernels = {
+    {{renderQuads<false, false>, renderQuads<false, true>}, {renderQuads<true, false>, renderQuads<true, true>}},
+    {renderLine<false>, renderLine<true>},
+    renderCopyTick<CopyLines>,
+    {{renderCopyTick<CopyChoices<false, false>>, renderCopyTick<CopyChoices<false, true>>},
+     {renderCopyTick<CopyChoices<true, false>>, renderCopyTick<CopyChoices<true, true>>}},
+};
+
+} // namespace
+
+const QuadKernels& quadKernels()
+{
+    return kKernels;
+}
+
+} // namespace osc::avx2
