@@ -64,8 +64,8 @@ public:
     static bool hasListedExtension(const std::vector<std::string>& filter, const std::string& name);
 
     // Hands at most `maximum` entries, as the system lists them, to the list.
-    static void scanFolder(FileList_c& list, const Path_c& folder, bool folders,
-                           const std::vector<std::string>& filter, int maximum);
+    static void scanFolder(FileList_c& list, const Path_c& folder, bool folders, const std::vector<std::string>& filter,
+                           int maximum);
     // The folder's first file in sorted order that passes the filter.
     static bool findEntryInList(const Path_c& folder, Path_c* out, const StringList_c& filter, int maximum);
     // findEntryInList with the file kinds fxp, fxb, mod and tun.

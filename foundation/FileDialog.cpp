@@ -13,7 +13,7 @@ bool beginsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
 }
-}  // namespace
+} // namespace
 
 FileDialogPresenter_i* setFileDialogPresenter(FileDialogPresenter_i* presenter)
 {

@@ -10,7 +10,7 @@ unsigned char lowerByte(char c)
     const auto byte = static_cast<unsigned char>(c);
     return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
 }
-}  // namespace
+} // namespace
 
 void FileList_c::setFilter(const StringList_c& newFilter, int newMaximum)
 {

@@ -12,7 +12,7 @@ MsgBoxKind kindOf(bool question, bool withCancel)
         return MsgBoxKind::Error;
     return withCancel ? MsgBoxKind::YesNoCancel : MsgBoxKind::YesNo;
 }
-}  // namespace
+} // namespace
 
 int msgBox(const char* caption, const char* text, bool question, bool withCancel)
 {

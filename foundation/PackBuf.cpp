@@ -14,7 +14,7 @@ int worstPackedSize(int n)
 {
     return 2 + n + (n + PackBuf_c::kMaxLiteral - 1) / PackBuf_c::kMaxLiteral + 2;
 }
-}  // namespace
+} // namespace
 
 PackBuf_c::~PackBuf_c()
 {

@@ -18,7 +18,7 @@ public:
 
     struct Choice {
         int length;
-        int repeats;  // 0: a literal run of `length` bytes
+        int repeats; // 0: a literal run of `length` bytes
     };
 
     PackBuf_c() = default;

@@ -12,7 +12,7 @@ bool beginsWithDrive(const std::string& text)
 {
     return text.size() > 2 && isAsciiLetter(text[0]) && text[1] == ':' && text[2] == '\\';
 }
-}  // namespace
+} // namespace
 
 Path_c::Path_c(const char* newText) : text(sanitize(newText ? newText : ""))
 {

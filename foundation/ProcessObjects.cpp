@@ -27,7 +27,7 @@ struct LogOwner {
     }
 };
 constinit LogOwner sLogOwner;
-}  // namespace
+} // namespace
 
 constinit ProcessLock_c sSharedLock;
 constinit ProcessLock_c sWaveLock;
@@ -76,4 +76,4 @@ void buildProcessObjects()
 
 namespace {
 [[maybe_unused]] const bool sBuiltAtLoad = (buildProcessObjects(), true);
-}  // namespace
+} // namespace

@@ -10,7 +10,7 @@ std::uint32_t nextState(std::uint32_t state)
 {
     return state * 1103515245u + 12345u;
 }
-}  // namespace
+} // namespace
 
 void morvaSrand(unsigned seed)
 {

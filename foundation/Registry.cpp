@@ -15,7 +15,7 @@ unsigned char nibble(char c)
         return static_cast<unsigned char>(c - 'A' + 10);
     return 0;
 }
-}  // namespace
+} // namespace
 
 bool readRegHex(const std::string& valueName, unsigned char** block, int* length)
 {

@@ -16,7 +16,7 @@ std::size_t clampStart(int start)
 {
     return start < 0 ? 0 : static_cast<std::size_t>(start);
 }
-}  // namespace
+} // namespace
 
 int utf16ByteLength(const std::string& text)
 {

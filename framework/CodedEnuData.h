@@ -46,7 +46,7 @@ private:
 
     std::vector<char> items;
     std::vector<std::vector<char>> columnTexts;
-    std::vector<const char*> columnPointers;  // null-ended
+    std::vector<const char*> columnPointers; // null-ended
     int columns = 0;
     int count = 0;
     int capacity = 0;

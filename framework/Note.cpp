@@ -10,7 +10,7 @@ bool inRange(int v, int lo, int hi)
 {
     return v >= lo && v <= hi;
 }
-}  // namespace
+} // namespace
 
 Note_c& Note_c::set(int, int, int)
 {

@@ -33,7 +33,7 @@ public:
     virtual bool equals(const Note_c& other) const;
 
     std::int32_t key = -1;
-    std::int32_t velocity = -1;  // release velocity on a note-off
+    std::int32_t velocity = -1; // release velocity on a note-off
 };
 
 // A note with its MIDI channel 0..15. As a search key, channel 16 means any

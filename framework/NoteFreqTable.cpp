@@ -5,11 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "framework/SafeDivide.h"
 #include "foundation/LineReader.h"
 #include "foundation/Path.h"
 #include "foundation/UserFile.h"
 #include "framework/ParaRows.h"
+#include "framework/SafeDivide.h"
 
 namespace {
 

@@ -114,7 +114,7 @@ protected:
     int writeEntry(unsigned char* out, const Parameter_c& p) const;
     int readEntry(const unsigned char* in, int availableBytes, Parameter_c& p) const;
 
-    std::vector<Parameter_c> parameters;  // setCount x paraCount, row after row
+    std::vector<Parameter_c> parameters; // setCount x paraCount, row after row
     bool valid = false;
     bool copied = false;
     std::atomic<bool> locked{false};

@@ -28,7 +28,7 @@ std::string boundedText(const unsigned char* p, std::size_t n)
     return std::string(text, strnlen(text, n));
 }
 
-}  // namespace
+} // namespace
 
 // ---- Writing ----
 

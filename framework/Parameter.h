@@ -29,22 +29,22 @@ class Path_c;
 enum ParaKind : std::int32_t {
     kParaUnset = 0,
     kParaNumeric = 1,
-    kParaList = 2,     // packed name list, entries of a fixed width
-    kParaChannel = 3,  // MIDI channel 0..15, 16 = all
-    kParaKey = 4,      // note number
-    kParaDb = 5,       // level in 0.2 dB steps
+    kParaList = 2,    // packed name list, entries of a fixed width
+    kParaChannel = 3, // MIDI channel 0..15, 16 = all
+    kParaKey = 4,     // note number
+    kParaDb = 5,      // level in 0.2 dB steps
     kParaOnOff = 6,
     kParaText = 7,
-    kParaArray = 8,  // float array
+    kParaArray = 8, // float array
     kParaPan = 9,
     kParaNoValue = 10,
-    kParaString = 11,  // string object
+    kParaString = 11, // string object
     kParaKindCount
 };
 
 enum ParaFlag : std::uint32_t {
-    kParaMinInfinite = 1,  // the minimum shows "-oo"
-    kParaMaxInfinite = 2,  // the maximum shows "oo"
+    kParaMinInfinite = 1, // the minimum shows "-oo"
+    kParaMaxInfinite = 2, // the maximum shows "oo"
     kParaNoteNames = 4,
     kParaFileNameOnly = 8,
     kParaNoExtension = 16,
@@ -59,7 +59,7 @@ struct ParaDesc_c {
     std::int32_t def = 0;
     float curve = 0.0f;                       // 0 = linear
     const char* list = nullptr;               // kinds 2, 6: packed names; kind 7: default text
-    const char* const* secondNames = nullptr;  // kind 2: null-ended array of packed lists
+    const char* const* secondNames = nullptr; // kind 2: null-ended array of packed lists
     std::int16_t format = 0;                  // decimals (1, 3, 4, 5), entry width (2, 6), length (8)
     std::int16_t displayCut = 0;              // > 0: decimal displays cut to that many characters
     std::int32_t scale = 1;                   // 10^decimals

@@ -37,15 +37,14 @@ std::size_t utf8Prefix(const char* text, std::size_t maxBytes)
     return n;
 }
 
-template <typename... Args>
-void print(std::string& out, const char* format, Args... args)
+template <typename... Args> void print(std::string& out, const char* format, Args... args)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, args...);
     out = buffer;
 }
 
-}  // namespace
+} // namespace
 
 void Parameter_c::getName(char* buffer, int length) const
 {

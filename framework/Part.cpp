@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float kKeyOffsetFactor = 0.010416667f;  // 1/96
-constexpr float kVelocityScale = 0.031496f;       // 4/127
+constexpr float kKeyOffsetFactor = 0.010416667f; // 1/96
+constexpr float kVelocityScale = 0.031496f;      // 4/127
 constexpr float kMaxVelocityResult = 1e9f;
 constexpr auto kDisablePoll = std::chrono::milliseconds(5);
 constexpr int kMaxParaListLength = 4096;
@@ -24,7 +24,7 @@ float velocityGainOf(int velocity)
     return static_cast<float>(p * p * p * p);
 }
 
-}  // namespace
+} // namespace
 
 // ---- PartGroup_c ----
 
@@ -152,8 +152,8 @@ bool Part_c::createSet(ParaSet_c*& classSet, int sets, int parameters, bool shar
 {
     const bool create = classSet == nullptr;
     if (create)
-        classSet = shared ? new ParaSetMCFACT_c(getTypeId(), sets, parameters)
-                          : new ParaSet_c(getTypeId(), sets, parameters);
+        classSet =
+            shared ? new ParaSetMCFACT_c(getTypeId(), sets, parameters) : new ParaSet_c(getTypeId(), sets, parameters);
     if (ownsParaSet && paras != classSet)
         delete paras;
     paras = classSet;
@@ -301,7 +301,7 @@ float Part_c::applyVelocity(float value, float amount) const
 {
     const float g = velocityGain - 1.0f;
     const float result = amount > 0.0f ? value * (g * amount + 1.0f) : safeDivide(value, 1.0f - g * amount);
-    if (!(result > 0.0f))  // negative or NaN
+    if (!(result > 0.0f)) // negative or NaN
         return 0.0f;
     return std::min(result, kMaxVelocityResult);
 }

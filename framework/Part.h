@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/Note.h"
 #include "framework/ChunkSection.h"
 #include "framework/ModuleHost.h"
+#include "framework/Note.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
 #include "framework/TuningTable.h"
@@ -100,8 +100,14 @@ public:
     static constexpr int kLinkCount = 4;
     static constexpr int kModStateCount = 16;
     // Codes of update(code, set, para).
-    enum UpdateCode { kUpdateParaChanged = 1, kUpdateProgram = 2, kUpdateEnabled = 3, kUpdateNoteOn = 4,
-                      kUpdateRefresh = 5, kUpdateSampleRate = 6 };
+    enum UpdateCode {
+        kUpdateParaChanged = 1,
+        kUpdateProgram = 2,
+        kUpdateEnabled = 3,
+        kUpdateNoteOn = 4,
+        kUpdateRefresh = 5,
+        kUpdateSampleRate = 6
+    };
 
     Part_c();
     // Releases the parameter set only when this instance created it.
@@ -268,8 +274,8 @@ protected:
     int key = -1;
     int velocity = -1;
     float twoOverFs = -1.0f;
-    float rateFactor = 1.0f;  // min(44100 / fs, 1)
-    float keyOffset = 1.0f;   // (key - base key) / 96 after a note-on
+    float rateFactor = 1.0f; // min(44100 / fs, 1)
+    float keyOffset = 1.0f;  // (key - base key) / 96 after a note-on
     float velocityGain = 1.0f;
     std::vector<int> savedValues;
     int baseKey = 60;
@@ -282,7 +288,7 @@ protected:
     float epsilon = 1e-5f;
     const TuningTable_i* tuning = nullptr;
     float modState[kModStateCount] = {};
-    std::vector<int> paraList;  // ends with a negative entry when set
+    std::vector<int> paraList; // ends with a negative entry when set
     std::atomic<bool> enabled{true};
     ParaLink links[kLinkCount];
 };

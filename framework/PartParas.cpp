@@ -11,7 +11,7 @@ void emptyText(char* buffer, int size)
     if (buffer != nullptr && size > 0)
         buffer[0] = 0;
 }
-}  // namespace
+} // namespace
 
 int Part_c::getChunkSize(int set) const
 {

@@ -3,7 +3,7 @@
 namespace {
 constexpr float kFloatStandIn = 1e9f;
 constexpr double kDoubleStandIn = 999999999.9;
-}  // namespace
+} // namespace
 
 float safeDivide(float a, float b)
 {

@@ -14,7 +14,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config dpkg-dev
  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
  wine wine64 wine32:i386 xvfb xauth fonts-liberation
  libpng-dev zlib1g-dev googletest libgtest-dev libz-mingw-w64-dev
- clang libclang-rt-14-dev valgrind"
+ clang libclang-rt-14-dev clang-format valgrind"
 
 missing_packages() {
     for p in $PACKAGES; do

@@ -1,8 +1,8 @@
 #include "engine/effects/Chorus1.h"
 
 #include "engine/modulators/NoteLength.h"
-#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
+#include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "engine/effects/DistSimp2.h"
 
 #include "engine/effects/EffectKernels.h"
-#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
+#include "framework/ParaRows.h"
 
 #include <algorithm>
 

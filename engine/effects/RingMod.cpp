@@ -1,7 +1,7 @@
 #include "engine/effects/RingMod.h"
 
-#include "framework/ParaRows.h"
 #include "engine/voice/InBuffer2.h"
+#include "framework/ParaRows.h"
 
 #include <algorithm>
 

@@ -17,7 +17,7 @@ double curveProgress(int k, int n, float curve)
     const double u = curve <= 1.0f ? std::pow(1.0 - r, 1.0 / curve) : 1.0 - std::pow(r, 1.0 / (2.0 - curve));
     return 1.0 - std::max(u, 0.0);
 }
-}  // namespace
+} // namespace
 
 bool CurveTable::advance()
 {

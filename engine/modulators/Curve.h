@@ -5,8 +5,8 @@
 #include "engine/modulators/ModCells.h"
 
 struct CurveSegment {
-    float end = 0.0f;   // level at the segment's end
-    float step = 0.0f;  // per tick
+    float end = 0.0f;  // level at the segment's end
+    float step = 0.0f; // per tick
     int ticks = 0;
 };
 

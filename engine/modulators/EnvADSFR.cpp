@@ -1,8 +1,8 @@
 #include "engine/modulators/EnvADSFR.h"
 
-#include "framework/SafeDivide.h"
 #include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
+#include "framework/SafeDivide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,13 +32,13 @@ const ParaRow kRows[] = {
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == EnvADSFR_c::kParaCount);
 
 constexpr double kHoldingFadeSeconds = 99999.0;
-constexpr double kFadeSpan = 10.01;        // "F Time" -10..10: 0.01 s at either end
-constexpr double kSixteenthsPerMinute = 15.0;  // 60 s / 4 sixteenths per beat
+constexpr double kFadeSpan = 10.01;           // "F Time" -10..10: 0.01 s at either end
+constexpr double kSixteenthsPerMinute = 15.0; // 60 s / 4 sixteenths per beat
 constexpr float kShapeAmount = 0.5f;
 constexpr float kSilent = 0.0001f;
 constexpr float kMinTimeFactor = 1e-7f;
 constexpr float kMaxTimeFactor = 1e6f;
-}  // namespace
+} // namespace
 
 void EnvADSFR_c::defineParas(ParaSet_c*& classSet, int sets)
 {

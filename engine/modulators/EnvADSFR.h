@@ -11,8 +11,26 @@
 class EnvADSFR_c : public Envelope_c {
 public:
     enum Para {
-        kVersion, kATime, kDTime, kSLevel, kFTime, kRTime, kPitchScal, kVelocScal, kVelocityAttack, kLogDecay,
-        kAc, kDc, kFc, kRc, kSync, kASync, kDSync, kFSync, kRSync, kParaCount
+        kVersion,
+        kATime,
+        kDTime,
+        kSLevel,
+        kFTime,
+        kRTime,
+        kPitchScal,
+        kVelocScal,
+        kVelocityAttack,
+        kLogDecay,
+        kAc,
+        kDc,
+        kFc,
+        kRc,
+        kSync,
+        kASync,
+        kDSync,
+        kFSync,
+        kRSync,
+        kParaCount
     };
     enum Stage { kAttack = 0, kDecay = 1, kSustain = 2, kRelease = 3, kEnded = 4, kQuickStop = 99 };
     static constexpr std::int32_t kTypeId = makeTypeId('M', 'E', '0', '3');

@@ -28,7 +28,7 @@ static_assert(sizeof(kRows) / sizeof(kRows[0]) == LFO_c::kParaCount);
 constexpr float kRateModStep = 0.001f;
 constexpr float kTakeBackLimit = 1.0001f;
 constexpr float kRescaleLimit = 2.05f;
-}  // namespace
+} // namespace
 
 void LFO_c::defineParas(ParaSet_c*& classSet, int sets)
 {

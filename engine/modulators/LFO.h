@@ -8,8 +8,20 @@
 class LFO_c : public LFOSimp_c {
 public:
     enum Para {
-        kVersion, kOnOff, kWaveform, kFrequency, kSync, kNoteValue, kDelay, kAttack, kDecay, kUndefined9,
-        kSymmetry, kPhase, kKeyTrack, kParaCount
+        kVersion,
+        kOnOff,
+        kWaveform,
+        kFrequency,
+        kSync,
+        kNoteValue,
+        kDelay,
+        kAttack,
+        kDecay,
+        kUndefined9,
+        kSymmetry,
+        kPhase,
+        kKeyTrack,
+        kParaCount
     };
     static constexpr std::int32_t kTypeId = makeTypeId('M', 'L', '0', '1');
 

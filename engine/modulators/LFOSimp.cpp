@@ -1,10 +1,10 @@
 #include "engine/modulators/LFOSimp.h"
 
-#include "framework/SafeDivide.h"
 #include "engine/modulators/NoteLength.h"
-#include "framework/ParaRows.h"
 #include "foundation/Random.h"
+#include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
+#include "framework/SafeDivide.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ static_assert(sizeof(kRows) / sizeof(kRows[0]) == LFOSimp_c::kParaCount);
 
 constexpr double kMinSyncTempo = 6.0;
 constexpr double kRandomRateShare = 0.03125;
-}  // namespace
+} // namespace
 
 LFOSimp_c::LFOSimp_c()
 {

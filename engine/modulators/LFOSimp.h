@@ -14,8 +14,18 @@
 class LFOSimp_c : public Modulator_c {
 public:
     enum Para {
-        kVersion, kOnOff, kWaveform, kFrequency, kSync, kNoteValue, kUnused6, kReserve7, kReserve8, kUnused9,
-        kSymmetry, kParaCount
+        kVersion,
+        kOnOff,
+        kWaveform,
+        kFrequency,
+        kSync,
+        kNoteValue,
+        kUnused6,
+        kReserve7,
+        kReserve8,
+        kUnused9,
+        kSymmetry,
+        kParaCount
     };
     static constexpr std::int32_t kTypeId = makeTypeId('M', 'L', '0', '2');
 

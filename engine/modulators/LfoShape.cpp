@@ -7,8 +7,20 @@
 // point's level (0 at the cycle's start) to its own.
 constexpr LfoWaveform kLfoWaveforms[kLfoWaveCount] = {
     {14,
-     {{10, 30, 0}, {8, 45, 0}, {6, 50, 0}, {2, 50, 0}, {6, 45, 0}, {8, 30, 0}, {10, 0, 0},
-      {10, -30, 1}, {8, -45, 1}, {6, -50, 1}, {2, -50, 1}, {6, -45, 1}, {8, -30, 1}, {10, 0, 1}}},
+     {{10, 30, 0},
+      {8, 45, 0},
+      {6, 50, 0},
+      {2, 50, 0},
+      {6, 45, 0},
+      {8, 30, 0},
+      {10, 0, 0},
+      {10, -30, 1},
+      {8, -45, 1},
+      {6, -50, 1},
+      {2, -50, 1},
+      {6, -45, 1},
+      {8, -30, 1},
+      {10, 0, 1}}},
     {4, {{25, 50, 0}, {25, 0, 0}, {25, -50, 1}, {25, 0, 1}}},
     {3, {{0, 50, 0}, {50, 0, 0}, {50, -50, 1}}},
     {4, {{0, 50, 0}, {50, 50, 0}, {0, -50, 1}, {50, -50, 1}}},
@@ -21,7 +33,7 @@ constexpr char kLfoWaveList[] = "Sine  TriangSawtooSquareNoise Sam&Ho";
 static_assert(sizeof(kLfoWaveList) - 1 == 6 * kLfoWaveCount);
 
 namespace {
-constexpr float kLevelScale = 0.02f;  // fiftieths to -1..1
+constexpr float kLevelScale = 0.02f; // fiftieths to -1..1
 constexpr float kRandomScale = 0.003921569f;
 constexpr double kRandomPhaseScale = 255.999999999744;
 constexpr int kHoldTicks = 8;
@@ -49,7 +61,7 @@ double rateScale(float r)
 {
     return std::exp2(-2.0 * r);
 }
-}  // namespace
+} // namespace
 
 int lfoSegmentTicks(LfoWaveState& w, const LfoClock& clock, int point)
 {
@@ -197,7 +209,7 @@ void consume(int& ticks, int n)
     if (ticks != kNoFurtherSegment)
         ticks -= n;
 }
-}  // namespace
+} // namespace
 
 ModCells lfoEmit(LfoWaveState& w, LfoGain& g)
 {

@@ -30,26 +30,29 @@ extern const LfoWaveform kLfoWaveforms[kLfoWaveCount];
 // Waveform names as the "Waveform" list shows them, 6 characters each.
 extern const char kLfoWaveList[];
 
-constexpr bool isRandomWave(int wave) { return wave == kLfoNoise || wave == kLfoSampleHold; }
+constexpr bool isRandomWave(int wave)
+{
+    return wave == kLfoNoise || wave == kLfoSampleHold;
+}
 
 // What a segment's length depends on, read from the parameters whenever a
 // segment starts.
 struct LfoClock {
-    double cycleTicks = 0.0;  // ticks per cycle without rate modulation: (fs/8) / rate
-    float symmetry = 0.5f;    // share of the cycle taken by the first half
-    float timeFactor = 1.0f;  // product of the modulator's time factors
+    double cycleTicks = 0.0; // ticks per cycle without rate modulation: (fs/8) / rate
+    float symmetry = 0.5f;   // share of the cycle taken by the first half
+    float timeFactor = 1.0f; // product of the modulator's time factors
 };
 
 // The running waveform.
 struct LfoWaveState {
     int wave = kLfoTriangle;
-    int index = 0;         // current point
-    float target = 0.0f;   // level at the segment's end
+    int index = 0;       // current point
+    float target = 0.0f; // level at the segment's end
     int ticksLeft = 0;
     float level = 0.0f;
-    float slope = 0.0f;    // per tick
-    float carry = 0.0f;    // fractional tick kept for the next segment
-    float rateMod = 0.0f;  // r: the rate is multiplied by 2^(2r)
+    float slope = 0.0f;   // per tick
+    float carry = 0.0f;   // fractional tick kept for the next segment
+    float rateMod = 0.0f; // r: the rate is multiplied by 2^(2r)
     int randomPos = 0;
 };
 
@@ -86,7 +89,7 @@ struct LfoGain {
     int stage = 3;
     float gain = 0.0f;
     float target = 0.0f;
-    float slope = 0.0f;  // per tick
+    float slope = 0.0f; // per tick
     int ticksLeft = kNoFurtherSegment;
 };
 

@@ -22,9 +22,9 @@ constexpr int kNoFurtherSegment = 2147482623;
 
 // The three voice-owned values of one modulator.
 struct ModCells {
-    float value = 0.0f;  // current output
-    float step = 0.0f;   // added to value every tick
-    int count = kNoFurtherSegment;  // ticks left in the segment
+    float value = 0.0f;            // current output
+    float step = 0.0f;             // added to value every tick
+    int count = kNoFurtherSegment; // ticks left in the segment
 };
 
 // A tick count from a product of seconds and ticks per second: truncated

@@ -4,9 +4,9 @@
 #pragma once
 
 struct NoteLength {
-    int entry;         // list value
-    const char* name;  // entry text, trimmed
-    double beats;      // triplets truncated as written, not exact thirds
+    int entry;        // list value
+    const char* name; // entry text, trimmed
+    double beats;     // triplets truncated as written, not exact thirds
 };
 
 constexpr int kNoteLengthOff = -13;

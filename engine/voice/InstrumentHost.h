@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "framework/Note.h"
 #include "framework/ModuleHost.h"
+#include "framework/Note.h"
 
 class Instrument_c;
 class VoiceTable_c;

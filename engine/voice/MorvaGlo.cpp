@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/ParaSet.h"
 #include "framework/ParaRows.h"
+#include "framework/ParaSet.h"
 
 namespace {
 

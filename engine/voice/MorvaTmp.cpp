@@ -1,7 +1,7 @@
 #include "engine/voice/MorvaTmp.h"
 
-#include "framework/ParaSet.h"
 #include "framework/ParaRows.h"
+#include "framework/ParaSet.h"
 
 namespace {
 constexpr ParaRow kRows[] = {

@@ -14,7 +14,7 @@
 namespace {
 struct Listing {
     DIR* dir;
-    std::string folder;  // native, ends in '/'
+    std::string folder; // native, ends in '/'
 };
 
 Listing* listingOf(FindHandle handle)
@@ -41,7 +41,7 @@ bool readEntry(Listing& listing, FindRecord_c* record)
     record->attributes = isFolder(listing, *entry) ? kFindSubFolder : 0;
     return true;
 }
-}  // namespace
+} // namespace
 
 std::FILE* openSystemFile(const std::string& path, const char* mode)
 {

@@ -12,8 +12,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 struct LeadByte {
     int continuations;
     char32_t bits;
-    int low;   // allowed range of the first continuation byte
-    int high;  // (excludes overlong forms, surrogates, > U+10FFFF)
+    int low;  // allowed range of the first continuation byte
+    int high; // (excludes overlong forms, surrogates, > U+10FFFF)
 };
 
 bool readLead(unsigned char b, LeadByte& lead)
@@ -89,7 +89,7 @@ std::size_t lengthWithNul(const char16_t* s)
         ++n;
     return n + 1;
 }
-}  // namespace
+} // namespace
 
 int utf8ToUtf16(const char* source, int sourceBytes, char16_t* target, int targetUnits)
 {

@@ -22,7 +22,7 @@ Path_c pathFromBuffer(const wchar_t* buffer)
 {
     return Path_c(wideToUtf8(reinterpret_cast<const char16_t*>(buffer)));
 }
-}  // namespace
+} // namespace
 
 std::FILE* openSystemFile(const std::string& path, const char* mode)
 {

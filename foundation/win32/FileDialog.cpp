@@ -1,6 +1,7 @@
 #include "foundation/FileDialog.h"
 
 #include <windows.h>
+
 #include <commdlg.h>
 #include <ole2.h>
 #include <shlobj.h>
@@ -8,8 +9,8 @@
 namespace {
 // The system's file-name buffer, in UTF-16 units.
 constexpr DWORD kFileBufferUnits = 260;
-constexpr DWORD kFileDialogFlags = 0x80C04;  // explorer, path must exist, extension differs, hide read-only
-constexpr UINT kFolderDialogFlags = 0x41;    // file-system folders only, new dialog style
+constexpr DWORD kFileDialogFlags = 0x80C04; // explorer, path must exist, extension differs, hide read-only
+constexpr UINT kFolderDialogFlags = 0x41;   // file-system folders only, new dialog style
 
 const wchar_t* wide(const WideBlock& block)
 {
@@ -58,7 +59,7 @@ std::string runFolderDialog(const FileDialogRequest& request)
         OleUninitialize();
     return wideToUtf8(reinterpret_cast<const char16_t*>(folder));
 }
-}  // namespace
+} // namespace
 
 std::string showSystemFileDialog(const FileDialogRequest& request)
 {

@@ -12,7 +12,7 @@ bool acquired(DWORD waitResult)
     // wait still hands it to us.
     return waitResult == WAIT_OBJECT_0 || waitResult == WAIT_ABANDONED;
 }
-}  // namespace
+} // namespace
 
 Lock_c::Lock_c()
 {

@@ -25,7 +25,7 @@ bool boxesGoToStderr()
     const char* mode = std::getenv("MORVA_MSGBOX");
     return mode && std::strcmp(mode, "stderr") == 0;
 }
-}  // namespace
+} // namespace
 
 int showSystemMsgBox(const std::string& caption, const std::string& text, MsgBoxKind kind)
 {

@@ -29,8 +29,8 @@ bool writeValue(HKEY root, const std::string& valueName, const std::string& text
 {
     const WideBlock keyName(utf8ToWide(kRegistryKey));
     HKEY key = nullptr;
-    if (!keyName || RegCreateKeyExW(root, wide(keyName), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-                        ERROR_SUCCESS)
+    if (!keyName ||
+        RegCreateKeyExW(root, wide(keyName), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     const WideBlock name(utf8ToWide(valueName));
     const WideBlock data(utf8ToWide(text));
@@ -52,7 +52,7 @@ bool deleteValue(HKEY root, const std::string& valueName)
     RegCloseKey(key);
     return deleted;
 }
-}  // namespace
+} // namespace
 
 bool readRegString(const std::string& valueName, std::string* out)
 {

@@ -1,6 +1,7 @@
 #include "foundation/SystemTime.h"
 
 #include <windows.h>
+
 #include <mmsystem.h>
 
 std::uint32_t getMilliseconds()

@@ -16,7 +16,7 @@ constexpr TIMERPROC kSlotProcs[Timer_c::kSlotCount] = {
     systemTimerProc<&Timer_c::slotProc2>,
     systemTimerProc<&Timer_c::slotProc3>,
 };
-}  // namespace
+} // namespace
 
 std::uintptr_t createSystemTimer(int slot, int intervalMs)
 {

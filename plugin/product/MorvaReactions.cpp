@@ -21,9 +21,14 @@ struct FixedValue {
     int value;
 };
 constexpr FixedValue kFixedGlobals[] = {
-    {MorvaGlo_c::kLfo0Mono, 0},   {MorvaGlo_c::kLfo1Mono, 0},         {MorvaGlo_c::kLfo2Mono, 0},
-    {MorvaGlo_c::kFilterFmDepth, 0}, {MorvaGlo_c::kRingmodMix, 0},    {MorvaGlo_c::kNoiseMix, 0},
-    {MorvaGlo_c::kExactness, kPrecisionFull}, {MorvaGlo_c::kBendUp, kDefaultBendRange},
+    {MorvaGlo_c::kLfo0Mono, 0},
+    {MorvaGlo_c::kLfo1Mono, 0},
+    {MorvaGlo_c::kLfo2Mono, 0},
+    {MorvaGlo_c::kFilterFmDepth, 0},
+    {MorvaGlo_c::kRingmodMix, 0},
+    {MorvaGlo_c::kNoiseMix, 0},
+    {MorvaGlo_c::kExactness, kPrecisionFull},
+    {MorvaGlo_c::kBendUp, kDefaultBendRange},
     {MorvaGlo_c::kBendDown, kDefaultBendRange},
 };
 static_assert(sizeof(kFixedGlobals) / sizeof(kFixedGlobals[0]) == 9, "one row per fixed value");
@@ -31,9 +36,9 @@ constexpr FixedValue kFixedChorus[] = {{1, 1}, {3, 30}, {5, 30}, {7, 1}, {8, 0}}
 static_assert(sizeof(kFixedChorus) / sizeof(kFixedChorus[0]) == 5, "one row per fixed value");
 
 // Host parameters that command 50 varies, in this order.
-constexpr int kVariationList[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 16, 17, 18, 19, 20,
-                                  21, 22, 23, 24, 25, 26, 29, 32, 38, 27, 30, 33, 39, 28, 31, 34, 40, 41, 42,
-                                  43, 44, 66, 67, -1};
+constexpr int kVariationList[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 16,
+                                  17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 29, 32, 38, 27, 30,
+                                  33, 39, 28, 31, 34, 40, 41, 42, 43, 44, 66, 67, -1};
 static_assert(sizeof(kVariationList) / sizeof(kVariationList[0]) == 43, "42 bindings and the end mark");
 
 constexpr int kLfos = 3;
@@ -61,8 +66,8 @@ constexpr int kDepthRows = 8;
 
 bool sameClass(const Part_c* module, const Part_c& other)
 {
-    return module == &other || (module != nullptr && module->getParaSet() != nullptr &&
-                                module->getParaSet() == other.getParaSet());
+    return module == &other ||
+           (module != nullptr && module->getParaSet() != nullptr && module->getParaSet() == other.getParaSet());
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 #include <array>
 
 #include "engine/voice/InstrumentHost.h"
-#include "framework/Note.h"
 #include "engine/voice/VoiceTable.h"
+#include "framework/Note.h"
 
 class StolenVoices {
 public:

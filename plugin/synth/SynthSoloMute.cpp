@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "framework/SafeDivide.h"
 #include "foundation/Random.h"
+#include "framework/SafeDivide.h"
 #include "plugin/synth/Synth.h"
 
 namespace {

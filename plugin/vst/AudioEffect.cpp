@@ -8,7 +8,7 @@ using namespace vst;
 
 namespace {
 
-constexpr std::size_t kFormattedTextLength = 8;  // float2string fills to this width
+constexpr std::size_t kFormattedTextLength = 8; // float2string fills to this width
 constexpr double kHugePositive = 99999999.0;
 constexpr double kHugeNegative = 9999999.0;
 constexpr VstInt32 kHugeInteger = 100000000;
@@ -65,7 +65,7 @@ float VSTCALLBACK getParameterClass(AEffect* e, VstInt32 index)
     return effect != nullptr ? effect->getParameter(index) : 0.0f;
 }
 
-}  // namespace
+} // namespace
 
 void copyToHost(char* dst, const char* src, std::size_t maxChars)
 {

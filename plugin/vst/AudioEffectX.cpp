@@ -12,10 +12,11 @@ constexpr std::size_t kSpeakerNameChars = kVstMaxNameLen - 1;
 
 std::size_t arrangementBytes(VstInt32 channels)
 {
-    return offsetof(VstSpeakerArrangement, speakers) + sizeof(VstSpeakerProperties) * static_cast<std::size_t>(channels);
+    return offsetof(VstSpeakerArrangement, speakers) +
+           sizeof(VstSpeakerProperties) * static_cast<std::size_t>(channels);
 }
 
-}  // namespace
+} // namespace
 
 AudioEffectX::AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : AudioEffect(audioMaster, numPrograms, numParams)

@@ -81,10 +81,7 @@ public:
     virtual VstInt32 getPlugCategory();
 
     virtual VstInt32 getMidiProgramName(VstInt32 /*channel*/, vst::VstMidiProgramName* /*name*/) { return 0; }
-    virtual VstInt32 getCurrentMidiProgram(VstInt32 /*channel*/, vst::VstMidiProgramName* /*current*/)
-    {
-        return -1;
-    }
+    virtual VstInt32 getCurrentMidiProgram(VstInt32 /*channel*/, vst::VstMidiProgramName* /*current*/) { return -1; }
     virtual VstInt32 getMidiProgramCategory(VstInt32 /*channel*/, vst::VstMidiProgramCategory* /*category*/)
     {
         return 0;
@@ -109,10 +106,7 @@ public:
     virtual bool offlineStart(vst::VstAudioFile* ptr, VstInt32 numAudioFiles, VstInt32 numNewAudioFiles);
     virtual VstInt32 offlineGetCurrentPass();
     virtual VstInt32 offlineGetCurrentMetaPass();
-    virtual bool offlineNotify(vst::VstAudioFile* /*ptr*/, VstInt32 /*numAudioFiles*/, bool /*start*/)
-    {
-        return false;
-    }
+    virtual bool offlineNotify(vst::VstAudioFile* /*ptr*/, VstInt32 /*numAudioFiles*/, bool /*start*/) { return false; }
     virtual bool offlinePrepare(vst::VstOfflineTask* /*offline*/, VstInt32 /*count*/) { return false; }
     virtual bool offlineRun(vst::VstOfflineTask* /*offline*/, VstInt32 /*count*/) { return false; }
     virtual VstInt32 offlineGetNumPasses() { return 0; }

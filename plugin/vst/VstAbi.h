@@ -46,12 +46,11 @@ constexpr std::size_t kVstMaxNameLen = 64;
 
 struct AEffect;
 
-using audioMasterCallback = VstIntPtr(VSTCALLBACK*)(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                     VstIntPtr value, void* ptr, float opt);
-using AEffectDispatcherProc = VstIntPtr(VSTCALLBACK*)(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                       VstIntPtr value, void* ptr, float opt);
-using AEffectProcessProc = void(VSTCALLBACK*)(AEffect* effect, float** inputs, float** outputs,
-                                              VstInt32 sampleFrames);
+using audioMasterCallback = VstIntPtr(VSTCALLBACK*)(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                                    void* ptr, float opt);
+using AEffectDispatcherProc = VstIntPtr(VSTCALLBACK*)(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                                      void* ptr, float opt);
+using AEffectProcessProc = void(VSTCALLBACK*)(AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames);
 using AEffectProcessDoubleProc = void(VSTCALLBACK*)(AEffect* effect, double** inputs, double** outputs,
                                                     VstInt32 sampleFrames);
 using AEffectSetParameterProc = void(VSTCALLBACK*)(AEffect* effect, VstInt32 index, float parameter);
@@ -60,7 +59,7 @@ using AEffectGetParameterProc = float(VSTCALLBACK*)(AEffect* effect, VstInt32 in
 struct AEffect {
     VstInt32 magic;
     AEffectDispatcherProc dispatcher;
-    AEffectProcessProc process;  // accumulating; deprecated in 2.4
+    AEffectProcessProc process; // accumulating; deprecated in 2.4
     AEffectSetParameterProc setParameter;
     AEffectGetParameterProc getParameter;
     VstInt32 numPrograms;
@@ -99,68 +98,68 @@ enum VstAEffectFlags : VstInt32 {
 
 // Dispatcher opcodes: (index, value, ptr, opt) -> result.
 enum AEffectOpcodes : VstInt32 {
-    effOpen = 0,                // -> 0
-    effClose = 1,               // -> 1; the shell deletes the effect afterwards
-    effSetProgram = 2,          // value = program
-    effGetProgram = 3,          // -> program
-    effSetProgramName = 4,      // ptr = char[kVstMaxProgNameLen + 1]
-    effGetProgramName = 5,      // ptr = char[kVstMaxProgNameLen + 1]
-    effGetParamLabel = 6,       // index, ptr = char[kVstMaxParamStrLen + 1]
-    effGetParamDisplay = 7,     // index, ptr = char[kVstMaxParamStrLen + 1]
-    effGetParamName = 8,        // index, ptr = char[kVstMaxParamStrLen + 1]
-    effGetVu = 9,               // -> vu x 32767
-    effSetSampleRate = 10,      // opt = rate
-    effSetBlockSize = 11,       // value = frames
-    effMainsChanged = 12,       // value != 0: resume, 0: suspend
-    effEditGetRect = 13,        // ptr = ERect** out
-    effEditOpen = 14,           // ptr = parent window
-    effEditClose = 15,          //
-    effEditDraw = 16,           // unused in 2.4
-    effEditMouse = 17,          // unused in 2.4
-    effEditKey = 18,            // unused in 2.4
-    effEditIdle = 19,           //
-    effEditTop = 20,            // unused in 2.4
-    effEditSleep = 21,          // unused in 2.4
-    effIdentify = 22,           // -> 'NvEf'
-    effGetChunk = 23,           // ptr = void** out, index != 0: program -> size
-    effSetChunk = 24,           // ptr = data, value = size, index != 0: program
-    effProcessEvents = 25,      // ptr = VstEvents*
-    effCanBeAutomated = 26,     // index -> bool
-    effString2Parameter = 27,   // index, ptr = text -> bool
+    effOpen = 0,              // -> 0
+    effClose = 1,             // -> 1; the shell deletes the effect afterwards
+    effSetProgram = 2,        // value = program
+    effGetProgram = 3,        // -> program
+    effSetProgramName = 4,    // ptr = char[kVstMaxProgNameLen + 1]
+    effGetProgramName = 5,    // ptr = char[kVstMaxProgNameLen + 1]
+    effGetParamLabel = 6,     // index, ptr = char[kVstMaxParamStrLen + 1]
+    effGetParamDisplay = 7,   // index, ptr = char[kVstMaxParamStrLen + 1]
+    effGetParamName = 8,      // index, ptr = char[kVstMaxParamStrLen + 1]
+    effGetVu = 9,             // -> vu x 32767
+    effSetSampleRate = 10,    // opt = rate
+    effSetBlockSize = 11,     // value = frames
+    effMainsChanged = 12,     // value != 0: resume, 0: suspend
+    effEditGetRect = 13,      // ptr = ERect** out
+    effEditOpen = 14,         // ptr = parent window
+    effEditClose = 15,        //
+    effEditDraw = 16,         // unused in 2.4
+    effEditMouse = 17,        // unused in 2.4
+    effEditKey = 18,          // unused in 2.4
+    effEditIdle = 19,         //
+    effEditTop = 20,          // unused in 2.4
+    effEditSleep = 21,        // unused in 2.4
+    effIdentify = 22,         // -> 'NvEf'
+    effGetChunk = 23,         // ptr = void** out, index != 0: program -> size
+    effSetChunk = 24,         // ptr = data, value = size, index != 0: program
+    effProcessEvents = 25,    // ptr = VstEvents*
+    effCanBeAutomated = 26,   // index -> bool
+    effString2Parameter = 27, // index, ptr = text -> bool
     effGetNumProgramCategories = 28,
-    effGetProgramNameIndexed = 29,  // index = program, value = category, ptr = char[kVstMaxProgNameLen + 1]
-    effCopyProgram = 30,        // index -> bool
-    effConnectInput = 31,       // index, value -> 1
-    effConnectOutput = 32,      // index, value -> 1
-    effGetInputProperties = 33,   // index, ptr = VstPinProperties* -> bool
-    effGetOutputProperties = 34,  // index, ptr = VstPinProperties* -> bool
-    effGetPlugCategory = 35,    // -> category
+    effGetProgramNameIndexed = 29, // index = program, value = category, ptr = char[kVstMaxProgNameLen + 1]
+    effCopyProgram = 30,           // index -> bool
+    effConnectInput = 31,          // index, value -> 1
+    effConnectOutput = 32,         // index, value -> 1
+    effGetInputProperties = 33,    // index, ptr = VstPinProperties* -> bool
+    effGetOutputProperties = 34,   // index, ptr = VstPinProperties* -> bool
+    effGetPlugCategory = 35,       // -> category
     effGetCurrentPosition = 36,
     effGetDestinationBuffer = 37,
     effOfflineNotify = 38,
     effOfflinePrepare = 39,
     effOfflineRun = 40,
     effProcessVarIo = 41,
-    effSetSpeakerArrangement = 42,  // value = input arrangement, ptr = output arrangement -> bool
-    effSetBlockSizeAndSampleRate = 43,  // value = frames, opt = rate -> 1
-    effSetBypass = 44,          // value -> bool
-    effGetEffectName = 45,      // ptr = char[kVstMaxEffectNameLen + 1] -> bool
-    effGetErrorText = 46,       // ptr = char[256] -> bool
-    effGetVendorString = 47,    // ptr = char[kVstMaxVendorStrLen + 1] -> bool
-    effGetProductString = 48,   // ptr = char[kVstMaxProductStrLen + 1] -> bool
-    effGetVendorVersion = 49,   // -> version
-    effVendorSpecific = 50,     // index, value, ptr, opt
-    effCanDo = 51,              // ptr = text -> 1 yes, -1 no, 0 don't know
+    effSetSpeakerArrangement = 42,     // value = input arrangement, ptr = output arrangement -> bool
+    effSetBlockSizeAndSampleRate = 43, // value = frames, opt = rate -> 1
+    effSetBypass = 44,                 // value -> bool
+    effGetEffectName = 45,             // ptr = char[kVstMaxEffectNameLen + 1] -> bool
+    effGetErrorText = 46,              // ptr = char[256] -> bool
+    effGetVendorString = 47,           // ptr = char[kVstMaxVendorStrLen + 1] -> bool
+    effGetProductString = 48,          // ptr = char[kVstMaxProductStrLen + 1] -> bool
+    effGetVendorVersion = 49,          // -> version
+    effVendorSpecific = 50,            // index, value, ptr, opt
+    effCanDo = 51,                     // ptr = text -> 1 yes, -1 no, 0 don't know
     effGetTailSize = 52,
     effIdle = 53,
     effGetIcon = 54,
     effSetViewPosition = 55,
-    effGetParameterProperties = 56,  // index, ptr = VstParameterProperties* -> bool
-    effKeysRequired = 57,       // -> 1 when keys are not required
-    effGetVstVersion = 58,      // -> 2400
-    effEditKeyDown = 59,        // index = character, value = virtual key, opt = modifiers
+    effGetParameterProperties = 56, // index, ptr = VstParameterProperties* -> bool
+    effKeysRequired = 57,           // -> 1 when keys are not required
+    effGetVstVersion = 58,          // -> 2400
+    effEditKeyDown = 59,            // index = character, value = virtual key, opt = modifiers
     effEditKeyUp = 60,
-    effSetEditKnobMode = 61,    // value = mode
+    effSetEditKnobMode = 61, // value = mode
     effGetMidiProgramName = 62,
     effGetCurrentMidiProgram = 63,
     effGetMidiProgramCategory = 64,
@@ -183,21 +182,21 @@ enum AEffectOpcodes : VstInt32 {
 
 // Host opcodes: what the plug-in asks of its host through audioMasterCallback.
 enum AudioMasterOpcodes : VstInt32 {
-    audioMasterAutomate = 0,        // index, opt = value
-    audioMasterVersion = 1,         // -> host VST version
+    audioMasterAutomate = 0, // index, opt = value
+    audioMasterVersion = 1,  // -> host VST version
     audioMasterCurrentId = 2,
     audioMasterIdle = 3,
-    audioMasterPinConnected = 4,    // index, value = 1 for outputs -> 0 when connected
-    audioMasterWantMidi = 6,        // value = filter
-    audioMasterGetTime = 7,         // value = filter -> VstTimeInfo*
-    audioMasterProcessEvents = 8,   // ptr = VstEvents*
+    audioMasterPinConnected = 4,  // index, value = 1 for outputs -> 0 when connected
+    audioMasterWantMidi = 6,      // value = filter
+    audioMasterGetTime = 7,       // value = filter -> VstTimeInfo*
+    audioMasterProcessEvents = 8, // ptr = VstEvents*
     audioMasterSetTime = 9,
-    audioMasterTempoAt = 10,        // value = sample position
+    audioMasterTempoAt = 10, // value = sample position
     audioMasterGetNumAutomatableParameters = 11,
     audioMasterGetParameterQuantization = 12,
     audioMasterIOChanged = 13,
     audioMasterNeedIdle = 14,
-    audioMasterSizeWindow = 15,     // index = width, value = height
+    audioMasterSizeWindow = 15, // index = width, value = height
     audioMasterGetSampleRate = 16,
     audioMasterGetBlockSize = 17,
     audioMasterGetInputLatency = 18,
@@ -214,19 +213,19 @@ enum AudioMasterOpcodes : VstInt32 {
     audioMasterOfflineGetCurrentMetaPass = 29,
     audioMasterSetOutputSampleRate = 30,
     audioMasterGetOutputSpeakerArrangement = 31,
-    audioMasterGetVendorString = 32,   // ptr = char[kVstMaxVendorStrLen + 1]
-    audioMasterGetProductString = 33,  // ptr = char[kVstMaxProductStrLen + 1]
+    audioMasterGetVendorString = 32,  // ptr = char[kVstMaxVendorStrLen + 1]
+    audioMasterGetProductString = 33, // ptr = char[kVstMaxProductStrLen + 1]
     audioMasterGetVendorVersion = 34,
     audioMasterVendorSpecific = 35,
     audioMasterSetIcon = 36,
-    audioMasterCanDo = 37,             // ptr = text
+    audioMasterCanDo = 37, // ptr = text
     audioMasterGetLanguage = 38,
     audioMasterOpenWindow = 39,
     audioMasterCloseWindow = 40,
     audioMasterGetDirectory = 41,
     audioMasterUpdateDisplay = 42,
-    audioMasterBeginEdit = 43,         // index
-    audioMasterEndEdit = 44,           // index
+    audioMasterBeginEdit = 43, // index
+    audioMasterEndEdit = 44,   // index
     audioMasterOpenFileSelector = 45,
     audioMasterCloseFileSelector = 46,
     audioMasterEditFile = 47,
@@ -256,7 +255,7 @@ struct VstEvent {
 struct VstEvents {
     VstInt32 numEvents;
     VstIntPtr reserved;
-    VstEvent* events[2];  // numEvents entries follow in memory
+    VstEvent* events[2]; // numEvents entries follow in memory
 };
 
 struct VstMidiEvent {
@@ -345,7 +344,7 @@ struct VstSpeakerProperties {
 struct VstSpeakerArrangement {
     VstInt32 type;
     VstInt32 numChannels;
-    VstSpeakerProperties speakers[8];  // numChannels entries
+    VstSpeakerProperties speakers[8]; // numChannels entries
 };
 
 enum VstSpeakerArrangementType : VstInt32 {
@@ -456,4 +455,4 @@ static_assert(sizeof(AEffect) == 144);
 static_assert(offsetof(VstEvents, events) == 8);
 #endif
 
-}  // namespace vst
+} // namespace vst

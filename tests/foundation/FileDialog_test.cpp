@@ -203,4 +203,4 @@ TEST_F(FileDialogTest, DestructionRemembersAStartedFolder)
     EXPECT_EQ(remembered(valueName), "D:\\Start");
 }
 
-}  // namespace
+} // namespace

@@ -161,4 +161,4 @@ TEST(FileList, MissingFolderHasNoEntries)
     EXPECT_EQ(list.getCount(), 0);
 }
 
-}  // namespace
+} // namespace

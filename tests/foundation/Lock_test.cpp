@@ -95,4 +95,4 @@ TEST(Lock, HolderReleasesOnlyWhatItTook)
     EXPECT_TRUE(otherGot);
 }
 
-}  // namespace
+} // namespace

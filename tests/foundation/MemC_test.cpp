@@ -67,4 +67,4 @@ TEST(MemC, BorrowedBlocksStayTheOwners)
     EXPECT_FALSE(empty.getWord(0, &word));
 }
 
-}  // namespace
+} // namespace

@@ -52,4 +52,4 @@ TEST(MessageBox, StderrFormAnswersNo)
     EXPECT_EQ(writeMsgBoxToStderr("title", "error", MsgBoxKind::Error), kMsgBoxOk);
 }
 
-}  // namespace
+} // namespace

@@ -170,4 +170,4 @@ TEST(PackBuf, CountsRepeatsOfThePatternOnly)
     EXPECT_EQ(PackBuf_c::countRepeats(zeros.data(), 100, 1), 32);
 }
 
-}  // namespace
+} // namespace

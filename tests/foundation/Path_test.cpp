@@ -45,8 +45,12 @@ TEST(Path, JoinsByTheJoiningRule)
         const char* text;
         bool absolute;
     } cases[] = {
-        {"C:\\", "a", "C:\\a", true},  {"C:\\x", "a", "C:\\x\\a", true}, {"C:\\x", "D:\\y", "D:\\y", true},
-        {"", "a", "a", false},         {"a", "", "a", false},            {"a", "b\\c", "a\\b\\c", false},
+        {"C:\\", "a", "C:\\a", true},
+        {"C:\\x", "a", "C:\\x\\a", true},
+        {"C:\\x", "D:\\y", "D:\\y", true},
+        {"", "a", "a", false},
+        {"a", "", "a", false},
+        {"a", "b\\c", "a\\b\\c", false},
         {"x", "\\abs", "\\abs", true},
     };
     for (const auto& c : cases) {
@@ -185,4 +189,4 @@ TEST(Path, ExistsReportsMissingPaths)
     EXPECT_EQ(Path_c("C:\\no such folder 7731\\file.fxp").exists(), 0);
 }
 
-}  // namespace
+} // namespace

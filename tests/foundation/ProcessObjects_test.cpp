@@ -89,4 +89,4 @@ TEST(Random, TwoThreadsShareOneSequence)
     EXPECT_EQ(a, single);
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,10 @@ std::string readOrMissing(const std::string& valueName)
 
 TEST_F(RegistryTest, WriteReadRoundTrip)
 {
-    const std::string texts[] = {"C:\\Presets", "", "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9D\x84\x9E", "a b  c"};
+    const std::string texts[] = {"C:\\Presets", "",
+                                 "Gr\xC3\xBC\xC3\x9F"
+                                 "e \xF0\x9D\x84\x9E",
+                                 "a b  c"};
     const std::string value = name("RoundTrip");
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -98,10 +101,7 @@ TEST_F(RegistryTest, HexBlobsAreUpperCaseTextHighNibbleFirst)
         const char* text;
         std::vector<unsigned char> bytes;
     } reads[] = {
-        {"001FA0", {0x00, 0x1F, 0xA0}},
-        {"001fa0", {0x00, 0x10, 0x00}},
-        {"ABC", {0xAB}},
-        {"", {}},
+        {"001FA0", {0x00, 0x1F, 0xA0}}, {"001fa0", {0x00, 0x10, 0x00}}, {"ABC", {0xAB}}, {"", {}},
         {"G9zz", {0x09, 0x00}},
     };
     for (const auto& r : reads) {
@@ -145,4 +145,4 @@ TEST_F(RegistryTest, PathFromRegistryIsSanitised)
     EXPECT_TRUE(path.isAbsolute());
 }
 
-}  // namespace
+} // namespace

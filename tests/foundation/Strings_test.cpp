@@ -144,10 +144,11 @@ TEST(Strings, CountedConversionIsTerminated)
 
 TEST(Strings, InvalidUtf8BecomesReplacementCharacters)
 {
-    const WideBlock wide(utf8ToWide("a\xFF" "b"));
+    const WideBlock wide(utf8ToWide("a\xFF"
+                                    "b"));
     EXPECT_EQ(wideText(wide.get()), u"a\uFFFDb");
     const char16_t loneSurrogate[] = {u'x', 0xD800, u'y', 0};
     EXPECT_EQ(wideToUtf8(loneSurrogate), "x\xEF\xBF\xBDy");
 }
 
-}  // namespace
+} // namespace

@@ -19,9 +19,9 @@ TEST(ChunkSection, ScrambleMovesTheListedBits)
         int from, to;
     };
     // An independent copy of the bit table; fixed bits stay where they are.
-    const BitCase cases[] = {{0, 17}, {1, 9},  {2, 4},  {3, 7},  {4, 0},  {5, 15}, {6, 1},  {7, 14},
-                             {8, 18}, {9, 16}, {10, 5}, {14, 3}, {15, 8}, {16, 2}, {17, 6}, {18, 10},
-                             {11, 11}, {12, 12}, {13, 13}, {19, 19}, {31, 31}};
+    const BitCase cases[] = {{0, 17}, {1, 9},   {2, 4},   {3, 7},   {4, 0},   {5, 15},  {6, 1},
+                             {7, 14}, {8, 18},  {9, 16},  {10, 5},  {14, 3},  {15, 8},  {16, 2},
+                             {17, 6}, {18, 10}, {11, 11}, {12, 12}, {13, 13}, {19, 19}, {31, 31}};
     for (const BitCase& c : cases) {
         SCOPED_TRACE(c.from);
         EXPECT_EQ(encodeSectionSize(1u << c.from) ^ 0x8AD0u, 1u << c.to);
@@ -65,4 +65,4 @@ TEST(ChunkSection, HeaderReaderUndoesTheScramble)
     EXPECT_FALSE(readSectionHeader(nullptr, 12, h));
 }
 
-}  // namespace
+} // namespace

@@ -10,9 +10,9 @@ namespace {
 TEST(CodedEnuData, PacksItemsAndColumnsAndAppendsWithinCapacity)
 {
     const char* const table[] = {
-        "Sin ", "sine", nullptr,  //
-        "Saw ", "saw ", nullptr,  //
-        "Sqr ", "sqr ", nullptr,  //
+        "Sin ",  "sine", nullptr, //
+        "Saw ",  "saw ", nullptr, //
+        "Sqr ",  "sqr ", nullptr, //
         nullptr,
     };
     CodedEnuData_c e;
@@ -27,14 +27,14 @@ TEST(CodedEnuData, PacksItemsAndColumnsAndAppendsWithinCapacity)
     EXPECT_EQ(columns[1], nullptr);
 
     const char* before = e.getText();
-    EXPECT_FALSE(e.addItem("Tri"));  // another width
+    EXPECT_FALSE(e.addItem("Tri")); // another width
     EXPECT_TRUE(e.addItem("Tri "));
     EXPECT_TRUE(e.addItem("Nse "));
-    EXPECT_FALSE(e.addItem("Pls "));  // capacity reached
+    EXPECT_FALSE(e.addItem("Pls ")); // capacity reached
     EXPECT_EQ(e.getCount(), 5);
     EXPECT_STREQ(e.getText(), "Sin Saw Sqr Tri Nse ");
     EXPECT_STREQ(e.getColumnTexts()[0], "sinesaw sqr Tri Nse ");
-    EXPECT_EQ(e.getText(), before);  // a descriptor may keep pointing at it
+    EXPECT_EQ(e.getText(), before); // a descriptor may keep pointing at it
 }
 
 TEST(CodedEnuData, KeepsTheFirst256Rows)
@@ -81,4 +81,4 @@ TEST(CodedEnuData, ShortTextsArePaddedNotOverread)
     EXPECT_STREQ(e.getText(), "Longab  ");
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ public:
     double getTempo() const override { return tempo; }
     float getGlobalPitchFactor() const override { return 1.0f; }
 
-    std::vector<Call> routed;    // para unused; set holds the instance
+    std::vector<Call> routed; // para unused; set holds the instance
     std::vector<Call> notified;
     std::vector<Call> redrawn;
     bool updateOnNotify = true;

@@ -8,10 +8,10 @@
 #include "foundation/FileDialog.h"
 #include "foundation/Registry.h"
 #include "framework/ChunkSection.h"
-#include "support/AllocationCounter.h"
 #include "framework/SectionBlob.h"
 #include "framework/SettingsHost.h"
 #include "framework/TestFiles.h"
+#include "support/AllocationCounter.h"
 #include "support/ScriptedFileDialog.h"
 
 namespace {

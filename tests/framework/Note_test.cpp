@@ -6,7 +6,7 @@ namespace {
 
 struct NoteCase {
     const char* what;
-    int key, velocity, channel;  // channel -2: use the two-argument set on a Note_c
+    int key, velocity, channel; // channel -2: use the two-argument set on a Note_c
     int wantKey, wantVelocity, wantChannel;
 };
 
@@ -98,4 +98,4 @@ TEST(Note, EqualsIgnoresTheChannel)
     EXPECT_FALSE(a.equals(Note_c(61, 100)));
 }
 
-}  // namespace
+} // namespace

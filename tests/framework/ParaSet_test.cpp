@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::int32_t kTag = 0x54535430;  // 'TST0'
+constexpr std::int32_t kTag = 0x54535430; // 'TST0'
 
 // Columns of a set with every kind.
 enum Col { cNumber, cList, cText, cArray, cString, cNone, cLevel, cSwitch, cChannel, cPan, cKey, cCount };
@@ -102,7 +102,7 @@ TEST_F(ParaSetTest, SectionHasTheExactLayoutOfEveryKind)
     want.word(1000002).word('A').word(0xFFFFFFE9u);
     want.word(static_cast<std::uint32_t>(-5)).word(1).word(16).word(static_cast<std::uint32_t>(-30)).word(72);
 
-    EXPECT_EQ(set.getChunkSizeAll(1), 88);  // the no-value column is counted, not written
+    EXPECT_EQ(set.getChunkSizeAll(1), 88); // the no-value column is counted, not written
     const std::vector<unsigned char> got = write(1);
     EXPECT_EQ(got, want.data);
 }
@@ -179,7 +179,7 @@ TEST_F(ParaSetTest, ShortTextLengthStopsAtTheDefault)
     section.word(kTag).word(24).word(0).word(7).word(2).word(0);
     set.readChunkAll(section.data.data(), 24, 1);
     EXPECT_EQ(set.getValue(1, cNumber), 7);
-    EXPECT_EQ(set.getValue(1, cList), 0);  // reset, then reading stopped
+    EXPECT_EQ(set.getValue(1, cList), 0); // reset, then reading stopped
     char text[8];
     set.getText(1, cText, text, sizeof text);
     EXPECT_STREQ(text, "Hi!");
@@ -198,7 +198,7 @@ TEST_F(ParaSetTest, OlderStringFormIsRead)
 {
     Bytes section;
     section.word(kTag).word(0).word(0);
-    section.word(1).text("Saw", 4).text("x", 4).word(0);  // number, list, text, array of 0
+    section.word(1).text("Saw", 4).text("x", 4).word(0); // number, list, text, array of 0
     section.text("C:\\old.tun", 12);
     const int size = static_cast<int>(section.data.size());
     writeLe32(section.data.data() + 4, size);
@@ -210,7 +210,7 @@ TEST_F(ParaSetTest, OlderStringFormIsRead)
 
 struct DamagedCase {
     const char* what;
-    std::vector<std::uint32_t> words;  // after the header
+    std::vector<std::uint32_t> words; // after the header
     int numberAfter;
 };
 
@@ -236,7 +236,7 @@ TEST_F(ParaSetTest, DamagedLengthsStopTheReadInsideTheSection)
             writeLe32(buffer.data() + 12 + 4 * i, static_cast<std::int32_t>(c.words[i]));
         EXPECT_EQ(set.readChunkAll(buffer.data(), static_cast<int>(size), 1), static_cast<int>(size));
         EXPECT_EQ(set.getValue(1, cNumber), c.numberAfter);
-        EXPECT_EQ(set.getValue(1, cKey), 72);  // never reached
+        EXPECT_EQ(set.getValue(1, cKey), 72); // never reached
     }
 }
 
@@ -300,17 +300,17 @@ TEST_F(ParaSetTest, WriteRefusesATooSmallBuffer)
 
 TEST_F(ParaSetTest, ForwardersCheckTheSetAndClampTheColumn)
 {
-    set.setValue(3, cNumber, 5);  // no such set
+    set.setValue(3, cNumber, 5); // no such set
     set.setValue(-1, cNumber, 5);
     EXPECT_EQ(set.getValue(3, cNumber), 0);
     EXPECT_EQ(set.getParas(3), nullptr);
     EXPECT_EQ(set.findName(3, cList, "Saw  "), Parameter_c::kNameNotFound);
-    set.setValue(0, 500, 30);  // the last column
+    set.setValue(0, 500, 30); // the last column
     EXPECT_EQ(set.getValue(0, cKey), 30);
     std::string out = "x";
     set.getDisplay(7, 0, out);
     EXPECT_EQ(out, "");
-    set.resetSet(-1);  // no row
+    set.resetSet(-1); // no row
     EXPECT_EQ(set.getValue(0, cKey), 30);
 }
 
@@ -320,7 +320,7 @@ TEST(ParaSet, CopyFirstSetGivesEveryRowItsOwnBuffersAndDescriptors)
     Parameter_c* row0 = set.getParas(0);
     row0[cNumber].initNumeric("Number", "", 0.0f, 0, 127, 0, 64);
     row0[cText].initText("Name", false, false, "Init");
-    row0[cNumber].setMax(50);  // row 0 holds a private descriptor now
+    row0[cNumber].setMax(50); // row 0 holds a private descriptor now
     set.copyFirstSet();
     EXPECT_TRUE(set.isCopied());
     EXPECT_EQ(set.getPara(1, cText)->getDesc(), set.getDesc(cText));
@@ -341,4 +341,4 @@ TEST(ParaSet, CountsBelowOneBecomeOne)
     EXPECT_NE(set.getParas(0), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -32,17 +32,50 @@ struct DisplayCase {
     const char* text;
 };
 
-void level(Parameter_c& p) { p.initDb("Vol", -60, 6, 0, true); }
-void plainNumber(Parameter_c& p) { p.initNumeric("Time", "ms", 0.0f, -5000, 5000, 0, 0); }
-void twoDecimals(Parameter_c& p) { p.initNumeric("Rate", "Hz", 0.0f, -500, 500, 2, 0); }
-void percent(Parameter_c& p) { p.initNumeric("Mix", "%", 0.0f, 0, 200, 2, 0); }
-void cutNumber(Parameter_c& p) { p.initNumeric("Freq", "kHz", 0.0f, -99999, 99999, 3, 0, 4); }
-void onOff(Parameter_c& p) { p.initOnOff("Mono", 0); }
-void pan(Parameter_c& p) { p.initPan("Pan", -100, 100, 0); }
-void keyName(Parameter_c& p) { p.initKey("Key", 0, 128, 0, 60); }
-void keyCents(Parameter_c& p) { p.initKey("Tune", 0, 12800, 2, 6000); }
-void channel(Parameter_c& p) { p.initChannel("Channel", 0, 16, 0); }
-void waves(Parameter_c& p) { p.initList("Wave", "", 0, 2, 5, 0, "Sine Saw  Pulse"); }
+void level(Parameter_c& p)
+{
+    p.initDb("Vol", -60, 6, 0, true);
+}
+void plainNumber(Parameter_c& p)
+{
+    p.initNumeric("Time", "ms", 0.0f, -5000, 5000, 0, 0);
+}
+void twoDecimals(Parameter_c& p)
+{
+    p.initNumeric("Rate", "Hz", 0.0f, -500, 500, 2, 0);
+}
+void percent(Parameter_c& p)
+{
+    p.initNumeric("Mix", "%", 0.0f, 0, 200, 2, 0);
+}
+void cutNumber(Parameter_c& p)
+{
+    p.initNumeric("Freq", "kHz", 0.0f, -99999, 99999, 3, 0, 4);
+}
+void onOff(Parameter_c& p)
+{
+    p.initOnOff("Mono", 0);
+}
+void pan(Parameter_c& p)
+{
+    p.initPan("Pan", -100, 100, 0);
+}
+void keyName(Parameter_c& p)
+{
+    p.initKey("Key", 0, 128, 0, 60);
+}
+void keyCents(Parameter_c& p)
+{
+    p.initKey("Tune", 0, 12800, 2, 6000);
+}
+void channel(Parameter_c& p)
+{
+    p.initChannel("Channel", 0, 16, 0);
+}
+void waves(Parameter_c& p)
+{
+    p.initList("Wave", "", 0, 2, 5, 0, "Sine Saw  Pulse");
+}
 
 TEST(Parameter, DisplayTextsOfEveryKind)
 {
@@ -212,7 +245,7 @@ TEST(Parameter, RangeChangesCopyTheDescriptorOnWrite)
 
     a.setMax(50);
     EXPECT_EQ(a.getMax(), 50);
-    EXPECT_EQ(a.getValue(), 50);  // lowered with the maximum
+    EXPECT_EQ(a.getValue(), 50); // lowered with the maximum
     EXPECT_NE(a.getDesc(), &shared);
     EXPECT_EQ(b.getMax(), 100);
     EXPECT_EQ(b.getValue(), 90);
@@ -246,7 +279,7 @@ TEST(Parameter, ListRangeStaysInsideItsList)
     EXPECT_EQ(col.para.getKind(), kParaUnset);
 
     EXPECT_TRUE(col.para.initList("W", "", 0, 9, 5, 0, "Sine Saw  Pulse"));
-    EXPECT_EQ(col.para.getMax(), 2);  // three entries
+    EXPECT_EQ(col.para.getMax(), 2); // three entries
     col.para.setMax(7);
     EXPECT_EQ(col.para.getMax(), 2);
     col.para.setValue(2);
@@ -268,7 +301,7 @@ TEST(Parameter, FindNameTellsNotFoundFromTheFirstEntry)
     EXPECT_EQ(col.para.findName("Sine "), 3);
     EXPECT_EQ(col.para.findName("Pulse"), 5);
     EXPECT_EQ(col.para.findName("Noise"), Parameter_c::kNameNotFound);
-    EXPECT_EQ(col.para.findName("ine"), Parameter_c::kNameNotFound);  // inside an entry
+    EXPECT_EQ(col.para.findName("ine"), Parameter_c::kNameNotFound); // inside an entry
     EXPECT_EQ(col.para.findName(""), Parameter_c::kNameNotFound);
     EXPECT_EQ(col.para.findName(nullptr), Parameter_c::kNameNotFound);
 }
@@ -278,11 +311,11 @@ TEST(Parameter, SetByNameFallsBackToSecondTableOrDefault)
     Column col;
     col.para.initList("W", "", 0, 2, 5, 1, "Sine Saw  Pulse");
     col.para.setValue(2);
-    col.para.setByName("ine S");  // found only in the middle of an entry
+    col.para.setByName("ine S"); // found only in the middle of an entry
     EXPECT_EQ(col.para.getValue(), 1);
     char entry[8];
     col.para.getEntryText(entry, sizeof entry);
-    EXPECT_STREQ(entry, "ine S");  // written back unchanged by the next section
+    EXPECT_STREQ(entry, "ine S"); // written back unchanged by the next section
 
     static const char* const older[] = {"sin  saw  sqr  ", "SINE SAW  SQR  ", nullptr};
     Column renamed;
@@ -290,7 +323,7 @@ TEST(Parameter, SetByNameFallsBackToSecondTableOrDefault)
     renamed.para.setByName("SQR  ");
     EXPECT_EQ(renamed.para.getValue(), 2);
     renamed.para.setByName("tri  ");
-    EXPECT_EQ(renamed.para.getValue(), 2);  // unchanged when no table knows it
+    EXPECT_EQ(renamed.para.getValue(), 2); // unchanged when no table knows it
 }
 
 TEST(Parameter, TextsAreBoundedByTheCallersBuffer)
@@ -308,7 +341,7 @@ TEST(Parameter, TextsAreBoundedByTheCallersBuffer)
     char name[3];
     col.para.getName(name, sizeof name);
     EXPECT_STREQ(name, "Na");
-    col.para.getName(name, 0);  // writes nothing
+    col.para.getName(name, 0); // writes nothing
 }
 
 TEST(Parameter, FileNameOptionsShapeTheDisplay)
@@ -344,4 +377,4 @@ TEST(Parameter, ArrayItemsClampTheirIndex)
     EXPECT_EQ(col.para.getArrayItem(2), 0.0f);
 }
 
-}  // namespace
+} // namespace

@@ -147,7 +147,7 @@ TEST(Part, NoteOnClampsInstanceAndTakesTheRow)
     }
     EXPECT_EQ(b.module.getCurRow(), b.classSet->getParas(2));
     b.module.noteOn(439, Note_c(60, 100), false);
-    EXPECT_EQ(b.module.getCurRow(), nullptr);  // the set has 4 rows
+    EXPECT_EQ(b.module.getCurRow(), nullptr); // the set has 4 rows
     EXPECT_TRUE(b.module.isNoteActive());
     b.module.noteOff(439, Note_c(60, 0));
     EXPECT_FALSE(b.module.isNoteActive());
@@ -159,7 +159,7 @@ TEST(Part, KeyOffsetAndPitch)
     m.noteOn(0, Note_c(72, 100), false);
     EXPECT_FLOAT_EQ(m.getKeyOffset(), 0.125f);
     EXPECT_NEAR(m.applyPitch(3.0f, 1.0f), 6.0f, 1e-5);
-    m.noteOn(0, Note_c(300, 100), false);  // clamped to key 127
+    m.noteOn(0, Note_c(300, 100), false); // clamped to key 127
     EXPECT_NEAR(m.applyPitch(1.0f, 0.5f), std::pow(2.0, 0.5 * (127 - 60) / 12.0), 1e-3);
 }
 
@@ -181,8 +181,8 @@ TEST(Part, VelocityGain)
         EXPECT_NEAR(m.applyVelocity(1.0f, -1.0f), 1.0f / g, 1e-5);
         EXPECT_EQ(m.applyVelocity(1.0f, 0.0f), 1.0f);
     }
-    m.noteOn(0, Note_c(60, 0), false);  // g about 0.25
-    EXPECT_EQ(m.applyVelocity(1.0f, -2.0f), 0.0f);  // negative results become 0
+    m.noteOn(0, Note_c(60, 0), false);             // g about 0.25
+    EXPECT_EQ(m.applyVelocity(1.0f, -2.0f), 0.0f); // negative results become 0
     EXPECT_EQ(m.applyVelocity(1.0f, 2.0f), 0.0f);
     m.noteOn(0, Note_c(60, 127), false);
     EXPECT_EQ(m.applyVelocity(1e12f, 1.0f), 1e9f);
@@ -205,7 +205,7 @@ TEST(Part, FirstNoteOnAsksForRoutingUntilConnected)
 TEST(Part, OutputsForOtherInstancesAreIgnored)
 {
     TestModule m;
-    auto* bus = reinterpret_cast<InBuffer2_c*>(&m);  // only stored, never used
+    auto* bus = reinterpret_cast<InBuffer2_c*>(&m); // only stored, never used
     m.noteOn(5, Note_c(60, 100), false);
     m.setOutputsFor(4, bus, 1);
     EXPECT_EQ(m.getOutput(), nullptr);
@@ -262,7 +262,7 @@ TEST(Part, SetsAreSharedByAClassAndOwnedByTheFirst)
     third.defineParas(otherPlugin, 2);
     EXPECT_NE(otherPlugin, classSet);
     EXPECT_EQ(third.getValue(1, pSteps), 5);
-    first.reset();  // frees the set; second must not touch it any more
+    first.reset(); // frees the set; second must not touch it any more
 }
 
 TEST(Part, SharedSetsAreOwnedByNoModule)
@@ -277,7 +277,7 @@ TEST(Part, SharedSetsAreOwnedByNoModule)
         EXPECT_NE(dynamic_cast<ParaSetMCFACT_c*>(classSet), nullptr);
         keeper.reset(classSet);
     }
-    EXPECT_EQ(keeper->getSetCount(), 2);  // still alive after both modules
+    EXPECT_EQ(keeper->getSetCount(), 2); // still alive after both modules
 }
 
 TEST(Part, ParameterChangeNotifiesTheHostWhenReady)
@@ -325,7 +325,7 @@ TEST(Part, LinkMovesTheTargetButNeverToItsMinimum)
     // h = 1/10: the target gets 0.9 * 1 + 0.1 = 1.
     EXPECT_EQ(b.module.getValue(0, pSteps), 9);
     b.module.setValue(0, pLevel, 0);
-    EXPECT_EQ(b.module.getValue(0, pSteps), 1);  // 0.1 x 9 + 0.1 = 1 step, not 0
+    EXPECT_EQ(b.module.getValue(0, pSteps), 1); // 0.1 x 9 + 0.1 = 1 step, not 0
     ASSERT_FALSE(b.host.redrawn.empty());
     EXPECT_EQ(b.host.redrawn.back().para, pSteps);
 
@@ -349,10 +349,10 @@ TEST(Part, LinkToATargetAtItsMinimumDoesNothing)
 TEST(Part, InvertedLinkAndClampedLinkIndex)
 {
     Bound b;
-    b.module.setLinkInverted(9, pLevel, pSteps);  // slot 3
+    b.module.setLinkInverted(9, pLevel, pSteps); // slot 3
     EXPECT_EQ(b.module.getLink(3).source, pLevel);
     EXPECT_TRUE(b.module.getLink(3).inverted);
-    b.module.setValue(0, pLevel, 0);  // inverted: n = 1
+    b.module.setValue(0, pLevel, 0); // inverted: n = 1
     EXPECT_EQ(b.module.getValue(0, pSteps), 9);
 }
 
@@ -419,7 +419,7 @@ TEST(Part, ParameterListsCopySaveAndRestorePairs)
     b.module.setParaList(list);
     b.module.setValue(0, pLevel, 3);
     b.module.setValue(0, pSteps, 8);
-    b.module.copyParaPairs(0, true);  // Level -> Steps, clamped to 0..9
+    b.module.copyParaPairs(0, true); // Level -> Steps, clamped to 0..9
     EXPECT_EQ(b.module.getValue(0, pSteps), 3);
     b.module.setValue(0, pSteps, 7);
     b.module.copyParaPairs(0, false);
@@ -430,7 +430,7 @@ TEST(Part, ParameterListsCopySaveAndRestorePairs)
     b.module.restoreParaList(0, false);
     EXPECT_EQ(b.module.getValue(0, pLevel), 7);
     b.module.setValue(0, pSteps, 2);
-    b.module.restoreParaList(0, true);  // into the successor
+    b.module.restoreParaList(0, true); // into the successor
     EXPECT_EQ(b.module.getValue(0, pSteps), 7);
 }
 
@@ -442,7 +442,7 @@ TEST(Part, CopyNormalizedToAnotherModule)
     ParaSet_c* targetSet = nullptr;
     target.defineParas(targetSet, 4);
     a.module.setValue(1, pLevel, 127);
-    a.module.copyNormalizedTo(1, pOther, pLevel, &target, pOther);  // filtered out
+    a.module.copyNormalizedTo(1, pOther, pLevel, &target, pOther); // filtered out
     EXPECT_EQ(target.getValue(1, pOther), 0);
     a.module.copyNormalizedTo(1, -1, pLevel, &target, pOther);
     EXPECT_EQ(target.getValue(1, pOther), 10);
@@ -467,7 +467,7 @@ TEST(Part, SampleBuffersAreZeroed)
     ASSERT_NE(buffer, nullptr);
     for (int i = 0; i < 116; ++i)
         ASSERT_EQ(buffer[i], 0.0f);
-    buffer[116] = 1.0f;  // the last float is there too
+    buffer[116] = 1.0f; // the last float is there too
     freeSampleBuf(buffer);
 
     float out[2] = {1.0f, 1.0f};
@@ -479,4 +479,4 @@ TEST(Part, SampleBuffersAreZeroed)
     EXPECT_EQ(p, out + 2);
 }
 
-}  // namespace
+} // namespace

@@ -25,4 +25,4 @@ TEST(SafeDivide, OtherDivisorsDivide)
     EXPECT_EQ(safeDivide(1.0f, std::numeric_limits<float>::infinity()), 0.0f);
 }
 
-}  // namespace
+} // namespace

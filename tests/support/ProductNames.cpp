@@ -9,8 +9,8 @@ std::string uniqueProductName(const char* family, const char* base)
 {
     static const std::string token = std::to_string(std::random_device{}() % 100000000u);
     static std::atomic<int> counter{0};
-    std::string name = std::string(family) + std::to_string(sizeof(void*) * 8) + "_" + token + "_" +
-                       std::to_string(++counter);
+    std::string name =
+        std::string(family) + std::to_string(sizeof(void*) * 8) + "_" + token + "_" + std::to_string(++counter);
     if (base != nullptr)
         name += std::string("_") + base;
     return name;

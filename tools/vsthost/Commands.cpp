@@ -19,7 +19,7 @@ std::FILE* openLog(const Arguments& args)
     return std::fopen(path.c_str(), "w");
 }
 
-}  // namespace
+} // namespace
 
 std::string Arguments::option(const std::string& name, const std::string& fallback) const
 {
@@ -50,4 +50,3 @@ bool loadPluginLibrary(const Arguments& args, PluginLibrary& library)
     }
     return true;
 }
-

@@ -73,7 +73,7 @@ bool parseProbes(const std::string& list, std::vector<std::pair<int, int>>& prob
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int runEditor(const Arguments& args)
 {

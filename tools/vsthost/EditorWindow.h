@@ -16,10 +16,10 @@ struct MouseAction {
 };
 
 struct EditorRunOptions {
-    double seconds = 0.5;            // pumping messages and idle calls, in total
-    std::vector<MouseAction> mouse;  // posted in order after the editor opened
+    double seconds = 0.5;                    // pumping messages and idle calls, in total
+    std::vector<MouseAction> mouse;          // posted in order after the editor opened
     std::vector<std::pair<int, int>> probes; // pixels to print after the run
-    std::string screenshot;          // PNG file to write, or empty
+    std::string screenshot;                  // PNG file to write, or empty
 };
 
 // False when this build has no editor windows.

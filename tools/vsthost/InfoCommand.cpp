@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kCanDoQueries[] = {
     "receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent",
-    "midiProgramNames", "receiveVstTimeInfo", "offline", "bypass",
+    "midiProgramNames", "receiveVstTimeInfo",  "offline",       "bypass",
 };
 
 struct FlagName {
@@ -21,11 +21,16 @@ struct FlagName {
 };
 
 constexpr FlagName kFlagNames[] = {
-    {effFlagsHasEditor, "hasEditor"},         {effFlagsHasClip, "hasClip"},
-    {effFlagsHasVu, "hasVu"},                 {effFlagsCanMono, "canMono"},
-    {effFlagsCanReplacing, "canReplacing"},   {effFlagsProgramChunks, "programChunks"},
-    {effFlagsIsSynth, "isSynth"},             {effFlagsNoSoundInStop, "noSoundInStop"},
-    {effFlagsExtIsAsync, "extIsAsync"},       {effFlagsExtHasBuffer, "extHasBuffer"},
+    {effFlagsHasEditor, "hasEditor"},
+    {effFlagsHasClip, "hasClip"},
+    {effFlagsHasVu, "hasVu"},
+    {effFlagsCanMono, "canMono"},
+    {effFlagsCanReplacing, "canReplacing"},
+    {effFlagsProgramChunks, "programChunks"},
+    {effFlagsIsSynth, "isSynth"},
+    {effFlagsNoSoundInStop, "noSoundInStop"},
+    {effFlagsExtIsAsync, "extIsAsync"},
+    {effFlagsExtHasBuffer, "extHasBuffer"},
     {effFlagsCanDoubleReplacing, "canDoubleReplacing"},
 };
 
@@ -91,7 +96,7 @@ void printPrograms(PluginInstance& plugin)
         std::printf("program %d: \"%s\"\n", i, plugin.text(effGetProgramNameIndexed, i, -1).c_str());
 }
 
-}  // namespace
+} // namespace
 
 int runInfo(const Arguments& args)
 {

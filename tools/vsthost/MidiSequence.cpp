@@ -116,7 +116,7 @@ bool readTrack(ByteReader& track, std::vector<TickEvent>& out, std::map<std::uin
     return track.ok();
 }
 
-}  // namespace
+} // namespace
 
 bool MidiSequence::readFile(const std::string& path, std::string& error)
 {
@@ -141,7 +141,7 @@ bool MidiSequence::parse(const std::vector<std::uint8_t>& data, std::string& err
         error = "not a Standard MIDI File";
         return false;
     }
-    file.bigEndian(2);  // format: 0 and 1 are read alike
+    file.bigEndian(2); // format: 0 and 1 are read alike
     const std::uint32_t trackCount = file.bigEndian(2);
     const std::uint32_t division = file.bigEndian(2);
     if (!file.ok() || division == 0 || (division & 0x8000u) != 0 || trackCount > kMaxTracks) {

@@ -12,8 +12,8 @@ struct TimedMidi {
 };
 
 struct MidiSequence {
-    std::vector<TimedMidi> events;  // sorted by time, stable
-    double firstTempo = 120.0;      // beats per minute
+    std::vector<TimedMidi> events; // sorted by time, stable
+    double firstTempo = 120.0;     // beats per minute
     double endSeconds = 0.0;
 
     // Reads a Standard MIDI File; false with a reason on malformed data.

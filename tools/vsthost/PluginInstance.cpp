@@ -37,7 +37,7 @@ void logDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value)
         }
     }
 }
-}  // namespace
+} // namespace
 
 AEffect* PluginInstance::create(PluginEntryProc entry)
 {

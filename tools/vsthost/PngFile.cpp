@@ -28,11 +28,12 @@ bool writeRows(std::FILE* file, int width, int height, const std::uint8_t* rgb)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool writePngFile(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb)
 {
-    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
         return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)

@@ -28,10 +28,9 @@ void putTag(std::vector<std::uint8_t>& out, const char* tag)
         out.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
-}  // namespace
+} // namespace
 
-bool writeWavFile(const std::string& path, const std::vector<std::vector<float>>& channels, int sampleRate,
-                  bool pcm16)
+bool writeWavFile(const std::string& path, const std::vector<std::vector<float>>& channels, int sampleRate, bool pcm16)
 {
     if (channels.empty())
         return false;

@@ -4,5 +4,4 @@
 #include <string>
 #include <vector>
 
-bool writeWavFile(const std::string& path, const std::vector<std::vector<float>>& channels, int sampleRate,
-                  bool pcm16);
+bool writeWavFile(const std::string& path, const std::vector<std::vector<float>>& channels, int sampleRate, bool pcm16);

@@ -9,4 +9,4 @@ __attribute__((constructor)) void rememberLibrary()
     setModuleHandle(reinterpret_cast<void*>(&rememberLibrary));
 }
 
-}  // namespace
+} // namespace

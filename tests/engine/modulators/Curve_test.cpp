@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kTickRate44k = 44100.0 / 8.0;  // 68 ticks make 12.5 ms
+constexpr double kTickRate44k = 44100.0 / 8.0; // 68 ticks make 12.5 ms
 
 TEST(Curve, SegmentCounts)
 {
@@ -16,13 +16,12 @@ TEST(Curve, SegmentCounts)
         int segments;
     };
     const Row rows[] = {
-        {55, 0.0f, 1.0f, 1},       // shorter than 12.5 ms: one segment
-        {136, 0.0f, 1.0f, 2},      // 2.0 lengths of 12.5 ms
-        {101, 0.0f, 1.0f, 1},      // 1.49 rounds down
-        {102, 0.0f, 1.0f, 2},      // 1.5 rounds up
-        {680, 1.0f, 0.3f, 10},
-        {10000, 1.0f, 0.0f, 32},   // at most 32
-        {5000, 0.5f, 0.52f, 1},    // moves by 0.02: straight
+        {55, 0.0f, 1.0f, 1},                              // shorter than 12.5 ms: one segment
+        {136, 0.0f, 1.0f, 2},                             // 2.0 lengths of 12.5 ms
+        {101, 0.0f, 1.0f, 1},                             // 1.49 rounds down
+        {102, 0.0f, 1.0f, 2},                             // 1.5 rounds up
+        {680, 1.0f, 0.3f, 10},   {10000, 1.0f, 0.0f, 32}, // at most 32
+        {5000, 0.5f, 0.52f, 1},                           // moves by 0.02: straight
         {5000, 0.5f, 0.53f, 32},
     };
     for (const Row& row : rows) {
@@ -46,7 +45,7 @@ TEST(Curve, SegmentsFollowTheCurve)
         CurveTable table;
         ASSERT_TRUE(buildCurve(table, start, target, ticks, c, kTickRate44k));
         const int n = table.count;
-        ASSERT_EQ(n, 15);  // 1000 / 68 = 14.7
+        ASSERT_EQ(n, 15); // 1000 / 68 = 14.7
         int used = 0;
         double value = start;
         for (int k = 0; k < n; ++k) {
@@ -81,7 +80,7 @@ TEST(Curve, TooFewTicksPerSegmentLeavesTheStageStraight)
 {
     CurveTable table;
     table.count = 3;
-    EXPECT_FALSE(buildCurve(table, 0.0f, 1.0f, 100, 0.5f, 79.0));  // 12.5 ms < 1 tick
+    EXPECT_FALSE(buildCurve(table, 0.0f, 1.0f, 100, 0.5f, 79.0)); // 12.5 ms < 1 tick
     EXPECT_EQ(table.count, 0);
 }
 
@@ -158,4 +157,4 @@ TEST(Shape, ClampsTheAmountAndNeverGoesNegative)
     EXPECT_EQ(shapeBy(-1.0f, 0.5f), 0.0f);
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,7 @@
 #include "engine/modulators/EnvADSFR.h"
 
-#include "engine/support/EngineHarness.h"
 #include "engine/modulators/TickDriver.h"
+#include "engine/support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST(EnvADSFR, ShortestAttackTakesFiveTicks)
     Env e;
     e.noteOn();
     EXPECT_EQ(e.env.getStage(), P::kAttack);
-    EXPECT_EQ(e.drive.cells.count, 5);  // int(0.001 x 44100 / 8)
+    EXPECT_EQ(e.drive.cells.count, 5); // int(0.001 x 44100 / 8)
     EXPECT_EQ(e.ticksToStage(P::kDecay), 5);
 }
 
@@ -62,7 +62,7 @@ TEST(EnvADSFR, LinearAttackReachesOneAtTick55)
     e.noteOn();
     const std::vector<float> values = e.drive.run(56);
     EXPECT_LT(values[53], 0.99f);
-    EXPECT_NEAR(values[54], 1.0f, 1e-5);  // tick 55
+    EXPECT_NEAR(values[54], 1.0f, 1e-5); // tick 55
     EXPECT_EQ(e.env.getStage(), P::kDecay);
     EXPECT_LT(values[55], values[54]);
 }
@@ -71,12 +71,12 @@ TEST(EnvADSFR, ZeroFadeTimeHoldsTheSustainLevel)
 {
     struct Row {
         float fs;
-        long long ticks;  // of the holding fade: 99999 s
+        long long ticks; // of the holding fade: 99999 s
     };
     const Row rows[] = {
         {44100.0f, 551244487LL},
         {96000.0f, 1199988000LL},
-        {176400.0f, kNoFurtherSegment},  // 2.2e9 would overflow 32 bits
+        {176400.0f, kNoFurtherSegment}, // 2.2e9 would overflow 32 bits
         {192000.0f, kNoFurtherSegment},
     };
     for (const Row& row : rows) {
@@ -115,7 +115,7 @@ TEST(EnvADSFR, PositiveFadeRisesToOneAndHolds)
     Env e;
     e.set(P::kLogDecay, 0);
     e.set(P::kSLevel, 200);
-    e.set(P::kFTime, 1000);  // 0.01 s up to 1
+    e.set(P::kFTime, 1000); // 0.01 s up to 1
     e.noteOn();
     ASSERT_GT(e.ticksToStage(P::kSustain, 1000), 0);
     e.drive.run(55);
@@ -138,8 +138,8 @@ TEST(EnvADSFR, EarlyNoteOffReleasesWithTheSlopeFromOne)
 {
     Env e;
     e.set(P::kLogDecay, 0);
-    e.set(P::kATime, 20);   // 110 ticks
-    e.set(P::kRTime, 100);  // 551 ticks
+    e.set(P::kATime, 20);  // 110 ticks
+    e.set(P::kRTime, 100); // 551 ticks
     e.noteOn();
     e.drive.run(55);
     ASSERT_NEAR(e.drive.cells.value, 0.5f, 1e-4);
@@ -147,15 +147,15 @@ TEST(EnvADSFR, EarlyNoteOffReleasesWithTheSlopeFromOne)
     EXPECT_EQ(e.env.getStage(), P::kRelease);
     EXPECT_NEAR(e.drive.cells.value, 0.5f, 1e-4);
     EXPECT_FLOAT_EQ(e.drive.cells.step, -1.0f / 551.0f);
-    EXPECT_EQ(e.drive.cells.count, 275);  // half the release ticks
+    EXPECT_EQ(e.drive.cells.count, 275); // half the release ticks
     EXPECT_EQ(e.ticksToEnd(1000), 275);
 }
 
 TEST(EnvADSFR, EarlyNoteOffOnACurveContinuesFromTheLevel)
 {
     Env e;
-    e.set(P::kATime, 200);  // 1102 ticks
-    e.set(P::kRTime, 500);  // 2756 ticks, drawn as 32 segments
+    e.set(P::kATime, 200); // 1102 ticks
+    e.set(P::kRTime, 500); // 2756 ticks, drawn as 32 segments
     e.noteOn();
     e.drive.run(300);
     const float level = e.drive.cells.value;
@@ -191,7 +191,7 @@ TEST(EnvADSFR, QuickStopReachesZeroIn55Ticks)
     e.set(P::kSLevel, 800);
     e.noteOn();
     ASSERT_GT(e.ticksToStage(P::kSustain, 1000), 0);
-    e.env.update();  // the group's per-block slot is the quick stop
+    e.env.update(); // the group's per-block slot is the quick stop
     EXPECT_EQ(e.env.getStage(), P::kQuickStop);
     EXPECT_EQ(e.drive.cells.count, 55);
     // A note-off does not turn the quick stop into a slow release.
@@ -206,23 +206,23 @@ TEST(EnvADSFR, QuickStopReachesZeroIn55Ticks)
 TEST(EnvADSFR, CurveSegmentCounts)
 {
     struct Row {
-        int dTime;  // ms
+        int dTime; // ms
         int sLevel;
         int segments;
     };
     const Row rows[] = {
-        {1, 0, 1},       // 5 ticks: shorter than 12.5 ms
-        {50, 0, 4},      // 275 ticks: 4.04 lengths of 12.5 ms
-        {100, 0, 8},     // 551 ticks: 8.1
-        {1000, 0, 32},   // 5512 ticks: at most 32
-        {1000, 990, 1},  // moves by 0.01: straight
+        {1, 0, 1},      // 5 ticks: shorter than 12.5 ms
+        {50, 0, 4},     // 275 ticks: 4.04 lengths of 12.5 ms
+        {100, 0, 8},    // 551 ticks: 8.1
+        {1000, 0, 32},  // 5512 ticks: at most 32
+        {1000, 990, 1}, // moves by 0.01: straight
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.dTime);
         Env e;
         e.set(P::kDTime, row.dTime);
         e.set(P::kSLevel, row.sLevel);
-        e.set(P::kFTime, 100);  // not ending at a silent sustain
+        e.set(P::kFTime, 100); // not ending at a silent sustain
         e.noteOn();
         ASSERT_GT(e.ticksToStage(P::kDecay, 100), 0);
         const int before = e.drive.processCalls;
@@ -259,14 +259,14 @@ TEST(EnvADSFR, SyncedStagesFollowTheTempo)
     Env e;
     e.host.tempo = 120.0;
     e.set(P::kSync, 1);
-    e.set(P::kASync, 400);  // four sixteenths: 0.5 s at 120 bpm
+    e.set(P::kASync, 400); // four sixteenths: 0.5 s at 120 bpm
     e.set(P::kDSync, 200);
     e.set(P::kSLevel, 500);
     e.noteOn();
-    EXPECT_EQ(e.ticksToStage(P::kDecay), 2756);  // int(0.5 x 5512.5)
+    EXPECT_EQ(e.ticksToStage(P::kDecay), 2756); // int(0.5 x 5512.5)
     EXPECT_EQ(e.ticksToStage(P::kSustain), 1378);
     e.host.tempo = 60.0;
-    e.set(P::kRSync, 100);  // one sixteenth at 60 bpm: 0.25 s
+    e.set(P::kRSync, 100); // one sixteenth at 60 bpm: 0.25 s
     e.noteOff();
     EXPECT_EQ(e.ticksToEnd(), 1378);
 }
@@ -277,13 +277,11 @@ TEST(EnvADSFR, KeyAndVelocityScaleTheTimes)
         int pitchScal, velocScal, key, velocity, velocityAttack;
         double attackFactor, decayFactor;
     };
-    const double g127 = 4.024;  // velocity gain at 127
+    const double g127 = 4.024; // velocity gain at 127
     const Row rows[] = {
-        {0, 0, 96, 127, 1, 1.0, 1.0},
-        {100, 0, 72, 100, 1, 0.5, 0.5},   // an octave up: half the time
-        {100, 0, 48, 100, 1, 2.0, 2.0},
-        {-50, 0, 84, 100, 1, std::exp2(1.0), std::exp2(1.0)},
-        {0, 100, 60, 127, 1, 1.0 / g127, 1.0},  // velocity shortens the attack only
+        {0, 0, 96, 127, 1, 1.0, 1.0},           {100, 0, 72, 100, 1, 0.5, 0.5}, // an octave up: half the time
+        {100, 0, 48, 100, 1, 2.0, 2.0},         {-50, 0, 84, 100, 1, std::exp2(1.0), std::exp2(1.0)},
+        {0, 100, 60, 127, 1, 1.0 / g127, 1.0}, // velocity shortens the attack only
         {0, 100, 60, 127, 0, 1.0 / g127, g127},
     };
     for (const Row& row : rows) {
@@ -340,14 +338,14 @@ TEST(EnvADSFR, LegatoContinuesTakenOverStartsFromItsLevel)
     const int stage = e.env.getStage();
     const float value = e.drive.cells.value;
     const ModCells before = e.drive.cells;
-    e.noteOn(64, 100, true, true);  // legato: the running stage goes on
+    e.noteOn(64, 100, true, true); // legato: the running stage goes on
     EXPECT_EQ(e.env.getStage(), stage);
     EXPECT_EQ(e.drive.cells.value, value);
     EXPECT_EQ(e.drive.cells.count, before.count);
-    e.noteOn(67, 100, true, false);  // taken over: a new attack from here
+    e.noteOn(67, 100, true, false); // taken over: a new attack from here
     EXPECT_EQ(e.env.getStage(), P::kAttack);
     EXPECT_EQ(e.drive.cells.value, value);
-    e.noteOn(69, 100, false, false);  // a fresh voice starts at 0
+    e.noteOn(69, 100, false, false); // a fresh voice starts at 0
     EXPECT_EQ(e.drive.cells.value, 0.0f);
 }
 
@@ -360,10 +358,10 @@ TEST(EnvADSFR, NoTimesYetMeansNoHugeSteps)
     EnvADSFR_c env;
     TickDriver drive(env);
     env.bind(&host, nullptr);
-    env.noteEvent(0, Note_c(60, 100), false, false);  // no parameters: nothing happens
+    env.noteEvent(0, Note_c(60, 100), false, false); // no parameters: nothing happens
     EXPECT_EQ(drive.cells.count, kNoFurtherSegment);
     env.defineParas(classSet, 1);
-    env.noteEvent(0, Note_c(60, 100), false, false);  // no sample rate
+    env.noteEvent(0, Note_c(60, 100), false, false); // no sample rate
     for (int i = 0; i < 10; ++i) {
         EXPECT_LE(std::fabs(drive.cells.step), 1.0f);
         EXPECT_TRUE(std::isfinite(drive.cells.value));
@@ -382,7 +380,7 @@ TEST(EnvADSFR, CellsMustAllBeGiven)
     env.setCells(&value, &step, nullptr);
     EXPECT_FALSE(env.isBound());
     EXPECT_EQ(value, 5.0f);
-    env.quickStop();  // unbound: nothing to write
+    env.quickStop(); // unbound: nothing to write
     int count = 7;
     env.setCells(&value, &step, &count);
     EXPECT_TRUE(env.isBound());
@@ -401,10 +399,12 @@ TEST(EnvADSFR, Parameters)
         const char* display;
     };
     const Row rows[] = {
-        {P::kATime, "A Time", "0.001"},   {P::kSLevel, "S Level", "1.000"}, {P::kFTime, "F Time", "0.00"},
-        {P::kVelocityAttack, "Velocity Attack", "On "},                     {P::kAc, "A c", "0.71"},
-        {P::kDc, "D c", "0.33"},          {P::kFc, "F c", "0.90"},          {P::kSync, "Sync", "Off"},
-        {P::kASync, "ASync", "1.00"},     {P::kFSync, "FSync", "0.00"},     {P::kRSync, "RSync", "1.00"},
+        {P::kATime, "A Time", "0.001"}, {P::kSLevel, "S Level", "1.000"},
+        {P::kFTime, "F Time", "0.00"},  {P::kVelocityAttack, "Velocity Attack", "On "},
+        {P::kAc, "A c", "0.71"},        {P::kDc, "D c", "0.33"},
+        {P::kFc, "F c", "0.90"},        {P::kSync, "Sync", "Off"},
+        {P::kASync, "ASync", "1.00"},   {P::kFSync, "FSync", "0.00"},
+        {P::kRSync, "RSync", "1.00"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -417,4 +417,4 @@ TEST(EnvADSFR, Parameters)
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,8 +1,8 @@
 #include "engine/modulators/LFO.h"
 
-#include "engine/support/EngineHarness.h"
 #include "engine/modulators/NoteLength.h"
 #include "engine/modulators/TickDriver.h"
+#include "engine/support/EngineHarness.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
 
@@ -20,8 +20,7 @@ using L = LFO_c;
 
 // A voice LFO or a plain one, bound to a fake host and to cells owned by the
 // test. Tempo sync is off unless a test sets it.
-template <typename Lfo>
-struct Rig {
+template <typename Lfo> struct Rig {
     explicit Rig(float fs = 44100.0f) : fs(fs)
     {
         lfo.bind(&host, nullptr);
@@ -30,10 +29,7 @@ struct Rig {
         set(L::kNoteValue, kNoteLengthOff);
     }
     void set(int para, int value) { lfo.setValue(0, para, value); }
-    void noteOn(bool takenOver = false, bool legato = false)
-    {
-        lfo.noteEvent(0, Note_c(60, 100), takenOver, legato);
-    }
+    void noteOn(bool takenOver = false, bool legato = false) { lfo.noteEvent(0, Note_c(60, 100), takenOver, legato); }
     std::vector<float> run(double seconds) { return drive.run(static_cast<int>(seconds * fs / 8.0)); }
     // Frequency of the control signal from its rising zero crossings.
     double frequency(double seconds) { return measure::zeroCrossingFrequency(modtest::toFrames(run(seconds)), fs); }
@@ -66,7 +62,7 @@ TEST(LFO, TenCyclesOfOneHertz)
 
 TEST(LFO, PlainLfoKeepsTheSameRate)
 {
-    Rig<LFOSimp_c> r;  // driven by process() alone, as in the chorus
+    Rig<LFOSimp_c> r; // driven by process() alone, as in the chorus
     r.noteOn();
     const std::vector<int> crossings = risingCrossings(r.run(12.0));
     ASSERT_GE(crossings.size(), 11u);
@@ -77,16 +73,16 @@ TEST(LFO, RatesInHertzAndNoteValues)
 {
     struct Row {
         int noteValue;
-        int frequency;  // hundredths of a hertz
+        int frequency; // hundredths of a hertz
         double tempo;
         double hz;
     };
     const Row rows[] = {
-        {7, 100, 120.0, 2.0},        // " 1/4 " at 120 bpm
-        {10, 100, 90.0, 3.0},        // " 1/8 " at 90 bpm
-        {1, 100, 120.0, 0.5},        // " 1/1 "
+        {7, 100, 120.0, 2.0}, // " 1/4 " at 120 bpm
+        {10, 100, 90.0, 3.0}, // " 1/8 " at 90 bpm
+        {1, 100, 120.0, 0.5}, // " 1/1 "
         {kNoteLengthOff, 350, 120.0, 3.5},
-        {7, 350, 5.0, 3.5},          // below 6 bpm: back to hertz
+        {7, 350, 5.0, 3.5}, // below 6 bpm: back to hertz
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(&row - rows);
@@ -160,7 +156,7 @@ TEST(LFO, WaveformsStayWithinOneAndReachIt)
     struct Row {
         int wave;
         bool reachesPeaks;
-        float within;  // the saw's peak follows a jump: one step below 1
+        float within; // the saw's peak follows a jump: one step below 1
     };
     const Row rows[] = {{kLfoSine, true, 1e-4f},   {kLfoTriangle, true, 1e-4f}, {kLfoSaw, true, 1.2e-3f},
                         {kLfoSquare, true, 1e-4f}, {kLfoNoise, false, 0.0f},    {kLfoSampleHold, false, 0.0f}};
@@ -178,7 +174,7 @@ TEST(LFO, WaveformsStayWithinOneAndReachIt)
             EXPECT_NEAR(*high, 1.0f, row.within);
             EXPECT_NEAR(*low, -1.0f, row.within);
         } else {
-            EXPECT_GT(*high - *low, 0.5f);  // it moves
+            EXPECT_GT(*high - *low, 0.5f); // it moves
         }
     }
 }
@@ -198,7 +194,7 @@ TEST(LFO, SquareAndSawJumpWithoutASegment)
     int jumps = 0;
     for (std::size_t i = 1; i < values.size(); ++i)
         jumps += values[i] - values[i - 1] > 1.9f;
-    EXPECT_EQ(jumps, 1);  // from -1 straight back to 1 at the cycle's end
+    EXPECT_EQ(jumps, 1); // from -1 straight back to 1 at the cycle's end
 }
 
 TEST(LFO, SampleAndHoldHoldsEightValuesPerCycle)
@@ -210,7 +206,7 @@ TEST(LFO, SampleAndHoldHoldsEightValuesPerCycle)
     int changes = 0;
     for (std::size_t i = 1; i < values.size(); ++i)
         changes += values[i] != values[i - 1];
-    EXPECT_NEAR(changes, 32, 1);  // 8 values per cycle at 1 Hz for 4 s (some may repeat)
+    EXPECT_NEAR(changes, 32, 1); // 8 values per cycle at 1 Hz for 4 s (some may repeat)
     EXPECT_GE(changes, 28);
 }
 
@@ -221,7 +217,7 @@ TEST(LFO, DecayTakesTheGainToZeroAndKeepsItThere)
     r.set(L::kDecay, 2000);
     r.noteOn();
     const std::vector<float> values = r.drive.run(20000);
-    const int decayTicks = 11025;  // int(2.0 x 5512.5)
+    const int decayTicks = 11025; // int(2.0 x 5512.5)
     EXPECT_NEAR(std::fabs(values[decayTicks / 2 - 1]), 0.5f, 1e-3);
     EXPECT_GT(std::fabs(values[decayTicks - 2]), 0.0f);
     EXPECT_NEAR(values[decayTicks - 1], 0.0f, 1e-4);
@@ -236,8 +232,8 @@ TEST(LFO, DelayThenAttack)
 {
     Rig<LFO_c> r;
     r.set(L::kWaveform, kLfoSquare);
-    r.set(L::kDelay, 100);   // 551 ticks
-    r.set(L::kAttack, 200);  // 1102 ticks
+    r.set(L::kDelay, 100);  // 551 ticks
+    r.set(L::kAttack, 200); // 1102 ticks
     r.noteOn();
     const std::vector<float> values = r.drive.run(3000);
     for (int i = 0; i < 550; ++i)
@@ -249,7 +245,7 @@ TEST(LFO, DelayThenAttack)
 
 TEST(LFO, RateModulationOfHalfDoublesTheRate)
 {
-    for (int at : {0, 700}) {  // at the start, or in the middle of a segment
+    for (int at : {0, 700}) { // at the start, or in the middle of a segment
         SCOPED_TRACE(at);
         Rig<LFO_c> r;
         r.noteOn();
@@ -275,7 +271,7 @@ TEST(LFO, RateChangeMidSegmentKeepsTheValueContinuous)
 TEST(LFO, PhaseStartsPartWayThroughTheCycle)
 {
     struct Row {
-        int phase;  // hundredths
+        int phase; // hundredths
         float first;
     };
     const Row rows[] = {{0, 0.0f}, {25, 1.0f}, {50, 0.0f}, {75, -1.0f}, {99, -0.04f}};
@@ -311,14 +307,14 @@ TEST(LFO, TakenOverAndLegatoNotes)
     r.set(L::kWaveform, kLfoSine);
     r.set(L::kPhase, 25);
     r.noteOn();
-    EXPECT_NEAR(r.drive.cells.value, 1.0f, 1e-4);  // a fresh note starts at the phase
+    EXPECT_NEAR(r.drive.cells.value, 1.0f, 1e-4); // a fresh note starts at the phase
     r.drive.run(1000);
     const ModCells before = r.drive.cells;
-    r.noteOn(true, true);  // legato on a taken-over voice: everything goes on
+    r.noteOn(true, true); // legato on a taken-over voice: everything goes on
     EXPECT_EQ(r.drive.cells.value, before.value);
     EXPECT_EQ(r.drive.cells.step, before.step);
     EXPECT_EQ(r.drive.cells.count, before.count);
-    r.noteOn(true, false);  // taken over: the cycle restarts, without the phase, at the gain it has
+    r.noteOn(true, false); // taken over: the cycle restarts, without the phase, at the gain it has
     EXPECT_EQ(r.drive.cells.value, 0.0f);
     EXPECT_GT(r.drive.cells.step, 0.0f);
     EXPECT_EQ(r.lfo.getGainState().gain, 1.0f);
@@ -330,7 +326,7 @@ TEST(LFO, CyclesAtEverySampleRate)
     for (float fs : rates) {
         SCOPED_TRACE(fs);
         Rig<LFO_c> r(fs);
-        r.set(L::kFrequency, 50);  // 0.5 Hz
+        r.set(L::kFrequency, 50); // 0.5 Hz
         r.noteOn();
         const std::vector<int> crossings = risingCrossings(r.run(13.0));
         ASSERT_GE(crossings.size(), 6u);
@@ -345,11 +341,11 @@ TEST(LFO, RateForTheSharedLfos)
     EXPECT_NEAR(r.lfo.getRate(0), 8.0 / 44100.0, 1e-12);
     r.set(L::kNoteValue, 7);
     EXPECT_NEAR(r.lfo.getRate(0), 2.0 * 8.0 / 44100.0, 1e-12);
-    r.host.tempo = 3.0;  // no lower tempo limit here
+    r.host.tempo = 3.0; // no lower tempo limit here
     EXPECT_NEAR(r.lfo.getRate(0), 0.05 * 8.0 / 44100.0, 1e-12);
     r.set(L::kWaveform, kLfoNoise);
     EXPECT_NEAR(r.lfo.getRate(0), 0.05 * 8.0 / 44100.0 / 32.0, 1e-12);
-    EXPECT_EQ(r.lfo.getRate(5), 0.0);  // no such instance
+    EXPECT_EQ(r.lfo.getRate(5), 0.0); // no such instance
     LFO_c bare;
     EXPECT_EQ(bare.getRate(0), 0.0);
 }
@@ -375,9 +371,9 @@ TEST(LFO, Parameters)
         const char* display;
     };
     const Row rows[] = {
-        {L::kWaveform, 0, "Sine  "},   {L::kWaveform, 5, "Sam&Ho"}, {L::kNoteValue, -13, " Off "},
-        {L::kNoteValue, 7, " 1/4 "},  {L::kDecay, 10001, "oo"},    {L::kDecay, 2000, "2.00"},
-        {L::kSymmetry, 50, "50"},     {L::kFrequency, 100, "1.00"},
+        {L::kWaveform, 0, "Sine  "}, {L::kWaveform, 5, "Sam&Ho"},  {L::kNoteValue, -13, " Off "},
+        {L::kNoteValue, 7, " 1/4 "}, {L::kDecay, 10001, "oo"},     {L::kDecay, 2000, "2.00"},
+        {L::kSymmetry, 50, "50"},    {L::kFrequency, 100, "1.00"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.display);
@@ -402,4 +398,4 @@ TEST(LFO, DrivingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -8,8 +8,8 @@
 namespace {
 
 struct Piece {
-    float from;    // level at the segment's start
-    float target;  // level at its end
+    float from;   // level at the segment's start
+    float target; // level at its end
     int ticks;
 };
 
@@ -117,7 +117,7 @@ TEST(LfoWaveforms, SymmetrySplitsTheHalves)
 TEST(LfoWaveforms, CarryKeepsTheCycleLength)
 {
     LfoClock clock;
-    clock.cycleTicks = 44100.0 / 8.0 / 3.0;  // 3 Hz at 44.1 kHz: 1837.5 ticks
+    clock.cycleTicks = 44100.0 / 8.0 / 3.0; // 3 Hz at 44.1 kHz: 1837.5 ticks
     LfoWaveState w;
     w.wave = kLfoSine;
     long long ticks = 0;
@@ -134,7 +134,7 @@ TEST(LfoWaveforms, RateModulationScalesTheTicks)
     LfoClock clock;
     clock.cycleTicks = 1000.0;
     LfoWaveState w;
-    w.rateMod = 0.5f;  // twice the rate
+    w.rateMod = 0.5f; // twice the rate
     EXPECT_EQ(lfoSegmentTicks(w, clock, 0), 125);
     w.rateMod = -0.5f;
     EXPECT_EQ(lfoSegmentTicks(w, clock, 0), 500);
@@ -189,14 +189,10 @@ TEST(LfoPhase, FindsThePointAndLevel)
         int ticks;
     };
     const Row rows[] = {
-        {kLfoTriangle, 0.0f, 0, 0.0f, 250},
-        {kLfoTriangle, 0.1f, 0, 0.4f, 150},
-        {kLfoTriangle, 0.5f, 2, 0.0f, 250},
-        {kLfoTriangle, 0.99f, 3, -0.04f, 10},  // 1 % before the cycle's end
-        {kLfoSquare, 0.2f, 1, 1.0f, 300},
-        {kLfoSquare, 0.7f, 3, -1.0f, 300},
-        {kLfoSaw, 0.25f, 1, 0.5f, 250},
-        {kLfoTriangle, 1.0f, 3, 0.0f, 1},
+        {kLfoTriangle, 0.0f, 0, 0.0f, 250}, {kLfoTriangle, 0.1f, 0, 0.4f, 150},
+        {kLfoTriangle, 0.5f, 2, 0.0f, 250}, {kLfoTriangle, 0.99f, 3, -0.04f, 10}, // 1 % before the cycle's end
+        {kLfoSquare, 0.2f, 1, 1.0f, 300},   {kLfoSquare, 0.7f, 3, -1.0f, 300},
+        {kLfoSaw, 0.25f, 1, 0.5f, 250},     {kLfoTriangle, 1.0f, 3, 0.0f, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.phase);
@@ -214,7 +210,7 @@ TEST(LfoPhase, SymmetryMovesThePoints)
 {
     LfoClock clock;
     clock.cycleTicks = 1000.0;
-    clock.symmetry = 0.25f;  // first half in the first quarter
+    clock.symmetry = 0.25f; // first half in the first quarter
     LfoWaveState w;
     w.wave = kLfoTriangle;
     lfoFindPhase(w, clock, 0.25f);
@@ -269,7 +265,7 @@ TEST(LfoRandom, PhaseBetweenTwoValues)
     const RandomTable table;
     LfoClock clock;
     clock.cycleTicks = 800.0;
-    const float x = 100.5f / 255.999999999744f;  // halfway from byte 100 to 101
+    const float x = 100.5f / 255.999999999744f; // halfway from byte 100 to 101
     const float a = lfoRandomLevel(table.bytes[100]), b = lfoRandomLevel(table.bytes[101]);
     LfoWaveState noise;
     lfoRandomPhase(noise, clock, table.bytes, x, true);
@@ -294,7 +290,7 @@ TEST(LfoRescale, KeepsTheEndLevel)
     w.target = 1.0f;
     w.ticksLeft = 100;
     w.slope = 0.01f;
-    lfoRescale(w, 0.5f);  // twice the rate: half the ticks
+    lfoRescale(w, 0.5f); // twice the rate: half the ticks
     EXPECT_EQ(w.ticksLeft, 50);
     EXPECT_FLOAT_EQ(w.slope, 0.02f);
     EXPECT_EQ(w.rateMod, 0.5f);
@@ -309,17 +305,17 @@ TEST(LfoGainEnvelope, Stages)
 {
     struct Row {
         LfoGainTimes times;
-        int stage;  // entered
+        int stage; // entered
         int expectStage;
         float gain, slope;
         int ticks;
     };
     const Row rows[] = {
         {{{0, 0, 0}, true}, 0, 2, 1.0f, 0.0f, kNoFurtherSegment},  // the default: full gain at once
-        {{{10, 20, 30}, false}, 0, 0, 0.0f, 0.0f, 10},              // delay holds 0
-        {{{10, 20, 30}, false}, 1, 1, 0.0f, 0.05f, 20},             // attack rises to 1
-        {{{0, 0, 40}, false}, 0, 2, 1.0f, -0.025f, 40},             // decay falls to 0
-        {{{0, 0, 0}, false}, 0, 3, 0.0f, 0.0f, kNoFurtherSegment},  // past the decay: silent
+        {{{10, 20, 30}, false}, 0, 0, 0.0f, 0.0f, 10},             // delay holds 0
+        {{{10, 20, 30}, false}, 1, 1, 0.0f, 0.05f, 20},            // attack rises to 1
+        {{{0, 0, 40}, false}, 0, 2, 1.0f, -0.025f, 40},            // decay falls to 0
+        {{{0, 0, 0}, false}, 0, 3, 0.0f, 0.0f, kNoFurtherSegment}, // past the decay: silent
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(&row - rows);
@@ -344,7 +340,7 @@ TEST(LfoEmit, HandsTheProductAsPieces)
     g.slope = -0.02f;
     g.ticksLeft = 10;
     const ModCells piece = lfoEmit(w, g);
-    EXPECT_EQ(piece.count, 10);  // up to the gain stage's end
+    EXPECT_EQ(piece.count, 10); // up to the gain stage's end
     EXPECT_FLOAT_EQ(piece.value, 0.5f);
     EXPECT_FLOAT_EQ(piece.value + piece.step * 10, 0.8f * 0.6f);
     EXPECT_EQ(w.ticksLeft, 20);
@@ -366,4 +362,4 @@ TEST(LfoEmit, HoldingCountsStayPut)
     EXPECT_EQ(g.ticksLeft, kNoFurtherSegment);
 }
 
-}  // namespace
+} // namespace

@@ -17,10 +17,10 @@ TEST(ClampTicks, TruncatesAndStaysWithin32Bits)
         {std::numeric_limits<double>::quiet_NaN(), 0},
         {-5.0, 0},
         {0.99, 0},
-        {5.5125, 5},      // 0.001 s at 44.1 kHz
-        {55.125, 55},     // 0.010 s at 44.1 kHz
-        {99999.0 * 22050.0, kNoFurtherSegment},  // the holding fade at 176.4 kHz
-        {99999.0 * 24000.0, kNoFurtherSegment},  // and at 192 kHz
+        {5.5125, 5},                            // 0.001 s at 44.1 kHz
+        {55.125, 55},                           // 0.010 s at 44.1 kHz
+        {99999.0 * 22050.0, kNoFurtherSegment}, // the holding fade at 176.4 kHz
+        {99999.0 * 24000.0, kNoFurtherSegment}, // and at 192 kHz
         {std::numeric_limits<double>::infinity(), kNoFurtherSegment},
     };
     for (const Row& row : rows) {
@@ -48,4 +48,4 @@ TEST(LineTo, WithoutTicksGoesStraightToTheTarget)
     }
 }
 
-}  // namespace
+} // namespace

@@ -39,10 +39,24 @@ TEST(NoteLength, BeatsAsWritten)
         double beats;
     };
     const Row rows[] = {
-        {-12, 96.0},   {-10, 42.6666}, {0, 6.0},       {1, 4.0},    {2, 2.6666},  {7, 1.0},    {8, 0.6666},
-        {13, 0.25},    {14, 0.16666},  {17, 0.083333}, {18, 0.0625}, {19, 1.25},  {22, 2.5},   {26, 3.75},
+        {-12, 96.0},
+        {-10, 42.6666},
+        {0, 6.0},
+        {1, 4.0},
+        {2, 2.6666},
+        {7, 1.0},
+        {8, 0.6666},
+        {13, 0.25},
+        {14, 0.16666},
+        {17, 0.083333},
+        {18, 0.0625},
+        {19, 1.25},
+        {22, 2.5},
+        {26, 3.75},
         // Off and anything outside the table count as one beat.
-        {-13, 1.0},    {27, 1.0},      {-100, 1.0},
+        {-13, 1.0},
+        {27, 1.0},
+        {-100, 1.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.entry);
@@ -52,10 +66,10 @@ TEST(NoteLength, BeatsAsWritten)
 
 TEST(NoteLength, SecondsFollowTheTempo)
 {
-    EXPECT_DOUBLE_EQ(noteLengthSeconds(7, 120.0), 0.5);   // "1/4" at 120 bpm
-    EXPECT_DOUBLE_EQ(noteLengthSeconds(1, 60.0), 4.0);    // "1/1" at 60 bpm
-    EXPECT_DOUBLE_EQ(noteLengthSeconds(13, 150.0), 0.1);  // "1/16" at 150 bpm
-    EXPECT_GT(noteLengthSeconds(7, 0.0), 1e6);            // no tempo: no division fault
+    EXPECT_DOUBLE_EQ(noteLengthSeconds(7, 120.0), 0.5);  // "1/4" at 120 bpm
+    EXPECT_DOUBLE_EQ(noteLengthSeconds(1, 60.0), 4.0);   // "1/1" at 60 bpm
+    EXPECT_DOUBLE_EQ(noteLengthSeconds(13, 150.0), 0.1); // "1/16" at 150 bpm
+    EXPECT_GT(noteLengthSeconds(7, 0.0), 1e6);           // no tempo: no division fault
 }
 
-}  // namespace
+} // namespace

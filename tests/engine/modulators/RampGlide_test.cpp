@@ -1,7 +1,7 @@
 #include "engine/modulators/RampGlide.h"
 
-#include "engine/support/EngineHarness.h"
 #include "engine/modulators/TickDriver.h"
+#include "engine/support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +46,10 @@ TEST(RampGlide, DefaultTimeGlidesIn165Ticks)
 {
     Glide g;
     g.play(72, 60);
-    EXPECT_FLOAT_EQ(g.drive.cells.value, 0.25f);  // 12 semitones in units of 48
+    EXPECT_FLOAT_EQ(g.drive.cells.value, 0.25f); // 12 semitones in units of 48
     EXPECT_TRUE(g.glide.isGliding());
     EXPECT_FLOAT_EQ(g.glide.getGlideTime(), 0.030f);
-    EXPECT_EQ(g.drive.cells.count, 165);  // int(0.030 x 5512.5 + 0.5)
+    EXPECT_EQ(g.drive.cells.count, 165); // int(0.030 x 5512.5 + 0.5)
     EXPECT_FLOAT_EQ(g.progress, -1.0f / 165.0f);
     const std::vector<float> values = g.drive.run(165);
     EXPECT_GT(values[163], 0.001f);
@@ -76,13 +76,13 @@ TEST(RampGlide, Modes)
         {G::kModeOff, 72, true, 0, 1.0f, 0.0f, false},
         {G::kModeOn, 72, false, 0, 1.0f, 0.25f, true},
         {G::kModeOn, 48, true, 0, 1.0f, -0.25f, true},
-        {G::kModeOn, 72, true, 0, 2.0f, 0.5f, true},    // the synth's pitch factor scales the range
-        {G::kModeOn, -1, true, 0, 1.0f, 0.0f, true},    // no previous key: no distance
+        {G::kModeOn, 72, true, 0, 2.0f, 0.5f, true}, // the synth's pitch factor scales the range
+        {G::kModeOn, -1, true, 0, 1.0f, 0.0f, true}, // no previous key: no distance
         {G::kModeHeld, 72, true, 0, 1.0f, 0.25f, true},
-        {G::kModeHeld, 72, false, 0, 1.0f, 0.0f, false},  // the previous key was released
-        {G::kModeBend, 72, true, 24, 1.0f, 0.5f, false},  // a fixed bend, whatever came before
+        {G::kModeHeld, 72, false, 0, 1.0f, 0.0f, false}, // the previous key was released
+        {G::kModeBend, 72, true, 24, 1.0f, 0.5f, false}, // a fixed bend, whatever came before
         {G::kModeBend, -1, false, -12, 1.0f, -0.25f, false},
-        {G::kModeOn, 127, true, 0, 1.0f, 1.25f, true},  // 67 semitones: at most 60
+        {G::kModeOn, 127, true, 0, 1.0f, 1.25f, true}, // 67 semitones: at most 60
         {G::kModeOn, 0, true, 0, 1.0f, -1.25f, true},
     };
     for (const Row& row : rows) {
@@ -111,11 +111,10 @@ TEST(RampGlide, TimeRateAndSync)
         float seconds;
     };
     const Row rows[] = {
-        {7, 0, 72, 120.0, 0.5f},     // "1/4" at 120 bpm
-        {13, 0, 72, 150.0, 0.1f},    // "1/16" at 150 bpm
-        {-13, 1, 72, 120.0, 0.36f},  // "Rate": 0.030 s per semitone over 12
-        {-13, 1, 58, 120.0, 0.06f},
-        {7, 1, 64, 120.0, 2.0f},     // 0.5 s per semitone over 4
+        {7, 0, 72, 120.0, 0.5f},                             // "1/4" at 120 bpm
+        {13, 0, 72, 150.0, 0.1f},                            // "1/16" at 150 bpm
+        {-13, 1, 72, 120.0, 0.36f},                          // "Rate": 0.030 s per semitone over 12
+        {-13, 1, 58, 120.0, 0.06f}, {7, 1, 64, 120.0, 2.0f}, // 0.5 s per semitone over 4
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(&row - rows);
@@ -136,9 +135,9 @@ TEST(RampGlide, CurvedRampEndsAtZeroInTheSameTicks)
         SCOPED_TRACE(curve);
         Glide g;
         g.set(G::kCurve, curve);
-        g.set(G::kTime, 1000);  // 5513 ticks
+        g.set(G::kTime, 1000); // 5513 ticks
         g.play(84, 60);
-        EXPECT_LT(g.drive.cells.count, 5513);  // the first of several segments
+        EXPECT_LT(g.drive.cells.count, 5513); // the first of several segments
         const std::vector<float> values = g.drive.run(5513);
         EXPECT_NEAR(values[5511], 0.0f, 2e-3);
         EXPECT_NEAR(values[5512], 0.0f, 5e-5);
@@ -187,9 +186,9 @@ TEST(RampGlide, Parameters)
         const char* display;
     };
     const Row rows[] = {
-        {G::kGlideMode, 0, "OFF "}, {G::kGlideMode, 2, " ON "}, {G::kGlideMode, 3, "BEND"},
-        {G::kConst, 1, "Rate"},     {G::kTimeSync, -13, "Off  "}, {G::kTimeSync, 7, " 1/4 "},
-        {G::kTimeSync, 26, "15/16"}, {G::kTime, 30, "0.030"},    {G::kCurve, 100, "1.00"},
+        {G::kGlideMode, 0, "OFF "},  {G::kGlideMode, 2, " ON "},   {G::kGlideMode, 3, "BEND"},
+        {G::kConst, 1, "Rate"},      {G::kTimeSync, -13, "Off  "}, {G::kTimeSync, 7, " 1/4 "},
+        {G::kTimeSync, 26, "15/16"}, {G::kTime, 30, "0.030"},      {G::kCurve, 100, "1.00"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.display);
@@ -200,4 +199,4 @@ TEST(RampGlide, Parameters)
     }
 }
 
-}  // namespace
+} // namespace

@@ -69,4 +69,4 @@ inline std::vector<float> toFrames(const std::vector<float>& tickValues)
     return frames;
 }
 
-}  // namespace modtest
+} // namespace modtest

@@ -22,4 +22,4 @@ TEST(FileDialogPosix, TheSystemDialogCountsAsCancelled)
     }
 }
 
-}  // namespace
+} // namespace

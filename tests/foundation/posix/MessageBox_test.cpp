@@ -11,4 +11,4 @@ TEST(MessageBoxPosix, WithoutAHandlerBoxesGoToStderrAnsweredNo)
     EXPECT_EQ(msgBoxError("Morva", "an error"), kMsgBoxOk);
 }
 
-}  // namespace
+} // namespace

@@ -35,4 +35,4 @@ private:
 [[maybe_unused]] ::testing::Environment* const sSettingsFolder =
     ::testing::AddGlobalTestEnvironment(new SettingsFolderEnvironment);
 
-}  // namespace
+} // namespace

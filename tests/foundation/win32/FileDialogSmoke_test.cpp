@@ -79,4 +79,4 @@ TEST(FileDialogSmoke, RealDialogsOpenAndCancel)
     deleteRegValue(valueName);
 }
 
-}  // namespace
+} // namespace

@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
 #include <initializer_list>
 #include <string>
+
 #include <windows.h>
+// psapi.h needs the types windows.h declares.
 #include <psapi.h>
 
 namespace {
@@ -59,8 +60,7 @@ DWORD handleCount()
 SIZE_T privateBytes()
 {
     PROCESS_MEMORY_COUNTERS_EX counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                         sizeof counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
     return counters.PrivateUsage;
 }
 
@@ -113,7 +113,8 @@ TEST(LibraryRounds, ModuleFolderOfATooLongPathIsEmpty)
     keepSystemLibrariesLoaded();
     const std::filesystem::path plugin(pluginPath());
     const std::filesystem::path base = std::filesystem::temp_directory_path() / "morva-long-module";
-    const std::filesystem::path deep = base / std::wstring(120, L'a') / std::wstring(120, L'b') / std::wstring(60, L'c');
+    const std::filesystem::path deep =
+        base / std::wstring(120, L'a') / std::wstring(120, L'b') / std::wstring(60, L'c');
     std::filesystem::create_directories(deep);
     const std::filesystem::path copy = deep / plugin.filename();
     std::filesystem::copy_file(plugin, copy, std::filesystem::copy_options::overwrite_existing);
@@ -134,4 +135,4 @@ TEST(LibraryRounds, ModuleFolderOfATooLongPathIsEmpty)
     std::filesystem::remove_all(base, ignored);
 }
 
-}  // namespace
+} // namespace

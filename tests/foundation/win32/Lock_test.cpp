@@ -19,4 +19,4 @@ TEST(LockWin32, AbandonedMutexCountsAsAcquired)
     lock.unlock();
 }
 
-}  // namespace
+} // namespace

@@ -17,4 +17,4 @@ TEST(MessageBoxWin32, StderrModeNeverWaits)
     _putenv_s("MORVA_MSGBOX", "");
 }
 
-}  // namespace
+} // namespace

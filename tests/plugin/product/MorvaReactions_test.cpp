@@ -150,8 +150,11 @@ TEST_F(MorvaTest, OnlyTheRetiredLfoSectionsAreTolerated)
         int order;
         bool tolerated;
     };
-    const Row rows[] = {{retired, 3, true},  {retired, 6, true},  {retired, 4, false},
-                        {retired, 0, false}, {makeTypeId('M', 'L', '0', '1'), 3, false}};
+    const Row rows[] = {{retired, 3, true},
+                        {retired, 6, true},
+                        {retired, 4, false},
+                        {retired, 0, false},
+                        {makeTypeId('M', 'L', '0', '1'), 3, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.order);
         EXPECT_EQ(synth->ignoreFormatMismatch(row.tag, row.order), row.tolerated);

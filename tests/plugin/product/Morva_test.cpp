@@ -16,21 +16,21 @@ using namespace morvatest;
 namespace {
 
 constexpr const char* kNames[Morva_c::kVisibleParameters] = {
-    "Osc 1 Wave 1",     "Osc 2 Wave 1",     "Osc 1 Wave 2",     "Osc 2 Wave 2",    "Osc 1 Range 1",
-    "Osc 2 Range 1",    "Osc 1 Range 2",    "Osc 2 Range 2",    "Osc 1 Mix",       "Osc 2 Mix",
-    "Filter Type",      "Filter Cutoff",    "Filter Resonance", "Filter Env-Depth", "Filter FM-Depth",
-    "Filter FM Source", "Amp-Env Attack",   "Fil-Env Attack",   "Amp-Env Decay",   "Fil-Env Decay",
-    "Amp-Env Sustain",  "Fil-Env Sustain",  "Amp-Env Fade",     "Fil-Env Fade",    "Amp-Env Release",
-    "Fil-Env Release",  "LFO 1 Attack",     "LFO 2 Attack",     "LFO 3 Attack",    "LFO 1 Wave",
-    "LFO 2 Wave",       "LFO 3 Wave",       "LFO 1 Frequency",  "LFO 2 Frequency", "LFO 3 Frequency",
-    "LFO 1 Mono",       "LFO 2 Mono",       "LFO 3 Mono",       "LFO 1 Sync",      "LFO 2 Sync",
-    "LFO 3 Sync",       "Mod Amount 1 ",    "Mod Amount 2 ",    "Mod Amount 3 ",   "Mod Amount 4 ",
-    "Mod Amount 5 ",    "Mod Amount 6 ",    "Mod Amount 7 ",    "Mod Amount 8 ",   "Mod Amount 9 ",
-    "Mod Amount 10 ",   "Mod Amount 11 ",   "Main Volume",      "Velocity",        "Glide Time",
-    "Glide Mode",       "Glide Bend",       "Glide Time/Rate",  "Noise Level",     "Noise Color",
-    "Precision",        "Drive",            "Osc 1 Freerun",    "Osc 2 Freerun",   "Osc Spread",
-    "Osc2 Ringmod",     "Detune",           "Osc Balance",      "Voices",          "Chorus Wet",
-    "Chorus Time",      "Chorus Rate",      "hidden/reserved",
+    "Osc 1 Wave 1",     "Osc 2 Wave 1",    "Osc 1 Wave 2",     "Osc 2 Wave 2",     "Osc 1 Range 1",
+    "Osc 2 Range 1",    "Osc 1 Range 2",   "Osc 2 Range 2",    "Osc 1 Mix",        "Osc 2 Mix",
+    "Filter Type",      "Filter Cutoff",   "Filter Resonance", "Filter Env-Depth", "Filter FM-Depth",
+    "Filter FM Source", "Amp-Env Attack",  "Fil-Env Attack",   "Amp-Env Decay",    "Fil-Env Decay",
+    "Amp-Env Sustain",  "Fil-Env Sustain", "Amp-Env Fade",     "Fil-Env Fade",     "Amp-Env Release",
+    "Fil-Env Release",  "LFO 1 Attack",    "LFO 2 Attack",     "LFO 3 Attack",     "LFO 1 Wave",
+    "LFO 2 Wave",       "LFO 3 Wave",      "LFO 1 Frequency",  "LFO 2 Frequency",  "LFO 3 Frequency",
+    "LFO 1 Mono",       "LFO 2 Mono",      "LFO 3 Mono",       "LFO 1 Sync",       "LFO 2 Sync",
+    "LFO 3 Sync",       "Mod Amount 1 ",   "Mod Amount 2 ",    "Mod Amount 3 ",    "Mod Amount 4 ",
+    "Mod Amount 5 ",    "Mod Amount 6 ",   "Mod Amount 7 ",    "Mod Amount 8 ",    "Mod Amount 9 ",
+    "Mod Amount 10 ",   "Mod Amount 11 ",  "Main Volume",      "Velocity",         "Glide Time",
+    "Glide Mode",       "Glide Bend",      "Glide Time/Rate",  "Noise Level",      "Noise Color",
+    "Precision",        "Drive",           "Osc 1 Freerun",    "Osc 2 Freerun",    "Osc Spread",
+    "Osc2 Ringmod",     "Detune",          "Osc Balance",      "Voices",           "Chorus Wet",
+    "Chorus Time",      "Chorus Rate",     "hidden/reserved",
 };
 
 // Visible bindings that neither the host nor the editor change.
@@ -56,8 +56,7 @@ constexpr int kNoteKey = 60;
 
 bool isExcluded(int index)
 {
-    return std::find(std::begin(kExcluded), std::end(kExcluded), index) != std::end(kExcluded) ||
-           index == kPresetPulse;
+    return std::find(std::begin(kExcluded), std::end(kExcluded), index) != std::end(kExcluded) || index == kPresetPulse;
 }
 
 // Frames from `from` until the output stays below -100 dBFS for good.
@@ -88,8 +87,11 @@ TEST_F(MorvaTest, TheRecordAndTheAnswersAreTheProducts)
         vst::VstInt32 opcode;
         vst::VstIntPtr answer;
     };
-    const Row rows[] = {{vst::effGetVendorVersion, 3300}, {vst::effGetPlugCategory, 2}, {vst::effGetVstVersion, 2400},
-                        {vst::effGetNumMidiInputChannels, 16}, {vst::effGetNumMidiOutputChannels, 16}};
+    const Row rows[] = {{vst::effGetVendorVersion, 3300},
+                        {vst::effGetPlugCategory, 2},
+                        {vst::effGetVstVersion, 2400},
+                        {vst::effGetNumMidiInputChannels, 16},
+                        {vst::effGetNumMidiOutputChannels, 16}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.opcode);
         EXPECT_EQ(dispatch(row.opcode), row.answer);

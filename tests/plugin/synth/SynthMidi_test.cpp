@@ -35,10 +35,11 @@ vst::VstIntPtr VSTCALLBACK midiOutHost(vst::AEffect* effect, vst::VstInt32 opcod
         const auto* list = static_cast<const vst::VstEvents*>(ptr);
         for (int i = 0; i < list->numEvents; ++i) {
             const auto* event = reinterpret_cast<const vst::VstMidiEvent*>(list->events[i]);
-            sSent.push_back({event->byteSize, event->deltaFrames,
-                             {static_cast<std::uint8_t>(event->midiData[0]),
-                              static_cast<std::uint8_t>(event->midiData[1]),
-                              static_cast<std::uint8_t>(event->midiData[2])}});
+            sSent.push_back(
+                {event->byteSize,
+                 event->deltaFrames,
+                 {static_cast<std::uint8_t>(event->midiData[0]), static_cast<std::uint8_t>(event->midiData[1]),
+                  static_cast<std::uint8_t>(event->midiData[2])}});
         }
         return 1;
     }
@@ -112,9 +113,12 @@ TEST_F(SynthMidi, HostileEventListsStayWithinTheHostsBuffers)
         bool nulls;
     };
     const Row rows[] = {
-        {"negative offset", 8, -5, false},   {"offset of the block size", 8, kBlock, false},
-        {"huge offset", 8, 100000, false},   {"null entries", 64, 3, true},
-        {"400 events", 400, 17, false},      {"every event the list holds", Synth::kMaxEventsPerList, 0, false},
+        {"negative offset", 8, -5, false},
+        {"offset of the block size", 8, kBlock, false},
+        {"huge offset", 8, 100000, false},
+        {"null entries", 64, 3, true},
+        {"400 events", 400, 17, false},
+        {"every event the list holds", Synth::kMaxEventsPerList, 0, false},
         {"more events than anyone sends", INT_MAX, 0, false},
     };
     for (const Row& row : rows) {
@@ -148,8 +152,12 @@ TEST_F(SynthMidi, NrpnStepsPresetsAndBanksOnAnyChannel)
         int b;
     };
     const Row rows[] = {
-        {0, 1025, 64, kCmdStepPreset, 6}, {9, 1025, 64, kCmdStepPreset, 6}, {15, 1024, 127, kCmdStepPreset, 4},
-        {3, 1026, 64, kCmdStepBank, 1},   {3, 1027, 100, kCmdStepBank, 3},  {0, 1025, 63, 0, 0},
+        {0, 1025, 64, kCmdStepPreset, 6},
+        {9, 1025, 64, kCmdStepPreset, 6},
+        {15, 1024, 127, kCmdStepPreset, 4},
+        {3, 1026, 64, kCmdStepBank, 1},
+        {3, 1027, 100, kCmdStepBank, 3},
+        {0, 1025, 63, 0, 0},
         {0, 1028, 127, 0, 0},
     };
     for (const Row& row : rows) {
@@ -205,7 +213,8 @@ TEST_F(SynthMidi, ControllersOnTheAudioThreadLeaveReactionsAndRedrawsToTheIdleQu
     const std::vector<std::string> calls = synth.takeCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "reaction 0 TPM2 1"), 0);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "reaction 0 TPM1 1"), 1) << "an audio-safe reaction runs";
-    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("dirty", 0) == 0; }));
+    EXPECT_TRUE(
+        std::none_of(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("dirty", 0) == 0; }));
     const std::vector<CmdRecord> idle = takeIdle(synth);
     EXPECT_TRUE(hasCode(idle, kCmdParaChanged));
     EXPECT_TRUE(hasCode(idle, kCmdControllerTouched));

@@ -87,8 +87,9 @@ TEST_F(ParamTest, RefusedIndicesAnswerDefaultsAndChangeNothing)
     };
     // 256 and 100000 address instruments that are not there; 12 and 255 lie
     // beyond the table; 9 is not seen by the host but has its name.
-    const Row rows[] = {{-1, "hidden/reserved"},  {9, "Hidden"},          {10, "hidden/reserved"},
-                        {12, "hidden/reserved"},  {255, "hidden/reserved"}, {256, "hidden/reserved"},
+    const Row rows[] = {{-1, "hidden/reserved"},    {9, "Hidden"},
+                        {10, "hidden/reserved"},    {12, "hidden/reserved"},
+                        {255, "hidden/reserved"},   {256, "hidden/reserved"},
                         {100000, "hidden/reserved"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.index);
@@ -210,7 +211,8 @@ TEST_F(ParamTest, SamplitudeSetsNothingBeforeTheFirstBlock)
 TEST_F(ParamTest, NonNumbersFromTheHostChangeNothing)
 {
     ParamSynth& synth = make();
-    for (float value : {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+    for (float value :
+         {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
         synth.setParameter(kBindLevel, value);
         EXPECT_EQ(synth.paramModule.getValue(0, kLevel), 50);
     }

@@ -66,11 +66,10 @@ TEST(AudioEffectX, PointerOpcodesRefuseNullPointers)
 {
     TestEffect effect(nullptr);
     AEffect* e = effect.getAeffect();
-    for (VstInt32 opcode : {effProcessEvents, effGetProgramNameIndexed, effGetInputProperties,
-                            effGetOutputProperties, effGetEffectName, effGetErrorText, effGetVendorString,
-                            effGetProductString, effCanDo, effGetParameterProperties, effGetMidiProgramName,
-                            effGetMidiProgramCategory, effGetMidiKeyName, effShellGetNextPlugin,
-                            effGetSpeakerArrangement, effString2Parameter}) {
+    for (VstInt32 opcode : {effProcessEvents, effGetProgramNameIndexed, effGetInputProperties, effGetOutputProperties,
+                            effGetEffectName, effGetErrorText, effGetVendorString, effGetProductString, effCanDo,
+                            effGetParameterProperties, effGetMidiProgramName, effGetMidiProgramCategory,
+                            effGetMidiKeyName, effShellGetNextPlugin, effGetSpeakerArrangement, effString2Parameter}) {
         SCOPED_TRACE(opcode);
         EXPECT_EQ(e->dispatcher(e, opcode, 0, 0, nullptr, 0.0f), 0);
     }
@@ -122,7 +121,7 @@ TEST(AudioEffectX, ArrangementToolsAllocateCopyAndFree)
     EXPECT_EQ(source->numChannels, 3);
     EXPECT_EQ(source->speakers[2].type, 0);
     source->type = kSpeakerArrUserDefined;
-    std::memset(source->speakers[1].name, 'n', sizeof source->speakers[1].name);  // unterminated
+    std::memset(source->speakers[1].name, 'n', sizeof source->speakers[1].name); // unterminated
     source->speakers[1].azimuth = 0.5f;
 
     VstSpeakerArrangement* copy = nullptr;
@@ -152,10 +151,20 @@ TEST(AudioEffectX, HostWrappersPassThePublishedArguments)
     const WrapperRow rows[] = {
         {"getMasterVersion", [](TestEffect& e) { return VstIntPtr(e.getMasterVersion()); }, 1, 0, 0, 0},
         {"getCurrentUniqueId", [](TestEffect& e) { return VstIntPtr(e.getCurrentUniqueId()); }, 2, 0, 0, 0},
-        {"masterIdle", [](TestEffect& e) { e.masterIdle(); return VstIntPtr(0); }, 3, 0, 0, 0},
+        {"masterIdle",
+         [](TestEffect& e) {
+             e.masterIdle();
+             return VstIntPtr(0);
+         },
+         3, 0, 0, 0},
         {"isInputConnected", [](TestEffect& e) { return VstIntPtr(e.isInputConnected(3)); }, 4, 3, 0, 0},
         {"isOutputConnected", [](TestEffect& e) { return VstIntPtr(e.isOutputConnected(1)); }, 4, 1, 1, 0},
-        {"wantEvents", [](TestEffect& e) { e.wantEvents(1); return VstIntPtr(0); }, 6, 0, 1, 0},
+        {"wantEvents",
+         [](TestEffect& e) {
+             e.wantEvents(1);
+             return VstIntPtr(0);
+         },
+         6, 0, 1, 0},
         {"getTimeInfo", [](TestEffect& e) { return VstIntPtr(e.getTimeInfo(1027) != nullptr); }, 7, 0, 1027, 0},
         {"tempoAt", [](TestEffect& e) { return VstIntPtr(e.tempoAt(99)); }, 10, 0, 99, 0},
         {"ioChanged", [](TestEffect& e) { return VstIntPtr(e.ioChanged()); }, 13, 0, 0, 0},
@@ -164,7 +173,12 @@ TEST(AudioEffectX, HostWrappersPassThePublishedArguments)
         {"getInputLatency", [](TestEffect& e) { return VstIntPtr(e.getInputLatency()); }, 18, 0, 0, 0},
         {"willProcessReplacing", [](TestEffect& e) { return VstIntPtr(e.willProcessReplacing()); }, 22, 0, 0, 0},
         {"getCurrentProcessLevel", [](TestEffect& e) { return VstIntPtr(e.getCurrentProcessLevel()); }, 23, 0, 0, 0},
-        {"setOutputSamplerate", [](TestEffect& e) { e.setOutputSamplerate(48000.0f); return VstIntPtr(0); }, 30, 0, 0, 48000.0f},
+        {"setOutputSamplerate",
+         [](TestEffect& e) {
+             e.setOutputSamplerate(48000.0f);
+             return VstIntPtr(0);
+         },
+         30, 0, 0, 48000.0f},
         {"getHostVendorVersion", [](TestEffect& e) { return VstIntPtr(e.getHostVendorVersion()); }, 34, 0, 0, 0},
         {"hostVendorSpecific", [](TestEffect& e) { return e.hostVendorSpecific(5, 6, nullptr, 0.5f); }, 35, 5, 6, 0.5f},
         {"getHostLanguage", [](TestEffect& e) { return VstIntPtr(e.getHostLanguage()); }, 38, 0, 0, 0},
@@ -246,4 +260,4 @@ TEST(AudioEffectX, HostAnswerDecidesConnectionsAndEventDelivery)
     EXPECT_EQ(host.calls.size(), before);
 }
 
-}  // namespace
+} // namespace

@@ -40,10 +40,14 @@ TEST(AudioEffect, FlagSettersSetAndClearTheirBit)
         void (TestEffect::*set)(bool);
         VstInt32 bit;
     } rows[] = {
-        {&TestEffect::hasClip, 0x2},         {&TestEffect::hasVu, 0x4},
-        {&TestEffect::canMono, 0x8},         {&TestEffect::programsAreChunks, 0x20},
-        {&TestEffect::isSynth, 0x100},       {&TestEffect::noTail, 0x200},
-        {&TestEffect::wantAsyncOperation, 0x400}, {&TestEffect::hasExternalBuffer, 0x800},
+        {&TestEffect::hasClip, 0x2},
+        {&TestEffect::hasVu, 0x4},
+        {&TestEffect::canMono, 0x8},
+        {&TestEffect::programsAreChunks, 0x20},
+        {&TestEffect::isSynth, 0x100},
+        {&TestEffect::noTail, 0x200},
+        {&TestEffect::wantAsyncOperation, 0x400},
+        {&TestEffect::hasExternalBuffer, 0x800},
         {&TestEffect::canDoubleReplacing, 0x1000},
     };
     for (const auto& row : rows) {
@@ -61,7 +65,7 @@ TEST(AudioEffect, SetEditorAnnouncesItAndTheDestructorDeletesIt)
     auto* effect = new TestEffect(nullptr);
     effect->setEditor(new TestEditor(effect));
     EXPECT_TRUE(effect->hasFlag(effFlagsHasEditor));
-    delete effect;  // ASan reports the editor if it leaks
+    delete effect; // ASan reports the editor if it leaks
 }
 
 TEST(AudioEffect, ProgramOpcodeIgnoresProgramsOutOfRange)
@@ -79,8 +83,8 @@ TEST(AudioEffect, TextOpcodesIgnoreNullPointers)
 {
     TestEffect effect(nullptr);
     AEffect* e = effect.getAeffect();
-    for (VstInt32 opcode : {effSetProgramName, effGetProgramName, effGetParamLabel, effGetParamDisplay,
-                            effGetParamName, effGetChunk, effSetChunk, effEditGetRect}) {
+    for (VstInt32 opcode : {effSetProgramName, effGetProgramName, effGetParamLabel, effGetParamDisplay, effGetParamName,
+                            effGetChunk, effSetChunk, effEditGetRect}) {
         SCOPED_TRACE(opcode);
         EXPECT_EQ(e->dispatcher(e, opcode, 0, 0, nullptr, 0), 0);
     }
@@ -112,7 +116,7 @@ TEST(AudioEffect, CloseThroughTheRecordDeletesTheEffect)
     auto* effect = new TestEffect(&LoggingHost::callback);
     effect->setEditor(new TestEditor(effect));
     AEffect* e = effect->getAeffect();
-    EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0), 1);  // ASan: nothing left behind
+    EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0), 1); // ASan: nothing left behind
 }
 
 TEST(AudioEffect, SampleRateAndBlockSizeOpcodesStoreTheirValues)
@@ -205,7 +209,7 @@ TEST(CopyToHost, TruncatesAndAlwaysTerminates)
     EXPECT_STREQ(text, "abcdefg");
     copyToHost(text, nullptr, 7);
     EXPECT_STREQ(text, "");
-    copyToHost(nullptr, "abc", 7);  // no crash
+    copyToHost(nullptr, "abc", 7); // no crash
 }
 
-}  // namespace
+} // namespace

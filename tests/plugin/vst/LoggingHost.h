@@ -24,5 +24,5 @@ public:
                                                vst::VstIntPtr value, void* ptr, float opt);
 
     std::vector<HostCall> calls;
-    std::map<vst::VstInt32, vst::VstIntPtr> answers;  // opcode -> answer; missing answers 0
+    std::map<vst::VstInt32, vst::VstIntPtr> answers; // opcode -> answer; missing answers 0
 };

@@ -180,7 +180,7 @@ void report(const Capture& capture, const EditorRunOptions& options)
         std::printf("screenshot: failed\n");
 }
 
-}  // namespace
+} // namespace
 
 bool editorWindowsAvailable()
 {

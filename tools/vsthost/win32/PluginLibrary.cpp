@@ -16,7 +16,7 @@ std::wstring widen(const std::string& text)
     return std::wstring(buffer.data());
 }
 
-}  // namespace
+} // namespace
 
 bool PluginLibrary::load(const std::string& path)
 {

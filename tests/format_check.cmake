@@ -1,0 +1,20 @@
+# Every C and C++ source of the tree reads as .clang-format lays it out.
+#   cmake -DROOT=<source tree> -P format_check.cmake
+cmake_minimum_required(VERSION 3.25)
+find_program(CLANG_FORMAT NAMES clang-format clang-format-14 REQUIRED)
+set(sources "")
+foreach(dir foundation framework engine plugin vstgui editor resources tests tools bench)
+    file(GLOB_RECURSE found "${ROOT}/${dir}/*.h" "${ROOT}/${dir}/*.cpp" "${ROOT}/${dir}/*.c")
+    list(APPEND sources ${found})
+endforeach()
+list(LENGTH sources count)
+execute_process(COMMAND "${CLANG_FORMAT}" --dry-run --Werror ${sources}
+                WORKING_DIRECTORY "${ROOT}" RESULT_VARIABLE status ERROR_VARIABLE report)
+if(NOT status EQUAL 0)
+    string(REGEX MATCHALL "[^\n]+: error: code should be clang-formatted" faults "${report}")
+    list(TRANSFORM faults REPLACE ":[0-9]+:[0-9]+: error: .*" "")
+    list(REMOVE_DUPLICATES faults)
+    list(JOIN faults "\n  " files)
+    message(FATAL_ERROR "sources differ from .clang-format (clang-format -i them):\n  ${files}")
+endif()
+message("format: ${count} sources as .clang-format lays them out")
