@@ -240,7 +240,8 @@ int InBuffer2_c::channelsFor(Content c) const
 
 void InBuffer2_c::zeroContent(int from, int to)
 {
-    for (int c = 0; c < channelsFor(content); ++c)
+    const int count = channelsFor(content);
+    for (int c = 0; c < count; ++c)
         zero(channel(c) + from, to - from);
 }
 
@@ -248,10 +249,11 @@ void InBuffer2_c::beginBlock(int n)
 {
     if (!valid || n < 0 || n > frames)
         return;
-    if (external)
+    // What clear() would do, without its calls for a bus that holds nothing.
+    if (!external && content != Content::none)
+        zeroContent(0, blockExtent());
+    if (mixTouched[0] || mixTouched[1])
         clearMixSlots();
-    else
-        clear();
     usedFrames = n;
     extent = 0;
     content = Content::none;
