@@ -96,6 +96,8 @@ void MorvaTone_c::sumModulations()
 }
 
 // ---- Control steps ----
+// The per-step helpers are inline: every voice runs them 8 times a piece, and
+// a call each costs about as much as their work.
 
 namespace {
 
@@ -132,7 +134,7 @@ void MorvaTone_c::writeRoutedStreams(int t)
     streams.ringLevel[t] = dest[kDstOsc2Amp];
 }
 
-void MorvaTone_c::writeStep(int t)
+inline void MorvaTone_c::writeStep(int t)
 {
     const float glideTerm = rampGliding ? ramp[kRampNote].value - noteValue : cells.value[kCellGlide];
     const float pitchBase = dest[kDstMainPitch] + bendOffset + glideTerm;
@@ -171,7 +173,7 @@ void MorvaTone_c::endSegments()
     }
 }
 
-bool MorvaTone_c::advanceCells()
+inline bool MorvaTone_c::advanceCells()
 {
     for (int c = 0; c < kCellLanes; ++c)
         cells.value[c] += cells.step[c];
@@ -189,7 +191,7 @@ bool MorvaTone_c::advanceCells()
 }
 
 // Without per-step routes the destinations hold still for the block.
-void MorvaTone_c::controlStep(int t)
+inline void MorvaTone_c::controlStep(int t)
 {
     const bool ended = advanceCells();
     Tone_c::advanceStep();
