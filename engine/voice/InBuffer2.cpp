@@ -310,14 +310,19 @@ bool InBuffer2_c::getMonoWrite(float*& out, bool forceChannel0)
             content = Content::mono;
         out = channel(0) + position;
     } else {
-        if (!mixInUse)
-            zero(slots[kMixSlot] + position, blockExtent() - std::min(position, blockExtent()));
-        mixInUse = true;
-        mixTouched[0] = true;
-        out = slots[kMixSlot] + position;
+        out = beginMixWrite();
     }
     lastAccess = kAccessMono;
     return true;
+}
+
+float* InBuffer2_c::beginMixWrite()
+{
+    if (!mixInUse)
+        zero(slots[kMixSlot] + position, blockExtent() - std::min(position, blockExtent()));
+    mixInUse = true;
+    mixTouched[0] = true;
+    return slots[kMixSlot] + position;
 }
 
 bool InBuffer2_c::getStereoWrite(float*& left, float*& right)
@@ -358,17 +363,21 @@ void InBuffer2_c::commitMono()
 {
     if (!valid)
         return;
-    if (mixInUse) {
-        const int from = std::min(position, blockExtent());
-        const int n = blockExtent() - from;
-        const float* mix = slots[kMixSlot] + from;
-        for (int c = 0; c < channelsFor(content); ++c)
-            addInto(channel(c) + from, mix, n);
-        mixInUse = false;
-    } else if (content == Content::none) {
+    if (mixInUse)
+        foldMixIntoContent();
+    else if (content == Content::none)
         content = Content::mono;
-    }
     lastAccess = kAccessCommitted;
+}
+
+void InBuffer2_c::foldMixIntoContent()
+{
+    const int from = std::min(position, blockExtent());
+    const int n = blockExtent() - from;
+    const float* mix = slots[kMixSlot] + from;
+    for (int c = 0; c < channelsFor(content); ++c)
+        addInto(channel(c) + from, mix, n);
+    mixInUse = false;
 }
 
 void InBuffer2_c::commitStereo()
@@ -440,6 +449,12 @@ bool InBuffer2_c::getMonoRead(float*& out, bool mixAllowed)
     }
     if (!mixAllowed)
         return false;
+    out = mixDownToMono();
+    return true;
+}
+
+float* InBuffer2_c::mixDownToMono()
+{
     const int from = std::min(position, blockExtent());
     const float* a = channel(0);
     const float* b = channel(1);
@@ -447,8 +462,7 @@ bool InBuffer2_c::getMonoRead(float*& out, bool mixAllowed)
     mixTouched[0] = true;
     for (int i = from; i < blockExtent(); ++i)
         mix[i] = (a[i] + b[i]) * 0.5f;
-    out = mix + position;
-    return true;
+    return mix + position;
 }
 
 bool InBuffer2_c::getStereoRead(float*& left, float*& right)
