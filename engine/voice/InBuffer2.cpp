@@ -153,14 +153,12 @@ void InBuffer2_c::validate()
     }
 }
 
+// The same +0.0 bits as copies of the zero block, in one library fill
+// instead of a copy loop.
 void InBuffer2_c::zero(float* p, int n) const
 {
-    while (n > 0) {
-        const int piece = std::min(n, kZeroBlockFrames);
-        std::memcpy(p, zeroSource, sizeof(float) * static_cast<std::size_t>(piece));
-        p += piece;
-        n -= piece;
-    }
+    if (n > 0)
+        std::fill_n(p, n, 0.0f);
 }
 
 void InBuffer2_c::clearAll()
