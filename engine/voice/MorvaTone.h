@@ -187,10 +187,13 @@ private:
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
     void runControlSteps(int steps);
-    // Advances the cells, the glide's note values and the volume ramp by a
-    // step; true when a segment ran out (a countdown fell below 1).
-    bool advanceCells();
-    void controlStep(int t);
+    // Advances the cells, the glide's note values and the volume ramp by a step.
+    void advanceCells();
+    int lowestCount() const;
+    // A countdown fell below 1: a segment ran out.
+    bool segmentEnded() const;
+    // The control steps of a block without, and one step with, per-step routes.
+    void runBlockRateSteps(int steps);
     void routedControlStep(int t);
     // The streams that only the destinations move: every step's value from
     // the block's destinations (fillBlockStreams), or step t's (writeRouted).

@@ -124,7 +124,7 @@ void MorvaTone_c::fillBlockStreams()
     fillSteps(streams.ringLevel, dest[kDstOsc2Amp]);
 }
 
-void MorvaTone_c::writeRoutedStreams(int t)
+inline void MorvaTone_c::writeRoutedStreams(int t)
 {
     streams.oscAmp[0][t] = ringOn ? 1.0f : dest[kDstOsc1Amp];
     streams.oscAmp[1][t] = ringOn ? 1.0f : dest[kDstOsc2Amp];
@@ -173,45 +173,59 @@ void MorvaTone_c::endSegments()
     }
 }
 
-inline bool MorvaTone_c::advanceCells()
+inline void MorvaTone_c::advanceCells()
 {
     for (int c = 0; c < kCellLanes; ++c)
         cells.value[c] += cells.step[c];
     for (int c = 0; c < kCellLanes; ++c)
         --cells.count[c];
-    int ended = 0;
-    for (int c = 0; c < kCellLanes; ++c)
-        ended |= cells.count[c] < 1 ? 1 : 0;
     if (rampGliding)
         for (RampValue& r : ramp)
             r.value += r.step;
     if (volumeSteps > 0)
         volumeScale = --volumeSteps > 0 ? volumeScale + volumeStep : volumeTarget;
+}
+
+int MorvaTone_c::lowestCount() const
+{
+    return *std::min_element(cells.count, cells.count + kCellLanes);
+}
+
+// One vector compare over the lanes.
+inline bool MorvaTone_c::segmentEnded() const
+{
+    int ended = 0;
+    for (int c = 0; c < kCellLanes; ++c)
+        ended |= cells.count[c] < 1 ? 1 : 0;
     return ended != 0;
 }
 
-// Without per-step routes the destinations hold still for the block.
-inline void MorvaTone_c::controlStep(int t)
+// Without per-step routes only a segment's end moves the countdowns apart
+// from their steps, so the lowest one is followed instead of searched for.
+void MorvaTone_c::runBlockRateSteps(int steps)
 {
-    const bool ended = advanceCells();
-    Tone_c::advanceStep();
-    writeStep(t);
-    if (ended)
-        endSegments();
+    int stepsToEnd = lowestCount();
+    for (int t = 0; t < steps; ++t) {
+        advanceCells();
+        Tone_c::advanceStep();
+        writeStep(t);
+        if (--stepsToEnd < 1) {
+            endSegments();
+            stepsToEnd = lowestCount();
+        }
+    }
 }
 
-void MorvaTone_c::routedControlStep(int t)
+inline void MorvaTone_c::routedControlStep(int t)
 {
-    bool ended = advanceCells();
+    advanceCells();
     applyModulations();
     writeRoutedStreams(t);
     writeStep(t);
     // Only a per-step route moves the LFO 1 speed within a block.
-    if (cells.count[kCellLfo1] >= 1) {
+    if (cells.count[kCellLfo1] >= 1)
         passLfoSpeed(); // may move LFO 1's countdown
-        ended = ended || cells.count[kCellLfo1] < 1;
-    }
-    if (ended || plainRender)
+    if (segmentEnded() || plainRender)
         endSegments();
 }
 
@@ -226,8 +240,7 @@ void MorvaTone_c::runControlSteps(int steps)
         for (int t = 0; t < steps; ++t)
             routedControlStep(t);
     } else {
-        for (int t = 0; t < steps; ++t)
-            controlStep(t);
+        runBlockRateSteps(steps);
     }
 }
 
