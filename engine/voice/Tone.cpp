@@ -118,8 +118,14 @@ bool Tone_c::isAdditiveDestination(int d) const
 
 void Tone_c::saveDestinations()
 {
-    for (int i = 0; i < registeredCount; ++i)
-        saved[i] = *registered[i];
+    if (plainRender) {
+        for (int i = 0; i < registeredCount; ++i)
+            saved[i] = *registered[i];
+        return;
+    }
+    // restoreDestinations puts back only the per-step routes' destinations.
+    for (int k = 0; k < stepTargetCount; ++k)
+        saved[stepTargets[k]] = *registered[stepTargets[k]];
 }
 
 void Tone_c::restoreDestinations()
