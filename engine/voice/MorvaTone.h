@@ -196,7 +196,7 @@ private:
     void runBlockRateSteps(int steps);
     void routedControlStep(int t);
     // The streams that only the destinations move: every step's value from
-    // the block's destinations (fillBlockStreams), or step t's (writeRouted).
+    // the block's destinations (fillBlockStreams), or step t's (writeRoutedStreams).
     void fillBlockStreams();
     void writeRoutedStreams(int t);
     // The streams that the cells move, at step t.
