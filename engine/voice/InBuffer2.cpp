@@ -153,14 +153,12 @@ void InBuffer2_c::validate()
     }
 }
 
+// The same +0.0 bits as copies of the zero block, in one library fill
+// instead of a copy loop.
 void InBuffer2_c::zero(float* p, int n) const
 {
-    while (n > 0) {
-        const int piece = std::min(n, kZeroBlockFrames);
-        std::memcpy(p, zeroSource, sizeof(float) * static_cast<std::size_t>(piece));
-        p += piece;
-        n -= piece;
-    }
+    if (n > 0)
+        std::fill_n(p, n, 0.0f);
 }
 
 void InBuffer2_c::clearAll()
@@ -240,7 +238,8 @@ int InBuffer2_c::channelsFor(Content c) const
 
 void InBuffer2_c::zeroContent(int from, int to)
 {
-    for (int c = 0; c < channelsFor(content); ++c)
+    const int count = channelsFor(content);
+    for (int c = 0; c < count; ++c)
         zero(channel(c) + from, to - from);
 }
 
@@ -248,10 +247,11 @@ void InBuffer2_c::beginBlock(int n)
 {
     if (!valid || n < 0 || n > frames)
         return;
-    if (external)
+    // What clear() would do, without its calls for a bus that holds nothing.
+    if (!external && content != Content::none)
+        zeroContent(0, blockExtent());
+    if (mixTouched[0] || mixTouched[1])
         clearMixSlots();
-    else
-        clear();
     usedFrames = n;
     extent = 0;
     content = Content::none;
@@ -308,14 +308,19 @@ bool InBuffer2_c::getMonoWrite(float*& out, bool forceChannel0)
             content = Content::mono;
         out = channel(0) + position;
     } else {
-        if (!mixInUse)
-            zero(slots[kMixSlot] + position, blockExtent() - std::min(position, blockExtent()));
-        mixInUse = true;
-        mixTouched[0] = true;
-        out = slots[kMixSlot] + position;
+        out = beginMixWrite();
     }
     lastAccess = kAccessMono;
     return true;
+}
+
+float* InBuffer2_c::beginMixWrite()
+{
+    if (!mixInUse)
+        zero(slots[kMixSlot] + position, blockExtent() - std::min(position, blockExtent()));
+    mixInUse = true;
+    mixTouched[0] = true;
+    return slots[kMixSlot] + position;
 }
 
 bool InBuffer2_c::getStereoWrite(float*& left, float*& right)
@@ -356,17 +361,21 @@ void InBuffer2_c::commitMono()
 {
     if (!valid)
         return;
-    if (mixInUse) {
-        const int from = std::min(position, blockExtent());
-        const int n = blockExtent() - from;
-        const float* mix = slots[kMixSlot] + from;
-        for (int c = 0; c < channelsFor(content); ++c)
-            addInto(channel(c) + from, mix, n);
-        mixInUse = false;
-    } else if (content == Content::none) {
+    if (mixInUse)
+        foldMixIntoContent();
+    else if (content == Content::none)
         content = Content::mono;
-    }
     lastAccess = kAccessCommitted;
+}
+
+void InBuffer2_c::foldMixIntoContent()
+{
+    const int from = std::min(position, blockExtent());
+    const int n = blockExtent() - from;
+    const float* mix = slots[kMixSlot] + from;
+    for (int c = 0; c < channelsFor(content); ++c)
+        addInto(channel(c) + from, mix, n);
+    mixInUse = false;
 }
 
 void InBuffer2_c::commitStereo()
@@ -438,6 +447,12 @@ bool InBuffer2_c::getMonoRead(float*& out, bool mixAllowed)
     }
     if (!mixAllowed)
         return false;
+    out = mixDownToMono();
+    return true;
+}
+
+float* InBuffer2_c::mixDownToMono()
+{
     const int from = std::min(position, blockExtent());
     const float* a = channel(0);
     const float* b = channel(1);
@@ -445,8 +460,7 @@ bool InBuffer2_c::getMonoRead(float*& out, bool mixAllowed)
     mixTouched[0] = true;
     for (int i = from; i < blockExtent(); ++i)
         mix[i] = (a[i] + b[i]) * 0.5f;
-    out = mix + position;
-    return true;
+    return mix + position;
 }
 
 bool InBuffer2_c::getStereoRead(float*& left, float*& right)

@@ -126,6 +126,11 @@ private:
     int blockExtent() const;
     void noteWritten(int n);
     void zero(float* p, int n) const;
+    // The mix-slot paths of the mono write, commit and read, apart from their
+    // callers' common case (no mix slot), which then needs no stack frame.
+    float* beginMixWrite();
+    void foldMixIntoContent();
+    float* mixDownToMono();
     void zeroContent(int from, int to);
     // Widens the content to `to`, copying channel 0 (and 1) into the new channels.
     void widen(Content to);

@@ -61,7 +61,7 @@ MorvaTone_c::MorvaTone_c()
     Modulator_c* const owners[kCellCount] = {&ampEnv, &glide, &filEnv, &lfos[0], &lfos[1], &lfos[2]};
     for (int c = 0; c < kCellCount; ++c) {
         cellOwner[c] = owners[c];
-        owners[c]->setCells(cells[c]);
+        owners[c]->setCells(&cells.value[c], &cells.step[c], &cells.count[c]);
     }
     glide.setProgressCell(&glideProgress);
     registerSourcesAndDestinations();
@@ -76,9 +76,9 @@ void MorvaTone_c::registerSourcesAndDestinations()
     registerSource(kSrcAftertouch, &pressure, true, true, false);
     registerSource(kSrcPitchWheel, &kConstantOne, true, false, false);
     registerSource(kSrcModWheel, &kConstantOne, true, true, false);
-    registerSource(kSrcAmpEnv, &cells[kCellAmp].value, false, true, false);
-    registerSource(kSrcFilEnv, &cells[kCellFil].value, false, true, false);
-    registerSource(kSrcLfo1, &cells[kCellLfo1].value, false, false, false);
+    registerSource(kSrcAmpEnv, &cells.value[kCellAmp], false, true, false);
+    registerSource(kSrcFilEnv, &cells.value[kCellFil], false, true, false);
+    registerSource(kSrcLfo1, &cells.value[kCellLfo1], false, false, false);
     registerSource(kSrcConstant, &kConstantOne, true, true, false);
 
     struct Row {

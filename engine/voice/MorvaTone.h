@@ -160,7 +160,7 @@ public:
     int getLastSteps() const { return lastSteps; }
     // The destination values of the last control step.
     float getDestinationValue(int d);
-    const ModCells& getCells(int c) const { return cells[c]; }
+    ModCells getCells(int c) const { return {cells.value[c], cells.step[c], cells.count[c]}; }
     float getBendOffset() const { return bendOffset; }
     float getRampedNote() const { return ramp[kRampNote].value; }
     bool isFinished() const { return ampEnv.isFinished(); }
@@ -184,11 +184,23 @@ private:
     float ownRampValue(int r) const;
     void readProgram(const Parameter_c* row, ProgramValues& v) const;
     void takeProgram(const ProgramValues& v);
-    void controlStep(int t);
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
+    void runControlSteps(int steps);
+    // Advances the cells, the glide's note values and the volume ramp by a step.
+    void advanceCells();
+    int lowestCount() const;
+    // A countdown fell below 1: a segment ran out.
+    bool segmentEnded() const;
+    // The control steps of a block without, and one step with, per-step routes.
+    void runBlockRateSteps(int steps);
+    void routedControlStep(int t);
+    // The streams that only the destinations move: every step's value from
+    // the block's destinations (fillBlockStreams), or step t's (writeRoutedStreams).
+    void fillBlockStreams();
+    void writeRoutedStreams(int t);
+    // The streams that the cells move, at step t.
     void writeStep(int t);
-    void fillBlockStreams(int steps);
     void passLfoSpeed();
     // Processes the modulators whose countdown fell below 1.
     void endSegments();
@@ -208,7 +220,18 @@ private:
     FilterBank_c* filterBank = nullptr;
     ProgramValues* sharedProgram = nullptr;
 
-    ModCells cells[kCellCount];
+    // The six modulators' cells (ModCells.h) side by side, so that a control
+    // step advances them together in two vector registers; the lanes after
+    // the six stay at 0 with no further segment.
+    static constexpr int kCellLanes = 8;
+    struct CellColumns {
+        alignas(16) float value[kCellLanes] = {};
+        alignas(16) float step[kCellLanes] = {};
+        alignas(16) int count[kCellLanes] = {kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment,
+                                             kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment,
+                                             kNoFurtherSegment, kNoFurtherSegment};
+    };
+    CellColumns cells;
     Modulator_c* cellOwner[kCellCount] = {};
     float glideProgress = 0.0f;
 

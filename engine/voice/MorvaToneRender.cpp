@@ -96,32 +96,55 @@ void MorvaTone_c::sumModulations()
 }
 
 // ---- Control steps ----
+// The per-step helpers are inline: every voice runs them 8 times a piece, and
+// a call each costs about as much as their work.
 
-void MorvaTone_c::fillBlockStreams(int steps)
+namespace {
+
+void fillSteps(float (&stream)[MorvaTone_c::kMaxSteps], float value)
 {
-    std::fill(streams.pan, streams.pan + steps, pan);
-    std::fill(streams.ringMix, streams.ringMix + steps, ringMix);
-    std::fill(streams.drive, streams.drive + steps, drive);
-    std::fill(streams.noiseAmp, streams.noiseAmp + steps, 0.0f);
+    std::fill(std::begin(stream), std::end(stream), value);
 }
 
-void MorvaTone_c::writeStep(int t)
+} // namespace
+
+// Every step of the array, not only this block's: the consumers read only
+// the block's steps, and a whole array is a few vector stores.
+void MorvaTone_c::fillBlockStreams()
 {
-    const float glideTerm = rampGliding ? ramp[kRampNote].value - noteValue : cells[kCellGlide].value;
-    const float pitchBase = dest[kDstMainPitch] + bendOffset + glideTerm;
+    fillSteps(streams.pan, pan);
+    fillSteps(streams.ringMix, ringMix);
+    fillSteps(streams.drive, drive);
+    fillSteps(streams.noiseAmp, 0.0f);
+    fillSteps(streams.oscAmp[0], ringOn ? 1.0f : dest[kDstOsc1Amp]);
+    fillSteps(streams.oscAmp[1], ringOn ? 1.0f : dest[kDstOsc2Amp]);
+    fillSteps(streams.oscSym[0], dest[kDstOsc1Sym]);
+    fillSteps(streams.oscSym[1], dest[kDstOsc2Sym]);
+    fillSteps(streams.resonance, dest[kDstResonance]);
+    fillSteps(streams.ringLevel, dest[kDstOsc2Amp]);
+}
+
+inline void MorvaTone_c::writeRoutedStreams(int t)
+{
     streams.oscAmp[0][t] = ringOn ? 1.0f : dest[kDstOsc1Amp];
     streams.oscAmp[1][t] = ringOn ? 1.0f : dest[kDstOsc2Amp];
-    streams.oscPitch[0][t] = pitchBase + dest[kDstOsc1Pitch];
-    streams.oscPitch[1][t] = pitchBase + dest[kDstOsc2Pitch];
     streams.oscSym[0][t] = dest[kDstOsc1Sym];
     streams.oscSym[1][t] = dest[kDstOsc2Sym];
+    streams.resonance[t] = dest[kDstResonance];
+    streams.ringLevel[t] = dest[kDstOsc2Amp];
+}
+
+inline void MorvaTone_c::writeStep(int t)
+{
+    const float glideTerm = rampGliding ? ramp[kRampNote].value - noteValue : cells.value[kCellGlide];
+    const float pitchBase = dest[kDstMainPitch] + bendOffset + glideTerm;
+    streams.oscPitch[0][t] = pitchBase + dest[kDstOsc1Pitch];
+    streams.oscPitch[1][t] = pitchBase + dest[kDstOsc2Pitch];
 
     cutoffSmoothed = kCutoffFollow * ownCutoff + (1.0f - kCutoffFollow) * cutoffSmoothed;
     const float c = dest[kDstCutoff] + cutoffSmoothed;
-    streams.cutoff[t] = c + envDepth * (envTarget - c) * cells[kCellFil].value;
-    streams.resonance[t] = dest[kDstResonance];
-    streams.level[t] = cells[kCellAmp].value * dest[kDstMainAmp] * volumeScale;
-    streams.ringLevel[t] = dest[kDstOsc2Amp];
+    streams.cutoff[t] = c + envDepth * (envTarget - c) * cells.value[kCellFil];
+    streams.level[t] = cells.value[kCellAmp] * dest[kDstMainAmp] * volumeScale;
 }
 
 void MorvaTone_c::passLfoSpeed()
@@ -136,7 +159,7 @@ void MorvaTone_c::passLfoSpeed()
 void MorvaTone_c::endSegments()
 {
     for (int c = 0; c < kCellCount; ++c) {
-        if (cells[c].count >= 1)
+        if (cells.count[c] >= 1)
             continue;
         if (c == kCellLfo1)
             passLfoSpeed();
@@ -150,29 +173,75 @@ void MorvaTone_c::endSegments()
     }
 }
 
-void MorvaTone_c::controlStep(int t)
+inline void MorvaTone_c::advanceCells()
 {
-    // The lowest countdown tells whether any segment ends after this step.
-    int lowest = cells[0].count - 1;
-#pragma GCC unroll 6
-    for (ModCells& c : cells) {
-        c.value += c.step;
-        lowest = std::min(lowest, --c.count);
-    }
+    for (int c = 0; c < kCellLanes; ++c)
+        cells.value[c] += cells.step[c];
+    for (int c = 0; c < kCellLanes; ++c)
+        --cells.count[c];
     if (rampGliding)
         for (RampValue& r : ramp)
             r.value += r.step;
     if (volumeSteps > 0)
         volumeScale = --volumeSteps > 0 ? volumeScale + volumeStep : volumeTarget;
+}
+
+int MorvaTone_c::lowestCount() const
+{
+    return *std::min_element(cells.count, cells.count + kCellLanes);
+}
+
+// One vector compare over the lanes.
+inline bool MorvaTone_c::segmentEnded() const
+{
+    int ended = 0;
+    for (int c = 0; c < kCellLanes; ++c)
+        ended |= cells.count[c] < 1 ? 1 : 0;
+    return ended != 0;
+}
+
+// Without per-step routes only a segment's end moves the countdowns apart
+// from their steps, so the lowest one is followed instead of searched for.
+void MorvaTone_c::runBlockRateSteps(int steps)
+{
+    int stepsToEnd = lowestCount();
+    for (int t = 0; t < steps; ++t) {
+        advanceCells();
+        Tone_c::advanceStep();
+        writeStep(t);
+        if (--stepsToEnd < 1) {
+            endSegments();
+            stepsToEnd = lowestCount();
+        }
+    }
+}
+
+inline void MorvaTone_c::routedControlStep(int t)
+{
+    advanceCells();
     applyModulations();
+    writeRoutedStreams(t);
     writeStep(t);
     // Only a per-step route moves the LFO 1 speed within a block.
-    if ((hasStepRoutes() || plainRender) && cells[kCellLfo1].count >= 1) {
+    if (cells.count[kCellLfo1] >= 1)
         passLfoSpeed(); // may move LFO 1's countdown
-        lowest = std::min(lowest, cells[kCellLfo1].count);
-    }
-    if (lowest < 1 || plainRender)
+    if (segmentEnded() || plainRender)
         endSegments();
+}
+
+void MorvaTone_c::runControlSteps(int steps)
+{
+    // The spare lanes count down too; a block's steps never take them below 1.
+    std::fill(cells.count + kCellCount, cells.count + kCellLanes, kNoFurtherSegment);
+    fillBlockStreams();
+    if (cells.count[kCellLfo1] >= 1)
+        passLfoSpeed();
+    if (routedPerStep()) {
+        for (int t = 0; t < steps; ++t)
+            routedControlStep(t);
+    } else {
+        runBlockRateSteps(steps);
+    }
 }
 
 // A partial step counts as a whole one; once the steps have run more than a
@@ -180,12 +249,12 @@ void MorvaTone_c::controlStep(int t)
 // (same end value, so the step shrinks by n / (n + 1)).
 void MorvaTone_c::stretchSegments()
 {
-    for (ModCells& c : cells) {
-        const int n = c.count;
+    for (int c = 0; c < kCellCount; ++c) {
+        const int n = cells.count[c];
         if (n < 1 || n >= kNoFurtherSegment)
             continue;
-        c.step *= static_cast<float>(n) / static_cast<float>(n + 1);
-        c.count = n + 1;
+        cells.step[c] *= static_cast<float>(n) / static_cast<float>(n + 1);
+        cells.count[c] = n + 1;
     }
 }
 
@@ -258,11 +327,7 @@ bool MorvaTone_c::render(int frames)
         stretchSegments();
         surplusFrames -= kStepFrames;
     }
-    fillBlockStreams(steps);
-    if (cells[kCellLfo1].count >= 1)
-        passLfoSpeed();
-    for (int t = 0; t < steps; ++t)
-        controlStep(t);
+    runControlSteps(steps);
     lastSteps = steps;
     renderAudio(frames);
     endChildRender();

@@ -118,8 +118,14 @@ bool Tone_c::isAdditiveDestination(int d) const
 
 void Tone_c::saveDestinations()
 {
-    for (int i = 0; i < registeredCount; ++i)
-        saved[i] = *registered[i];
+    if (plainRender) {
+        for (int i = 0; i < registeredCount; ++i)
+            saved[i] = *registered[i];
+        return;
+    }
+    // restoreDestinations puts back only the per-step routes' destinations.
+    for (int k = 0; k < stepTargetCount; ++k)
+        saved[stepTargets[k]] = *registered[stepTargets[k]];
 }
 
 void Tone_c::restoreDestinations()
@@ -164,15 +170,30 @@ const Tone_c::Route* Tone_c::getList(int which) const
     return which >= 0 && which < kListCount ? lists[which] : nullptr;
 }
 
+namespace {
+
+// x = x + s a over a list.
+inline void addRoutes(const Tone_c::Route* list)
+{
+    for (; list->source != nullptr; ++list)
+        *list->destination += *list->source * *list->amount;
+}
+
+// x = x (1 + s a) over a list.
+inline void scaleRoutes(const Tone_c::Route* list)
+{
+    for (; list->source != nullptr; ++list)
+        *list->destination *= 1.0f + *list->source * *list->amount;
+}
+
+} // namespace
+
 void Tone_c::applyList(const Route* list, bool additive)
 {
-    if (additive) {
-        for (; list->source != nullptr; ++list)
-            *list->destination += *list->source * *list->amount;
-    } else {
-        for (; list->source != nullptr; ++list)
-            *list->destination *= 1.0f + *list->source * *list->amount;
-    }
+    if (additive)
+        addRoutes(list);
+    else
+        scaleRoutes(list);
 }
 
 void Tone_c::rowLevels(const int* source, const int* dest, int rows, int firstDepthDest, int depthDests,
@@ -256,8 +277,8 @@ void Tone_c::applyModulations()
     if (!stepRoutes && !plainRender)
         return;
     restoreDestinations();
-    applyList(lists[kStepAdd], true);
-    applyList(lists[kStepMul], false);
+    addRoutes(lists[kStepAdd]);
+    scaleRoutes(lists[kStepMul]);
 }
 
 // ---- Pressure ----

@@ -165,7 +165,8 @@ TEST_P(EngineRenderSets, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
     // voices; each voice running its own filter and reading its own values
     // (plain rendering) must give the same bits. Chords of 16, steals beyond
     // a voice limit of 8, notes ending inside a piece, the filter type,
-    // detune and volume changed while notes sound, noise as filter FM,
+    // detune and volume changed while notes sound, noise as filter FM, the
+    // ring modulator with routes that move destinations every control step,
     // blocks of odd sizes.
     auto play = [](int patch, bool plain) {
         morvaSrand(1); // the noise jumps through its table by random steps
@@ -179,6 +180,13 @@ TEST_P(EngineRenderSets, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
             e.setGlobal(MorvaGlo_c::kFilterFmSource, 2);
             e.setGlobal(MorvaGlo_c::kFilterFmDepth, 50);
             e.setGlobal(MorvaGlo_c::kFilType, 2); // LP2+
+        }
+        if (patch == 2) {
+            e.setGlobal(MorvaGlo_c::kRingModOol, 1);
+            e.setMatrixRow(1, MorvaTone_c::kSrcLfo1, 0.3f, MorvaTone_c::kDstOsc1Pitch);
+            e.setMatrixRow(2, MorvaTone_c::kSrcFilEnv, -0.5f, MorvaTone_c::kDstResonance);
+            e.setMatrixRow(3, MorvaTone_c::kSrcAmpEnv, 0.4f, MorvaTone_c::kDstLfo1Speed);
+            e.setMatrixRow(4, MorvaTone_c::kSrcLfo1, 0.2f, MorvaTone_c::kDstOsc2Amp);
         }
         StereoSignal out;
         auto append = [&](const StereoSignal& s) {
@@ -199,7 +207,7 @@ TEST_P(EngineRenderSets, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
         }
         return out;
     };
-    for (int patch : {0, 1}) {
+    for (int patch : {0, 1, 2}) {
         SCOPED_TRACE(patch);
         const StereoSignal grouped = play(patch, false);
         const StereoSignal plain = play(patch, true);
