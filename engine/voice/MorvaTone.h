@@ -225,11 +225,10 @@ private:
     // the six stay at 0 with no further segment.
     static constexpr int kCellLanes = 8;
     struct CellColumns {
-        alignas(16) float value[kCellLanes] = {};
-        alignas(16) float step[kCellLanes] = {};
-        alignas(16) int count[kCellLanes] = {kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment,
-                                             kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment,
-                                             kNoFurtherSegment, kNoFurtherSegment};
+        float value[kCellLanes] = {};
+        float step[kCellLanes] = {};
+        int count[kCellLanes] = {kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment,
+                                 kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment};
     };
     CellColumns cells;
     Modulator_c* cellOwner[kCellCount] = {};
