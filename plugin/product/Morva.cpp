@@ -171,8 +171,13 @@ int Morva_c::setProgramData(int slot, const void* data, int size, const char* pa
     const int result = Synth::setProgramData(slot, data, size, path);
     if (result > 0)
         upgradeProgram(slot);
-    engine.tmp.setValue(set, MorvaTmp_c::kEditPage, page);
-    engine.tmp.setValue(set, MorvaTmp_c::kLoadPageTitle, title);
+    // A program the user loads leaves the editor on its page; a bank from the
+    // host brings back the view it stored, so that it reloads into the same
+    // chunk.
+    if (!isReadingBank()) {
+        engine.tmp.setValue(set, MorvaTmp_c::kEditPage, page);
+        engine.tmp.setValue(set, MorvaTmp_c::kLoadPageTitle, title);
+    }
     syncPageButtons();
     return result;
 }

@@ -567,6 +567,8 @@ public:
     using BankPrograms = ::BankPrograms;
     // Reads a bank's sections; size, or 0 when a settings set is missing.
     int loadBank(const unsigned char* data, int size, int programBase, int fxBase, BankPrograms programs);
+    // True while a bank's sections are read: its programs bring the view they stored.
+    bool isReadingBank() const { return readingBank; }
     // True when a bank is damaged (StateChunk::findBankDamage).
     static bool findBankDamage(const unsigned char* data, std::int64_t size, SectionHeader& damaged)
     {
@@ -954,6 +956,7 @@ protected:
     Path_c dataFolder;
     bool redrawSwitch = true;
     bool setChunkSeen = false;
+    bool readingBank = false;
     std::uint32_t setChunkTime = 0;
     bool displayRequestRunning = false;
     int currentBank = 0;

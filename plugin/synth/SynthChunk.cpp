@@ -47,7 +47,10 @@ int Synth::loadBank(const unsigned char* data, int size, int programBase, int fx
     if (data == nullptr || size <= 0)
         return 0;
     BankRecalls recalled(config.storedPrograms, config.storedFxPrograms);
-    if (!stateChunk.readSections(data, size, programBase, fxBase, programs, recalled))
+    readingBank = true;
+    const bool read = stateChunk.readSections(data, size, programBase, fxBase, programs, recalled);
+    readingBank = false;
+    if (!read)
         return 0;
     stateChunk.refreshUnrecalled(recalled);
     {

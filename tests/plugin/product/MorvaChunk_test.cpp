@@ -187,6 +187,19 @@ TEST_F(MorvaTest, BankWithoutAProgramGivesTheProgramItsDerivedValues)
     EXPECT_EQ(firstDifference(chunkOf(fresh->getAeffect()), saved), "");
 }
 
+TEST_F(MorvaTest, BankBringsBackTheEditorViewItStored)
+{
+    MorvaTmp_c& view = synth->getEngine().tmp;
+    // The set-up page open, with the title the sound page left.
+    view.setValue(0, MorvaTmp_c::kEditPage, 1);
+    view.setValue(0, MorvaTmp_c::kSetupVisible, 1);
+    view.setValue(0, MorvaTmp_c::kLoadPageTitle, 1);
+    const std::vector<unsigned char> saved = chunkOf(record);
+    TestMorva* fresh = startInstance();
+    ASSERT_GT(load(fresh->getAeffect(), saved), 0);
+    EXPECT_EQ(firstDifference(chunkOf(fresh->getAeffect()), saved), "");
+}
+
 TEST_F(MorvaTest, BankWhoseProgramIsDamagedIsRefusedWithItsMessage)
 {
     MsgBoxScript_c boxes;
