@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "engine/generators/OscQuadSets.h"
+#include "engine/generators/WaveSet.h"
 
 namespace osc {
 
@@ -89,7 +90,7 @@ void renderSpanFm(double& phase, const Tick& t, float fmInc, const float* in, fl
 class ZoneFinder {
 public:
     void setSampleRate(float fs);
-    // The lowest zone whose note is at or above the increment's frequency; 24 above all.
+    // The lowest zone whose note is at or above the increment's frequency; the top one above all.
     int zoneFor(float inc) const;
     // The same, searched from a nearby zone (the last one found): limits
     // rise with z, so walk down while the zone below still covers the
@@ -105,7 +106,7 @@ public:
     }
 
 private:
-    static constexpr int kZones = 25;
+    static constexpr int kZones = waveset::kZoneCount;
     float limits[kZones] = {};
 };
 

@@ -253,7 +253,12 @@ void WaveROM3_c::mixInto(Mix& out, const MixRecipe& recipe, const SharedWaveSet&
     for (int z = 0; z < kZoneCount; ++z) {
         const int base = waveset::zoneNote(z);
         const float* lower = set.table(waveset::zoneOfNote(base), lowerWave);
-        const float* upper = set.table(waveset::zoneOfNote(base + 12 * d), upperWave);
+        // Above the highest zone the top zone's fundamental alone sounds, and
+        // only while it stays within the band.
+        const int upperNote = base + 12 * d;
+        const float* upper = waveset::fundamentalFits(set.getRate(), upperNote)
+                                 ? set.table(waveset::zoneOfNote(upperNote), upperWave)
+                                 : nullptr;
         waveset::mixZone(out.tables + z * kReadTableSize, lower, lowerWeight, upper, upperWeight, m);
     }
     out.minRange = std::min(recipe.range1, recipe.range2);

@@ -336,10 +336,32 @@ int zoneNote(int zone)
     return kLowestZoneNote + kZoneStep * std::clamp(zone, 0, kZoneCount - 1);
 }
 
+namespace {
+
+double noteHz(int note)
+{
+    return kNoteZeroHz * std::exp2(note / 12.0);
+}
+
+} // namespace
+
 int harmonicLimit(double sampleRate, int zone)
 {
-    const double hz = kNoteZeroHz * std::exp2(zoneNote(zone) / 12.0);
-    return static_cast<int>(sampleRate / hz * kBandEdge);
+    zone = std::clamp(zone, 0, kZoneCount - 1);
+    const int band = static_cast<int>(sampleRate / noteHz(zoneNote(zone)) * kBandEdge);
+    if (zone < kLowerZoneCount)
+        return band;
+    // A top zone serves no key above its own note, so every harmonic up to
+    // the band edge there may stay (no spare one); never more than the zone
+    // below. The last serves every pitch above it: the fundamental alone.
+    constexpr int kFundamentalOnly = 2;
+    const int limit = std::min(band + 1, harmonicLimit(sampleRate, zone - 1));
+    return zone == kZoneCount - 1 ? std::min(limit, kFundamentalOnly) : limit;
+}
+
+bool fundamentalFits(double sampleRate, int note)
+{
+    return noteHz(note) <= sampleRate * kBandEdge;
 }
 
 bool buildWaveSet(float* out, double sampleRate)
@@ -380,8 +402,13 @@ bool buildWaveSet(float* out, double sampleRate)
 
 void mixZone(float* out, const float* lower, float lowerWeight, const float* upper, float upperWeight, int m)
 {
-    for (int i = 0; i < kTableSize; ++i)
-        out[i] = upperWeight * upper[(m * i) & (kTableSize - 1)] + lowerWeight * lower[i];
+    if (upper != nullptr) {
+        for (int i = 0; i < kTableSize; ++i)
+            out[i] = upperWeight * upper[(m * i) & (kTableSize - 1)] + lowerWeight * lower[i];
+    } else {
+        for (int i = 0; i < kTableSize; ++i)
+            out[i] = lowerWeight * lower[i];
+    }
     out[kTableSize] = out[0];
 }
 

@@ -1,7 +1,13 @@
-// The band-limited wave set: 30 additive waves, each in 25 note zones of one
+// The band-limited wave set: 30 additive waves, each in 30 note zones of one
 // 1024-sample cycle. Zone z is built for note 41 + 3z and serves the notes
-// above the previous zone up to it; it holds only the harmonics that stay
-// below 0.475 x the sample rate at that note.
+// above the previous zone up to it:
+//   zones 0..24 (notes 41..113) hold the harmonics below 0.475 x the sample
+//     rate at their note, with one harmonic to spare;
+//   the top zones 25..29 (notes 116..128) hold those of zone 24 that stay at
+//     or below 0.475 x the sample rate at their note, fewer and fewer, and
+//     the last one the fundamental alone: the highest keys, and pitches
+//     bent above them, keep every partial within the band instead of
+//     folding it back from above half the sample rate.
 //
 // Layout of a built set: zone-major, the table of wave w in zone z starts at
 // float z x kFloatsPerZone + w x kTableSize.
@@ -17,9 +23,11 @@ constexpr int kTableSize = 1024;
 // always lie side by side.
 constexpr int kReadTableSize = kTableSize + 1;
 constexpr int kWaveCount = 30;
-constexpr int kZoneCount = 25;
+constexpr int kLowerZoneCount = 25; // zones 0..24, with a harmonic to spare
+constexpr int kTopZoneCount = 5;    // zones 25..29 above them
+constexpr int kZoneCount = kLowerZoneCount + kTopZoneCount;
 constexpr int kLowestZoneNote = 41;
-constexpr int kHighestZoneNote = 113;
+constexpr int kHighestZoneNote = 128;
 constexpr int kZoneStep = 3; // semitones between zones
 constexpr int kFloatsPerZone = kWaveCount * kTableSize;
 constexpr std::size_t kSetFloats = static_cast<std::size_t>(kZoneCount) * kFloatsPerZone;
@@ -36,12 +44,16 @@ extern const char* const kWaveNames[kWaveCount];
 // The names padded to 8 characters and joined (a list parameter's entries).
 extern const char kWaveNameList[];
 
-// Zone of a note: ceil((note - 41) / 3), clamped into 0..24.
+// Zone of a note: ceil((note - 41) / 3), clamped into 0..29.
 int zoneOfNote(int note);
 // The note a zone is built for: 41 + 3 zone.
 int zoneNote(int zone);
-// The first harmonic a zone leaves out: floor(fs / f(41 + 3 zone) x 0.475).
+// The first harmonic a zone leaves out. With x = fs / f(41 + 3 zone) x 0.475:
+// floor(x) for zones 0..24; for the top zones floor(x) + 1 (every harmonic
+// up to x), at most zone 24's, and at most 2 for the last.
 int harmonicLimit(double sampleRate, int zone);
+// Whether a note's fundamental lies at or below 0.475 x the sample rate.
+bool fundamentalFits(double sampleRate, int note);
 
 // Collects a recipe's harmonics: amplitude per harmonic number 1..383.
 class HarmonicSpectrum {
@@ -66,7 +78,8 @@ bool buildWaveSet(float* out, double sampleRate);
 
 // One zone of a source's mix (kReadTableSize floats): out[i] = upperWeight x
 // upper[(m i) mod 1024] + lowerWeight x lower[i]; the upper wave is read m
-// times per cycle (m a power of two, 1..16); out[1024] = out[0].
+// times per cycle (m a power of two, 1..16); out[1024] = out[0]. A null
+// upper table (a wave with nothing within the band) leaves the lower alone.
 void mixZone(float* out, const float* lower, float lowerWeight, const float* upper, float upperWeight, int m);
 
 } // namespace waveset

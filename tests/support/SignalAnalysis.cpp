@@ -127,6 +127,28 @@ std::vector<double> spectrum(const std::vector<float>& signal, std::size_t size,
     return magnitudes;
 }
 
+ToneLines toneLines(const std::vector<double>& spectrum, double f0, double sampleRate, std::size_t guardBins)
+{
+    constexpr double kLowestHz = 20.0;
+    ToneLines lines;
+    if (spectrum.empty() || !(f0 > 0.0))
+        return lines;
+    const double binHz = sampleRate / (2.0 * static_cast<double>(spectrum.size()));
+    for (std::size_t k = 0; k < spectrum.size(); ++k) {
+        const double hz = static_cast<double>(k) * binHz;
+        if (hz < kLowestHz)
+            continue;
+        const double nearestHarmonic = std::max(1.0, std::round(hz / f0)) * f0;
+        if (std::fabs(hz - nearestHarmonic) <= static_cast<double>(guardBins) * binHz) {
+            lines.strongestHarmonic = std::max(lines.strongestHarmonic, spectrum[k]);
+        } else if (spectrum[k] > lines.strongestStray) {
+            lines.strongestStray = spectrum[k];
+            lines.strayHz = hz;
+        }
+    }
+    return lines;
+}
+
 std::vector<double> harmonicAmplitudes(const std::vector<float>& cycle)
 {
     const std::size_t n = cycle.size();

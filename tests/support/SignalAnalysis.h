@@ -26,6 +26,18 @@ double amplitudeAt(const std::vector<float>& signal, double hz, double sampleRat
 // 1.0. Bin k lies at k * sampleRate / size.
 std::vector<double> spectrum(const std::vector<float>& signal, std::size_t size, std::size_t from = 0);
 
+// What a spectrum (above) holds of a tone of fundamental f0: the strongest
+// bin within `guardBins` of a harmonic n f0 (n >= 1), and the strongest bin
+// farther than that from every harmonic (an alias or other stray line) with
+// its frequency. Bins below 20 Hz (the offset and the window's own lobe
+// around it) count as neither.
+struct ToneLines {
+    double strongestHarmonic = 0.0;
+    double strongestStray = 0.0;
+    double strayHz = 0.0;
+};
+ToneLines toneLines(const std::vector<double>& spectrum, double f0, double sampleRate, std::size_t guardBins);
+
 // Amplitudes of the harmonics of a signal that holds exactly one period
 // (power-of-two length N), without a window: entry k is harmonic k (entry 0
 // the mean), N/2 entries; a unit sine with k cycles in the signal gives 1.0 at k.

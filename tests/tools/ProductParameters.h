@@ -38,6 +38,7 @@ constexpr HostParameter kChorusWet{69, 0, 100, 0.0f};  // percent
 constexpr HostParameter kChorusTime{70, 1, 600, 4.0f}; // hundredths of a millisecond
 
 constexpr int kSine = 0;
+constexpr int kSawtooth = 2;
 constexpr int kFilterLp12 = 0;
 constexpr int kFilterBp12 = 3;
 constexpr int kFilterHp12 = 4;

@@ -6,11 +6,16 @@
 
 namespace patch {
 
+void oneWave(HostedProduct& product, int wave)
+{
+    for (const HostParameter& each : {host::kOsc1Wave1, host::kOsc2Wave1, host::kOsc1Wave2, host::kOsc2Wave2})
+        product.set(each, wave);
+    product.set(host::kChorusWet, 0);
+}
+
 void sines(HostedProduct& product)
 {
-    for (const HostParameter& wave : {host::kOsc1Wave1, host::kOsc2Wave1, host::kOsc1Wave2, host::kOsc2Wave2})
-        product.set(wave, host::kSine);
-    product.set(host::kChorusWet, 0);
+    oneWave(product, host::kSine);
 }
 
 namespace {

@@ -9,8 +9,10 @@
 
 namespace patch {
 
-// Both oscillators play a sine on both of their waves, the chorus passes
-// the dry signal only: the output is one clean tone per note.
+// Both oscillators play one wave (a wave list entry) on both of their
+// waves, the chorus passes the dry signal only: one tone per note.
+void oneWave(HostedProduct& product, int wave);
+// The same with a sine: the output is one clean tone per note.
 void sines(HostedProduct& product);
 
 // A setting that no host parameter reaches, written into the plug-in's

@@ -29,7 +29,7 @@ constexpr double kReleased = 0.02;     // seconds after a note-off: the next not
 constexpr double kWithinKey = 1.0;     // cents, keys 21..108 and every offset on the stream
 constexpr double kOwnKey = 5.0;        // cents, keys outside 21..108
 constexpr double kSemitoneSlack = 2.0; // cents of a neighbouring key's interval (two notes within 1 cent)
-constexpr int kTopKey = 120;           // keys above are folded down by octaves
+constexpr int kTopKey = 120;           // the highest key these rows measure: its neighbour is the key below
 
 // The pitch of a held note, read over enough of its periods.
 double heldPitch(HostedProduct& product, int key)

@@ -136,6 +136,19 @@ std::vector<double> harmonicAmplitudes(const std::vector<float>& signal, double 
     return amplitudes;
 }
 
+measure::ToneLines toneLines(const std::vector<float>& signal, double f0, double sampleRate, double from, double to)
+{
+    constexpr std::size_t kGuardBins = 6; // the window's main lobe and a little more
+    const std::size_t begin = frameAt(from, sampleRate, signal.size());
+    const std::size_t end = frameAt(to, sampleRate, signal.size());
+    std::size_t size = 1;
+    while (begin + 2 * size <= end)
+        size *= 2;
+    if (size < 2)
+        return {};
+    return measure::toneLines(measure::spectrum(signal, size, begin), f0, sampleRate, kGuardBins);
+}
+
 double peak(const std::vector<float>& signal, double sampleRate, double from, double to)
 {
     return measure::peak(signal, frameAt(from, sampleRate, signal.size()), frameAt(to, sampleRate, signal.size()));

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "support/SignalAnalysis.h"
+
 namespace sound {
 
 // Frequency from the rising zero crossings between two times.
@@ -44,6 +46,10 @@ double amplitude(const std::vector<float>& signal, double hz, double sampleRate,
 // fundamental), Hann-windowed between two times; a unit sine gives 1.
 std::vector<double> harmonicAmplitudes(const std::vector<float>& signal, double f0, double highest, double sampleRate,
                                        double from, double to);
+// The lines of a tone of fundamental f0 between two times (the longest
+// power-of-two span of frames from `from` on): its strongest harmonic and
+// its strongest line off the harmonics (an alias), in a windowed spectrum.
+measure::ToneLines toneLines(const std::vector<float>& signal, double f0, double sampleRate, double from, double to);
 // Peak magnitude between two times.
 double peak(const std::vector<float>& signal, double sampleRate, double from, double to);
 // Largest |x[i] - x[i-1]| between two times.

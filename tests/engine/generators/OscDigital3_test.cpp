@@ -217,6 +217,42 @@ TEST(OscDigital3, SawtoothDoesNotAlias)
     }
 }
 
+// The top of the keyboard, and pitches bent above it, at the usual rates:
+// the frequency played chooses a zone that holds no partial above 0.475 fs
+// there, so nothing folds back from above half the sample rate and no line
+// off the note's harmonics comes near its strongest one (what remains lies
+// at the spectrum's own floor, about -90 dB). A sawtooth, a wave without a
+// fundamental and one with its energy high up.
+TEST(OscDigital3, TopKeysStayBandLimited)
+{
+    constexpr std::size_t kSize = 8192;
+    constexpr int kOrgan3 = 8, kSpectra4 = 29;
+    EqualTuning tuning;
+    for (float rate : {44100.0f, 48000.0f, 88200.0f, 96000.0f}) {
+        for (int wave : {kSawtooth, kOrgan3, kSpectra4}) {
+            OscRig rig(rate, wave, &tuning);
+            for (int key = 100; key <= 127; ++key) {
+                // Bent up by 0, 2 and 7 semitones on the pitch stream.
+                for (float m : {0.0f, 2.0f / 48.0f, 7.0f / 48.0f}) {
+                    const double f = 440.0 * std::exp2((key - 69) / 12.0) * polynomialRatio(m);
+                    if (f > 0.475 * rate)
+                        continue; // not even the fundamental fits
+                    SCOPED_TRACE(testing::Message() << rate << " Hz, wave " << wave << ", key " << key << " + "
+                                                    << m * 48.0f << " semitones");
+                    rig.pitch.fill(m);
+                    rig.noteOn(key);
+                    const std::vector<float> s = rig.play(static_cast<int>(kSize));
+                    const measure::ToneLines lines = measure::toneLines(measure::spectrum(s, kSize), f, rate, 6);
+                    if (lines.strongestHarmonic == 0.0)
+                        continue; // nothing of the wave fits: silence
+                    ASSERT_LT(measure::toDb(lines.strongestStray / lines.strongestHarmonic), -80.0)
+                        << "a line at " << lines.strayHz << " Hz";
+                }
+            }
+        }
+    }
+}
+
 TEST(OscDigital3, SpreadAddsDetunedCopiesAtFullAmplitude)
 {
     const float spread = 100.0f;

@@ -193,13 +193,16 @@ TEST(OscKernel, ZoneFromThePlayedFrequency)
         double hz;
         int zone;
     };
-    // Zone z serves up to note 41 + 3z: 440 Hz (note 69) plays zone 10 (note 71).
-    const Case cases[] = {{20.0, 0}, {87.3, 0}, {88.0, 1}, {440.0, 10}, {5587.0, 24}, {15000.0, 24}};
+    // Zone z serves up to note 41 + 3z: 440 Hz (note 69) plays zone 10 (note
+    // 71), 6000 Hz (between notes 114 and 115) zone 25 (note 116); above
+    // 13289.75 Hz (note 128) the top zone, 29.
+    const Case cases[] = {{20.0, 0},    {87.3, 0},    {88.0, 1},     {440.0, 10},
+                          {5587.0, 24}, {6000.0, 25}, {13289.0, 29}, {15000.0, 29}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);
         EXPECT_EQ(finder.zoneFor(incFor(c.hz)), c.zone);
         // Searched from any zone, the answer is the same.
-        for (int near = -1; near <= 25; ++near)
+        for (int near = -1; near <= 30; ++near)
             EXPECT_EQ(finder.zoneFor(incFor(c.hz), near), c.zone) << near;
     }
     // Not a number: zone 0 either way.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -80,7 +81,8 @@ TEST(WaveROM3C, NoteTablesFollowTheZoneRuleAndTheRangeShift)
         int note;
         int zone;
     };
-    const Case cases[] = {{0, 0}, {12, 0}, {41, 0}, {42, 1}, {60, 7}, {111, 24}, {127, 24}};
+    // The note is clamped into 12..115 first: zone 25 (note 116) serves 115.
+    const Case cases[] = {{0, 0}, {12, 0}, {41, 0}, {42, 1}, {60, 7}, {111, 24}, {127, 25}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         ASSERT_TRUE(s.rom.getTableForNote(0, c.note, table, factor));
@@ -116,6 +118,43 @@ TEST(WaveROM3C, MixReadsTheUpperWaveFromItsOwnZone)
         const float* mixed = s.rom.getInstanceTable(0, base);
         for (int i : {0, 1, 100, 513, 1023})
             EXPECT_FLOAT_EQ(mixed[i], 0.3f * upper[(8 * i) % 1024] + 0.7f * lower[i]) << i;
+    }
+}
+
+// The oscillator plays a zone's table at most at the zone's own note (41 +
+// 3z), so every harmonic k that a table holds must stay at or below 0.475 x
+// the sample rate there: k f(41 + 3z) <= 0.475 fs. Every wave, alone and
+// mixed with a wave read 2 to 16 times per cycle (the upper wave's partials
+// count at m times their number), in every zone up to the top ones.
+TEST(WaveROM3C, EveryZoneOfEveryMixStaysWithinTheBand)
+{
+    struct Ranges {
+        int range1, range2;
+    };
+    const Ranges ranges[] = {{0, 0}, {0, 1}, {-1, 1}, {2, -2}, {2, 2}};
+    for (float rate : {44100.0f, 96000.0f}) {
+        Source s(rate);
+        s.rom.setValue(0, WaveROM3C_c::kBalance, 50);
+        for (int wave = 0; wave < WaveROM3_c::kWaveCount; ++wave) {
+            s.rom.setValue(0, WaveROM3C_c::kWave1, wave);
+            s.rom.setValue(0, WaveROM3C_c::kWave2, (wave + 2) % WaveROM3_c::kWaveCount);
+            for (const Ranges& r : ranges) {
+                s.rom.setValue(0, WaveROM3C_c::kRange1, r.range1);
+                s.rom.setValue(0, WaveROM3C_c::kRange2, r.range2);
+                for (int zone = 0; zone < WaveROM3_c::kZoneCount; ++zone) {
+                    SCOPED_TRACE(testing::Message() << rate << " Hz, wave " << wave << ", ranges " << r.range1 << "/"
+                                                    << r.range2 << ", zone " << zone);
+                    const int note = 41 + 3 * zone;
+                    const double hz = 8.175798915643707 * std::exp2(note / 12.0);
+                    const float* t = s.rom.getInstanceTable(0, note);
+                    const std::vector<double> h = measure::harmonicAmplitudes(std::vector<float>(t, t + 1024));
+                    const double strongest = *std::max_element(h.begin(), h.end());
+                    const auto firstAbove = static_cast<std::size_t>(std::floor(0.475 * rate / hz)) + 1;
+                    for (std::size_t k = firstAbove; k < h.size(); ++k)
+                        ASSERT_LE(h[k], 1e-6 * strongest) << "harmonic " << k;
+                }
+            }
+        }
     }
 }
 

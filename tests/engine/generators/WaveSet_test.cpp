@@ -13,6 +13,7 @@ namespace {
 using namespace waveset;
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kOrgan1 = 6, kOrgan2 = 7, kOrgan3 = 8;
 
 double taper(int h)
 {
@@ -26,8 +27,11 @@ TEST(WaveSet, ZonesAndHarmonicLimits)
         int note;
         int zone;
     };
-    const Zone zones[] = {{0, 0},  {12, 0},   {41, 0},   {42, 1},   {44, 1},  {45, 2},
-                          {62, 7}, {110, 23}, {111, 24}, {113, 24}, {127, 24}};
+    // Above note 113 the zones go on in steps of 3 up to note 128; the top
+    // one serves everything above it.
+    const Zone zones[] = {{0, 0},    {12, 0},   {41, 0},   {42, 1},   {44, 1},   {45, 2},
+                          {62, 7},   {110, 23}, {111, 24}, {113, 24}, {114, 25}, {116, 25},
+                          {117, 26}, {124, 28}, {127, 29}, {128, 29}, {200, 29}};
     for (const Zone& z : zones) {
         SCOPED_TRACE(z.note);
         EXPECT_EQ(zoneOfNote(z.note), z.zone);
@@ -37,8 +41,16 @@ TEST(WaveSet, ZonesAndHarmonicLimits)
         int zone;
         int limit;
     };
-    // f(note) = 8.1757989 x 2^(note / 12); L = floor(rate / f x 0.475).
-    const Limit limits[] = {{44100, 0, 239}, {44100, 7, 71}, {44100, 24, 3}, {96000, 24, 8}, {48000, 0, 261}};
+    // f(note) = 8.1757989 x 2^(note / 12), x = rate / f x 0.475. Zones 0..24:
+    // L = floor(x). The top zones 25..29 (notes 116..128) keep every harmonic
+    // up to x: L = floor(x) + 1, at most the zone below's, at most 2 (the
+    // fundamental alone) in zone 29. At 44.1 kHz x is 3.152, 2.651, 2.229,
+    // 1.874 and 1.576 there; at 96 kHz 6.862, 5.771, 4.852, 4.080 and 3.431;
+    // at 22.05 kHz zone 24's x is 1.874 (nothing below 1) and zone 29's 0.788.
+    const Limit limits[] = {{44100, 0, 239}, {44100, 7, 71}, {44100, 24, 3}, {96000, 24, 8}, {48000, 0, 261},
+                            {44100, 25, 3},  {44100, 26, 3}, {44100, 27, 3}, {44100, 28, 2}, {44100, 29, 2},
+                            {96000, 25, 7},  {96000, 26, 6}, {96000, 27, 5}, {96000, 28, 5}, {96000, 29, 2},
+                            {22050, 24, 1},  {22050, 29, 1}};
     for (const Limit& l : limits) {
         SCOPED_TRACE(testing::Message() << l.rate << " Hz, zone " << l.zone);
         EXPECT_EQ(harmonicLimit(l.rate, l.zone), l.limit);
@@ -66,6 +78,13 @@ TEST_P(BuiltSet, EveryTablePeaksAtOneAndStaysBelowItsZoneLimit)
             SCOPED_TRACE(testing::Message() << kWaveNames[w] << ", zone " << z);
             const std::vector<float> t = table(set, z, w);
             const double peak = measure::peak(t);
+            // The organ waves start at harmonic 2: a zone that holds the
+            // fundamental alone leaves them silent.
+            const bool organ = w == kOrgan1 || w == kOrgan2 || w == kOrgan3;
+            if (organ && limit <= 2) {
+                ASSERT_EQ(peak, 0.0);
+                continue;
+            }
             ASSERT_GE(peak, 0.99);
             ASSERT_LE(peak, 1.0 + 1e-6);
             const std::vector<double> h = measure::harmonicAmplitudes(t);
@@ -78,7 +97,7 @@ TEST_P(BuiltSet, EveryTablePeaksAtOneAndStaysBelowItsZoneLimit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, BuiltSet, ::testing::Values(44100.0, 96000.0));
+INSTANTIATE_TEST_SUITE_P(Rates, BuiltSet, ::testing::Values(44100.0, 48000.0, 88200.0, 96000.0));
 
 // Harmonic ratios to the fundamental in zone 0 (which keeps harmonics up to
 // 238 at 44.1 kHz): the recipe's amplitude x the taper, from the recipes as
