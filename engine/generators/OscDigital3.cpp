@@ -112,8 +112,9 @@ bool OscDigital3_c::renderDetuned(int frames, float spread)
     waveSource->beginRead();
     readHeld = true;
     bool together = false;
-    const bool result = renderCopiesTogether(frames, spread, together) ? (together ? 1 : 0) & resultMask
-                                                                       : Generator_c::renderDetuned(frames, spread);
+    const bool result = !copiesOneByOne && renderCopiesTogether(frames, spread, together)
+                            ? (together ? 1 : 0) & resultMask
+                            : Generator_c::renderDetuned(frames, spread);
     readHeld = false;
     waveSource->endRead();
     return result;

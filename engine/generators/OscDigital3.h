@@ -42,6 +42,9 @@ public:
     // Factor on the played note's frequency from the next note-on (the
     // master tuning); 1 by default.
     void setTuneRatio(float ratio) { tuneRatio = ratio; }
+    // Spread copies one after another through the generator's own loop
+    // instead of side by side in one pass (tests compare the two).
+    void setCopiesOneByOne(bool on) { copiesOneByOne = on; }
 
     double getPhase(int subVoice) const;
     float getBaseIncrement() const { return baseIncrement; }
@@ -116,4 +119,5 @@ private:
     float warpPulseOffset = 0.0f;
     osc::Tick warp;
     bool readHeld = false; // render() holds the wave source's read bracket
+    bool copiesOneByOne = false;
 };

@@ -3,6 +3,7 @@
 #include "OscReference.h"
 #include "engine/generators/WaveROM3C.h"
 #include "engine/support/EngineHarness.h"
+#include "engine/support/QuadSets.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
 
@@ -399,6 +400,113 @@ TEST(OscDigital3, RenderingAllocatesNothing)
         rig.osc.renderDetuned(64, 0.5f);
     }
     EXPECT_EQ(counter.count(), 0u);
+}
+
+// The spread copies from their rules, one copy after another over a block:
+// copy j plays the base increment times 1 + d_j x spread (d = 0, 0.0011,
+// -0.00117, -0.00056, 0.0006); per tick of 8 frames its increment is
+// v(m)^4 x B x k for the tick's pitch m clamped into -1..1, halved while
+// above a cycle per frame, and its table that of the lowest zone whose note
+// lies at or above the frequency it plays (the top zone above them all); the
+// warp and the amplitude are the tick's for every copy; each frame reads as
+// the straight loop (plainSpan) has it. Copy j's samples add after copy j-1's.
+class PlainCopies {
+public:
+    PlainCopies(const OscRig& rig, int count) : rig(rig), phases(count, rig.osc.getPhase(0)) {}
+
+    void render(float spread, float* out, int n)
+    {
+        static constexpr float kDetune[] = {0.0f, 0.0011f, -0.00117f, -0.00056f, 0.0006f};
+        const WaveROM3_c::Mix& mix = *rig.source.getMix(0);
+        for (std::size_t j = 0; j < phases.size(); ++j) {
+            const float base = rig.osc.getBaseIncrement() * (1.0f + kDetune[j] * spread);
+            for (int f = 0, t = 0; f < n; f += 8, ++t) {
+                osc::Tick tick;
+                tick.amp = rig.amp.values[t];
+                tick.inc = increment(rig.pitch.values[t], base, mix.factor);
+                tick.table = mix.tables + zoneOf(tick.inc) * WaveROM3_c::kReadTableSize;
+                const float w = std::clamp(rig.sym.values[t] * 0.95f + kPulseOffset, 0.05f, 1.95f);
+                tick.breakpoint = 512.0 * w;
+                tick.slopeLow = 1.0 / w;
+                tick.slopeHigh = 1.0 / (2.0 - w);
+                phases[j] = osctest::plainSpan(phases[j], tick, out + f, std::min(8, n - f));
+            }
+        }
+    }
+    double phase(int j) const { return phases[static_cast<std::size_t>(j)]; }
+
+private:
+    static constexpr float kPulseOffset = 2.0f * 0.5f - 0.95f; // "PW" 0.50
+
+    static float increment(float pitch, float base, float rangeFactor)
+    {
+        const double m = std::clamp(pitch, -1.0f, 1.0f);
+        const double v = ((0.05362607007876781 * m + 0.2480732860777168) * m + 0.695218770961068) * m + 1.0;
+        const double fourth = (v * v) * (v * v);
+        auto e = static_cast<float>(fourth * base * rangeFactor);
+        while (e > 1024.0f)
+            e *= 0.5f;
+        return e;
+    }
+    int zoneOf(float inc) const
+    {
+        const double hz = inc * static_cast<double>(rig.osc.getSampleRate()) / 1024.0;
+        int zone = 0;
+        while (zone < WaveROM3_c::kZoneCount - 1 && 8.175798915643707 * std::exp2((41 + 3 * zone) / 12.0) < hz)
+            ++zone;
+        return zone;
+    }
+
+    const OscRig& rig;
+    std::vector<double> phases;
+};
+
+TEST(OscDigital3, SpreadCopiesGiveTheirPlainRenderBitForBit)
+{
+    // Pitch (up to the top zones), symmetry and amplitude hold for `hold`
+    // ticks and move; three and five copies; whole and partial pieces; each
+    // set of the oscillator quads.
+    struct Case {
+        int copies, hold, blockFrames;
+        float spread;
+    };
+    const Case cases[] = {{3, 1, 64, 2.5f}, {3, 8, 61, 0.7f}, {5, 3, 40, 12.0f}, {5, 15, 64, 40.0f}};
+    for (const osc::QuadSet quads : kQuadSets) {
+        const ScopedQuadSet chosen(quads);
+        if (!chosen.isChosen())
+            continue; // not run here: the SSE2 quads are checked alone
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << quadSetName(quads) << ", copies " << c.copies << " hold " << c.hold
+                                            << " block " << c.blockFrames << " spread " << c.spread);
+            OscRig rig(44100.0f, kSawtooth);
+            rig.osc.setSubVoiceCount(c.copies);
+            rig.noteOn();
+            PlainCopies plain(rig, c.copies);
+            std::vector<float> want;
+            int block = 0;
+            const std::vector<float> got = renderMono(
+                rig.out, 64 * 80,
+                [&](int n) {
+                    for (int t = 0; t < ControlStream::kTicks; ++t) {
+                        const int h = (block * 8 + t) / c.hold;
+                        rig.pitch.values[t] = -0.4f + 0.09f * static_cast<float>((h / 3) % 17);
+                        rig.sym.values[t] = 0.5f * static_cast<float>((h / 5) % 4); // 1.0 plays unwarped
+                        rig.amp.values[t] = 0.5f + 0.1f * static_cast<float>(h % 3);
+                    }
+                    rig.osc.renderDetuned(n, c.spread);
+                    std::vector<float> out(static_cast<std::size_t>(n));
+                    plain.render(c.spread, out.data(), n);
+                    want.insert(want.end(), out.begin(), out.end());
+                    ++block;
+                },
+                c.blockFrames);
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], want[i]) << "frame " << i;
+            for (int j = 0; j < c.copies; ++j)
+                EXPECT_EQ(rig.osc.getPhase(j), plain.phase(j)) << "copy " << j;
+        }
+    }
 }
 
 TEST(OscDigital3, CopiesTogetherGiveTheCopyByCopyRenderExactly)

@@ -1,6 +1,7 @@
 // The engine as a whole: MIDI in, stereo out through voices, chorus and
 // limiter, as the plug-in wires them.
 #include "engine/support/FilterSets.h"
+#include "engine/support/QuadSets.h"
 #include "engine/voice/EngineFixture.h"
 
 #include "foundation/Random.h"
@@ -158,21 +159,27 @@ using EngineRenderSets = enginetest::FilterSetTest;
 
 TEST_P(EngineRenderSets, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
 {
-    // Once with each instruction set of the filter group kernels.
+    // Once with each instruction set of the filter group kernels, and within
+    // it with each set of the oscillator quads.
     const enginetest::ScopedFilterSet set(GetParam());
     // The voices' filters run in groups once every voice has rendered its
-    // piece, and the program values of a piece are read once for all
-    // voices; each voice running its own filter and reading its own values
-    // (plain rendering) must give the same bits. Chords of 16, steals beyond
-    // a voice limit of 8, notes ending inside a piece, the filter type,
-    // detune and volume changed while notes sound, noise as filter FM, the
-    // ring modulator with routes that move destinations every control step,
-    // blocks of odd sizes.
+    // piece, the program values of a piece are read once for all voices,
+    // and an oscillator's spread copies run side by side; each voice running
+    // its own filter, reading its own values and rendering its copies one
+    // after another (plain rendering) must give the same bits. Chords of 16,
+    // steals beyond a voice limit of 8, notes ending inside a piece, the
+    // filter type, detune and volume changed while notes sound, noise as
+    // filter FM, the ring modulator with routes that move destinations every
+    // control step, spread copies under moving pitch and symmetry, blocks of
+    // odd sizes.
     auto play = [](int patch, bool plain) {
         morvaSrand(1); // the noise jumps through its table by random steps
         EngineFixture e;
-        for (int v = 0; v < MorvaEngine_c::kVoices; ++v)
+        for (int v = 0; v < MorvaEngine_c::kVoices; ++v) {
             e.voice(v).setPlainRender(plain);
+            for (int i = 0; i < 2; ++i)
+                e.voice(v).oscillator(i).setCopiesOneByOne(plain);
+        }
         e.setModule(MorvaTone_c::kAmpEnv, EnvADSFR_c::kRTime, 15);
         e.setModule(MorvaTone_c::kFilter, FilterSV3_c::kResonance, 80);
         e.setModule(MorvaTone_c::kDist, DistSimp2_c::kIntense, 40);
@@ -187,6 +194,11 @@ TEST_P(EngineRenderSets, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
             e.setMatrixRow(2, MorvaTone_c::kSrcFilEnv, -0.5f, MorvaTone_c::kDstResonance);
             e.setMatrixRow(3, MorvaTone_c::kSrcAmpEnv, 0.4f, MorvaTone_c::kDstLfo1Speed);
             e.setMatrixRow(4, MorvaTone_c::kSrcLfo1, 0.2f, MorvaTone_c::kDstOsc2Amp);
+        }
+        if (patch == 3) {
+            e.setGlobal(MorvaGlo_c::kSpread, 350);
+            e.setMatrixRow(1, MorvaTone_c::kSrcLfo1, 0.05f, MorvaTone_c::kDstMainPitch);
+            e.setMatrixRow(2, MorvaTone_c::kSrcFilEnv, -0.6f, MorvaTone_c::kDstOsc1Sym);
         }
         StereoSignal out;
         auto append = [&](const StereoSignal& s) {
@@ -207,12 +219,18 @@ TEST_P(EngineRenderSets, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
         }
         return out;
     };
-    for (int patch : {0, 1, 2}) {
-        SCOPED_TRACE(patch);
-        const StereoSignal grouped = play(patch, false);
-        const StereoSignal plain = play(patch, true);
-        ASSERT_EQ(grouped.left, plain.left);
-        ASSERT_EQ(grouped.right, plain.right);
+    for (const osc::QuadSet quads : enginetest::kQuadSets) {
+        const enginetest::ScopedQuadSet chosen(quads);
+        if (!chosen.isChosen())
+            continue; // not run here: the SSE2 quads are checked alone
+        SCOPED_TRACE(enginetest::quadSetName(quads));
+        for (int patch : {0, 1, 2, 3}) {
+            SCOPED_TRACE(patch);
+            const StereoSignal grouped = play(patch, false);
+            const StereoSignal plain = play(patch, true);
+            ASSERT_EQ(grouped.left, plain.left);
+            ASSERT_EQ(grouped.right, plain.right);
+        }
     }
 }
 
