@@ -1,6 +1,6 @@
 // Start here for the generators. The wave set (WaveSet.h) is built once per
 // process and sample rate (SharedWaveSet.h); each wave source (WaveROM3C_c)
-// mixes two of its waves into 25 zone tables of its own; the oscillator
+// mixes two of its waves into 30 zone tables of its own; the oscillator
 // (OscDigital3_c over Generator_c) reads a zone table per control tick,
 // chosen from the frequency it plays, and adds into its output bus. The
 // noise generator (OscNoiseWPB_c) reads a shared table of random values.

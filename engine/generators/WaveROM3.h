@@ -1,5 +1,5 @@
 // WaveROM3_c: a wave source over the process-wide wave set of its sample
-// rate. Each source keeps 25 zone tables of its own (its mix), published
+// rate. Each source keeps 30 zone tables of its own (its mix), published
 // through PublishedBuffers: a new mix is written into a buffer that no
 // renderer reads and then published, so the audio thread never reads a
 // table being written.
@@ -40,7 +40,7 @@ public:
     static constexpr int kMaxRange = 2;
     static constexpr int kMaxBalance = 100;
 
-    // One source's published mix: 25 zone tables (kReadTableSize floats
+    // One source's published mix: 30 zone tables (kReadTableSize floats
     // apart, each ending in a copy of its first sample) and the range factor.
     struct Mix {
         float tables[kZoneCount * kReadTableSize];
