@@ -28,6 +28,18 @@ double pitchRatio(double m)
     return q * q * q * q;
 }
 
+double pitchOffsetOf(double ratio)
+{
+    // Q is increasing over the range: halve the interval that holds the ratio.
+    double low = -1.25;
+    double high = 1.25;
+    for (int i = 0; i < 80; ++i) {
+        const double middle = 0.5 * (low + high);
+        (pitchRatio(middle) < ratio ? low : high) = middle;
+    }
+    return 0.5 * (low + high);
+}
+
 double cents(double hz, double reference)
 {
     return 1200.0 * std::log2(hz / reference);
