@@ -1,5 +1,7 @@
 #include "ProductFormulas.h"
 
+#include "support/PitchCurve.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,20 +26,12 @@ double fromCents(double cents)
 
 double pitchRatio(double m)
 {
-    const double q = ((0.05362607007876781 * m + 0.2480732860777168) * m + 0.695218770961068) * m + 1.0;
-    return q * q * q * q;
+    return pitchcurve::ratio(m);
 }
 
 double pitchOffsetOf(double ratio)
 {
-    // Q is increasing over the range: halve the interval that holds the ratio.
-    double low = -1.25;
-    double high = 1.25;
-    for (int i = 0; i < 80; ++i) {
-        const double middle = 0.5 * (low + high);
-        (pitchRatio(middle) < ratio ? low : high) = middle;
-    }
-    return 0.5 * (low + high);
+    return pitchcurve::offsetOf(ratio);
 }
 
 double cents(double hz, double reference)

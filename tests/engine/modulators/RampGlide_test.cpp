@@ -2,6 +2,7 @@
 
 #include "engine/modulators/TickDriver.h"
 #include "engine/support/EngineHarness.h"
+#include "support/PitchCurve.h"
 
 #include <gtest/gtest.h>
 
@@ -42,29 +43,11 @@ struct Glide {
     float progress = 0.0f;
 };
 
-// The offset m whose Q(m)^4 is `ratio`, Q = ((0.0536 m + 0.2481) m + 0.6952)
-// m + 1 as the oscillators' pitch curve has it, within -1.25..1.25: Q rises
-// there, so halve the interval that holds the ratio.
-double offsetOfRatio(double ratio)
-{
-    auto curve = [](double m) {
-        const double q = ((0.05362607007876781 * m + 0.2480732860777168) * m + 0.695218770961068) * m + 1.0;
-        return q * q * q * q;
-    };
-    double low = -1.25;
-    double high = 1.25;
-    for (int i = 0; i < 80; ++i) {
-        const double middle = 0.5 * (low + high);
-        (curve(middle) < ratio ? low : high) = middle;
-    }
-    return 0.5 * (low + high);
-}
-
 TEST(RampGlide, DefaultTimeGlidesIn165Ticks)
 {
     Glide g;
     g.play(72, 60);
-    EXPECT_NEAR(g.drive.cells.value, offsetOfRatio(2.0), 1e-6); // an octave on the pitch curve
+    EXPECT_NEAR(g.drive.cells.value, pitchcurve::offsetOf(2.0), 1e-6); // an octave on the pitch curve
     EXPECT_TRUE(g.glide.isGliding());
     EXPECT_FLOAT_EQ(g.glide.getGlideTime(), 0.030f);
     EXPECT_EQ(g.drive.cells.count, 165); // int(0.030 x 5512.5 + 0.5)
@@ -94,15 +77,15 @@ TEST(RampGlide, Modes)
     };
     const Row rows[] = {
         {G::kModeOff, 72, true, 0, 0.0, false},
-        {G::kModeOn, 72, false, 0, offsetOfRatio(2.0), true},
-        {G::kModeOn, 48, true, 0, offsetOfRatio(0.5), true},
+        {G::kModeOn, 72, false, 0, pitchcurve::offsetOf(2.0), true},
+        {G::kModeOn, 48, true, 0, pitchcurve::offsetOf(0.5), true},
         {G::kModeOn, -1, true, 0, 0.0, true}, // no previous key: no distance
-        {G::kModeHeld, 72, true, 0, offsetOfRatio(2.0), true},
+        {G::kModeHeld, 72, true, 0, pitchcurve::offsetOf(2.0), true},
         {G::kModeHeld, 72, false, 0, 0.0, false}, // the previous key was released
         {G::kModeBend, 72, true, 24, 0.5, false}, // a fixed bend, whatever came before
         {G::kModeBend, -1, false, -12, -0.25, false},
-        {G::kModeOn, 127, true, 0, 1.25, true},                    // 67 semitones: the offset's reach ends at 1.25
-        {G::kModeOn, 0, true, 0, offsetOfRatio(1.0 / 32.0), true}, // 60 down: within it
+        {G::kModeOn, 127, true, 0, 1.25, true}, // 67 semitones: the offset's reach ends at 1.25
+        {G::kModeOn, 0, true, 0, pitchcurve::offsetOf(1.0 / 32.0), true}, // 60 down: within it
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(&row - rows);
@@ -130,8 +113,8 @@ TEST(RampGlide, StartRatioFromTheVoiceServesOneNote)
         double ratio;
         double start;
     };
-    const Row rows[] = {{G::kModeOn, std::sqrt(2.0), offsetOfRatio(std::sqrt(2.0))},
-                        {G::kModeOn, 1.0 / 3.0, offsetOfRatio(1.0 / 3.0)},
+    const Row rows[] = {{G::kModeOn, std::sqrt(2.0), pitchcurve::offsetOf(std::sqrt(2.0))},
+                        {G::kModeOn, 1.0 / 3.0, pitchcurve::offsetOf(1.0 / 3.0)},
                         {G::kModeOn, 1.0, 0.0},
                         {G::kModeOn, 64.0, 1.25},
                         {G::kModeBend, 3.0, 12.0 / 48.0}};
@@ -146,7 +129,7 @@ TEST(RampGlide, StartRatioFromTheVoiceServesOneNote)
         EXPECT_NEAR(g.drive.cells.value, row.start, 1e-6);
         g.glide.setRange(72, true);
         g.glide.noteEvent(0, Note_c(60, 100), false, false);
-        EXPECT_NEAR(g.drive.cells.value, row.mode == G::kModeBend ? 12.0 / 48.0 : offsetOfRatio(2.0), 1e-6);
+        EXPECT_NEAR(g.drive.cells.value, row.mode == G::kModeBend ? 12.0 / 48.0 : pitchcurve::offsetOf(2.0), 1e-6);
     }
 }
 

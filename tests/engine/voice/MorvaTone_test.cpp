@@ -5,6 +5,7 @@
 
 #include "engine/voice/EngineFixture.h"
 #include "framework/TuningTable.h"
+#include "support/PitchCurve.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +43,6 @@ MorvaTone_c& playOne(EngineFixture& e, int key, int velocity, int frames = 64)
 double cents(double hz, double reference)
 {
     return 1200.0 * std::log2(hz / reference);
-}
-
-// The oscillators' pitch curve: v(m)^4 with v = ((0.0536 m + 0.2481) m + 0.6952) m + 1
-// approximates 2^(4m) (m = 1 is 48 semitones up).
-double pitchCurve(double m)
-{
-    const double v = ((0.05362607007876781 * m + 0.2480732860777168) * m + 0.695218770961068) * m + 1.0;
-    return v * v * v * v;
 }
 
 // ---- Destinations and matrix ----
@@ -300,7 +293,7 @@ TEST(VoicePitch, DetuneMovesTheOscillatorsApart)
             const double sign = osc == 0 ? 1.0 : -1.0;
             EXPECT_NEAR(v.getStreams().oscPitch[osc][0], sign * d / 1200.0, 1e-7);
             const double hz = measure::zeroCrossingFrequency(s.left, kRate, 4410);
-            EXPECT_NEAR(cents(hz, 440.0 * pitchCurve(sign * d / 1200.0)), 0.0, 0.1);
+            EXPECT_NEAR(cents(hz, 440.0 * pitchcurve::ratio(sign * d / 1200.0)), 0.0, 0.1);
             EXPECT_NEAR(cents(hz, 440.0), sign * 4.0 * d, 1.0);
         }
     }
@@ -336,7 +329,7 @@ TEST(VoicePitch, PitchBendByTheInstrumentsRangeAtEveryKey)
         const StereoSignal s = e.render(44100);
         const double keyHz = r.gloTune * std::exp2((r.key - 69) / 12.0);
         const double hz = measure::zeroCrossingFrequency(s.left, kRate, 22050);
-        EXPECT_NEAR(cents(hz, keyHz * pitchCurve(r.semitones / 48.0)), 0.0, 0.1);
+        EXPECT_NEAR(cents(hz, keyHz * pitchcurve::ratio(r.semitones / 48.0)), 0.0, 0.1);
         if (std::fabs(r.semitones) <= 2.0) {
             EXPECT_NEAR(cents(hz, keyHz), 100.0 * r.semitones, 1.0);
         }
@@ -365,19 +358,6 @@ double curvedGlideOffset(double start, int ticks, double curve, double tickRate,
         used += length;
     }
     return 0.0;
-}
-
-// The pitch offset m whose curve value pitchCurve(m) is `ratio`: the curve
-// rises over -1.25..1.25, so halve the interval that holds the ratio.
-double offsetOfRatio(double ratio)
-{
-    double low = -1.25;
-    double high = 1.25;
-    for (int i = 0; i < 80; ++i) {
-        const double middle = 0.5 * (low + high);
-        (pitchCurve(middle) < ratio ? low : high) = middle;
-    }
-    return 0.5 * (low + high);
 }
 
 TEST(VoicePitch, GlideStartsAtThePreviousPitchAndFollowsItsCurve)
@@ -436,10 +416,11 @@ TEST(VoicePitch, GlideStartsAtThePreviousPitchAndFollowsItsCurve)
             for (int t = 0; t < v->getLastSteps(); ++t)
                 pitch.push_back(v->getStreams().oscPitch[0][t]);
         });
-        const double start = r.mode == RampGlide_c::kModeBend
-                                 ? 12.0 / 48.0
-                                 : offsetOfRatio(tuning.getFrequency(static_cast<float>(r.from)) /
-                                                 static_cast<double>(tuning.getFrequency(static_cast<float>(r.to))));
+        const double start =
+            r.mode == RampGlide_c::kModeBend
+                ? 12.0 / 48.0
+                : pitchcurve::offsetOf(tuning.getFrequency(static_cast<float>(r.from)) /
+                                       static_cast<double>(tuning.getFrequency(static_cast<float>(r.to))));
         ASSERT_GT(pitch.size(), static_cast<std::size_t>(ticks + 10));
         for (int t = 0; t < ticks - 1; ++t)
             ASSERT_NEAR(pitch[t], curvedGlideOffset(start, ticks, r.curve / 100.0, kRate / 8.0, t + 1), 2e-5) << t;

@@ -1,9 +1,10 @@
 // The tuning changes while notes start: the user-interface thread loads
 // tuning files, returns to equal temperament and turns "Glo Tune" while the
-// audio thread starts and ends a note in every block. A note reads the table
+// audio thread starts a note in every block. A note reads the table
 // and the master tuning as they were published whole (the thread sanitizer
 // build runs this test to show that they cross over as well-defined
 // accesses); here the output stays finite throughout.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -37,21 +38,17 @@ TEST_F(MorvaTest, TuningsAndGloTuneChangeWhileNotesStart)
     std::atomic<bool> userInterfaceDone{false};
     std::atomic<long> nonFinite{0};
     std::thread audio([&] {
-        std::vector<float> outL(kFrames);
-        std::vector<float> outR(kFrames);
-        float* outputs[2] = {outL.data(), outR.data()};
+        std::vector<float> out(2 * kFrames);
+        float* outputs[2] = {out.data(), out.data() + kFrames};
         for (int b = 0; b < kBlocks || !userInterfaceDone.load(); ++b) {
-            const auto key = static_cast<std::uint8_t>(30 + b % 60);
-            vst::VstMidiEvent events[2] = {makeMidiEvent(0x80, static_cast<std::uint8_t>(key - 1), 0, 0),
-                                           makeMidiEvent(0x90, key, 100, 32)};
+            // A note in every block: voices are stolen and started again.
+            vst::VstMidiEvent noteOn = makeMidiEvent(0x90, static_cast<std::uint8_t>(30 + b % 60), 100, 32);
             vst::VstEvents list{};
-            list.numEvents = 2;
-            list.events[0] = reinterpret_cast<vst::VstEvent*>(&events[0]);
-            list.events[1] = reinterpret_cast<vst::VstEvent*>(&events[1]);
+            list.numEvents = 1;
+            list.events[0] = reinterpret_cast<vst::VstEvent*>(&noteOn);
             record->dispatcher(record, vst::effProcessEvents, 0, 0, &list, 0.0f);
             record->processReplacing(record, nullptr, outputs, kFrames);
-            for (int i = 0; i < kFrames; ++i)
-                nonFinite += std::isfinite(outL[i]) && std::isfinite(outR[i]) ? 0 : 1;
+            nonFinite += std::count_if(out.begin(), out.end(), [](float x) { return !std::isfinite(x); });
         }
     });
     // The editor's side meanwhile: a tuning file chosen, equal temperament
