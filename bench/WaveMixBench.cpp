@@ -29,7 +29,6 @@ public:
     void notifyParaChange(int, int, Part_c*, int) override {}
     void redrawModulePara(Part_c*, int, int) override {}
     double getTempo() const override { return 120.0; }
-    float getGlobalPitchFactor() const override { return 1.0f; }
 };
 
 struct Source {

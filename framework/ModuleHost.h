@@ -22,8 +22,6 @@ public:
 
     // Host tempo in beats per minute; 120 until the host reports one.
     virtual double getTempo() const = 0;
-    // Factor on every pitch range (bend, glide); 1 by default.
-    virtual float getGlobalPitchFactor() const = 0;
 
     // Services of the settings, undo and module-file code. The defaults do
     // nothing and answer neutrally, so a host without them still works.

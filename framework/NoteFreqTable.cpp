@@ -129,6 +129,34 @@ bool parseCents(const char* line, int length, int pos, double& cents)
     return true;
 }
 
+// Frequency of a fractional note in a table of usable entries (notes 0..128).
+float frequencyIn(const float* f, float note)
+{
+    constexpr int kNotes = NoteFreqTable_c::kNotes;
+    const float x = std::isnan(note) ? 0.0f : std::clamp(note, kLowestNote, static_cast<float>(kNotes - 1));
+    const int a = static_cast<int>(x);
+    float hz = 0.0f;
+    if (a >= 0) {
+        // Notes 127..128 interpolate toward f(128); notes between -1 and 0
+        // extrapolate from f(0) and f(1).
+        const int i = std::min(a, kNotes - 2);
+        hz = f[i] + (f[i + 1] - f[i]) * (x - static_cast<float>(i));
+    } else {
+        // Below note 0: the first octave's shape, lowered by whole octaves.
+        const int k = -a - 1;
+        const float ratio = f[48] / f[60];
+        const int i = 11 - k % 12;
+        const float inOctave = f[i] + (f[i + 1] - f[i]) * (x - static_cast<float>(a));
+        hz = inOctave * std::pow(ratio, static_cast<float>(k / 12 + 1));
+    }
+    // A table whose steps span octaves can extrapolate below zero or overflow
+    // (0 x infinity is not a number); no tuning plays such notes, but they
+    // must stay usable frequencies.
+    if (!(hz >= kLowestUsableHz))
+        return kLowestUsableHz;
+    return std::min(hz, kHighestUsableHz);
+}
+
 } // namespace
 
 TunLine parseTunLine(const char* line, int length)
@@ -191,9 +219,20 @@ void NoteFreqTable_c::fillTable(bool tonewheel)
         table->setArrayItem(i, static_cast<float>(kNoteZeroHz * std::pow(2.0, (i + stretch) * kTwelfth)));
     }
     paras->setFromText(0, kFilePath, tonewheel ? kTonewheelName : kEqualName);
+    publishTable();
     ready = true;
     notifyOwnChange(*this, 0, kFilePath);
     notifyOwnChange(*this, 0, kFrequencies);
+}
+
+void NoteFreqTable_c::publishTable()
+{
+    if (table == nullptr)
+        return;
+    float entries[kNotes];
+    for (int i = 0; i < kNotes; ++i)
+        entries[i] = usableEntry(i);
+    published.publish(entries);
 }
 
 float NoteFreqTable_c::getEntry(int i) const
@@ -209,32 +248,7 @@ float NoteFreqTable_c::usableEntry(int i) const
 
 float NoteFreqTable_c::getFrequency(float note) const
 {
-    if (table == nullptr)
-        return 0.0f;
-    const float x = std::isnan(note) ? 0.0f : std::clamp(note, kLowestNote, static_cast<float>(kNotes - 1));
-    const int a = static_cast<int>(x);
-    float hz = 0.0f;
-    if (a >= 0) {
-        // Notes 127..128 interpolate toward f(128); notes between -1 and 0
-        // extrapolate from f(0) and f(1).
-        const int i = std::min(a, kNotes - 2);
-        const float f = usableEntry(i);
-        hz = f + (usableEntry(i + 1) - f) * (x - static_cast<float>(i));
-    } else {
-        // Below note 0: the first octave's shape, lowered by whole octaves.
-        const int k = -a - 1;
-        const float ratio = usableEntry(48) / usableEntry(60);
-        const int i = 11 - k % 12;
-        const float f = usableEntry(i);
-        const float inOctave = f + (usableEntry(i + 1) - f) * (x - static_cast<float>(a));
-        hz = inOctave * std::pow(ratio, static_cast<float>(k / 12 + 1));
-    }
-    // A table whose steps span octaves can extrapolate below zero or overflow
-    // (0 x infinity is not a number); no tuning plays such notes, but they
-    // must stay usable frequencies.
-    if (!(hz >= kLowestUsableHz))
-        return kLowestUsableHz;
-    return std::min(hz, kHighestUsableHz);
+    return published.read([note](const float* entries) { return entries ? frequencyIn(entries, note) : 0.0f; });
 }
 
 void NoteFreqTable_c::checkTable()
@@ -273,6 +287,7 @@ bool NoteFreqTable_c::loadTunFile(const std::string& path)
     int length = 0;
     while ((length = lines.readLine(line, sizeof line)) >= 0)
         result = applyLine(line, length) && result;
+    publishTable();
     notifyOwnChange(*this, 0, kFrequencies);
     return result;
 }
@@ -283,6 +298,7 @@ void NoteFreqTable_c::analyseTable()
     equalStep = 1.0f;
     if (table == nullptr)
         return;
+    publishTable();
     const double base = safeDivideD(usableEntry(43), usableEntry(42));
     bool equal = base > 0.0;
     for (int i = 44; i <= 78 && equal; ++i) {
@@ -325,5 +341,7 @@ bool NoteFreqTable_c::paraChanged(int set, int para)
         paras->setFromText(set, kFilePath, command.c_str());
         paraChanged(set, kFilePath);
     }
+    // Whatever changed the table (a chunk, a refresh), the voices read it now.
+    publishTable();
     return result;
 }

@@ -5,11 +5,15 @@
 // above note 0 at 8.1758 Hz). After a load, analyseTable() works out whether
 // the table is an equal-step scale and how many notes make an octave.
 //
-// Every module reaches it through Part_c::getNoteFreq (TuningTable_i).
+// Every module reaches it through Part_c::getNoteFreq (TuningTable_i). The
+// table the voices read at their note starts is a copy, published whole
+// whenever the table was filled, loaded, analysed or changed: a note that
+// starts while another thread loads a tuning reads one tuning or the other.
 #pragma once
 
 #include <string>
 
+#include "framework/DoubleBufferedTable.h"
 #include "framework/Part.h"
 #include "framework/TuningTable.h"
 
@@ -48,10 +52,10 @@ public:
     static constexpr bool kEqualTemperament = false;
     virtual void fillTable(bool tonewheel);
 
-    // Frequency of a fractional note: linear between table entries up to
-    // note 128, octaves down below note 0. 0 without a table; otherwise
-    // always finite and at least the smallest normal float, whatever the
-    // table holds.
+    // Frequency of a fractional note from the published table: linear
+    // between table entries up to note 128, octaves down below note 0. 0
+    // without a table; otherwise always finite and at least the smallest
+    // normal float, whatever the table holds. Safe on any thread.
     float getFrequency(float note) const override;
     // The table entry of note i (0..128); 0 without a table.
     float getEntry(int i) const;
@@ -61,6 +65,7 @@ public:
     // no regular file of at most 1 MB (the table stays as it was), or a note
     // line is bad or gives no usable frequency (the other lines still apply).
     bool loadTunFile(const std::string& path);
+    // Works out the equal step and the octave, then publishes the table.
     void analyseTable();
 
     int getNotesPerOctave() const { return notesPerOctave; }
@@ -73,8 +78,11 @@ private:
     float usableEntry(int i) const;
     bool applyLine(const char* line, int length);
     void loadNamedFile(int set);
+    // The usable entries become the table the voices read.
+    void publishTable();
 
     Parameter_c* table = nullptr; // parameter 2 of set 0
     int notesPerOctave = 12;
     float equalStep = 1.0f;
+    DoubleBufferedTable<kNotes> published;
 };

@@ -68,7 +68,7 @@ void OscDigital3_c::noteOn(int newInstance, Note_c newNote, bool takenOver)
     update(kUpdateNoteOn, instance, -1);
     if (curRow == nullptr)
         return;
-    const float hz = getPlayedFrequency(key, kTrack, kOctave, kSemitone, kCent) * tuneRatio;
+    const float hz = noteFrequency > 0.0f ? noteFrequency : getPlayedFrequency(key, kTrack, kOctave, kSemitone, kCent);
     baseIncrement = hz * sampleRateRecip * static_cast<float>(kTableSize);
     const int zoneNote = getPlayedNote(key, kTrack, kOctave, kSemitone);
     const float* table = nullptr;
@@ -192,7 +192,7 @@ inline osc::CopyTick OscDigital3_c::setUpCopyTick(const WaveROM3_c::Mix& mix, fl
         cache.factor = mix.factor;
         if (pitch.tick != t) {
             pitch.tick = t;
-            pitch.factor = osc::pitchFactor(std::clamp(pitchStream[t], -1.0f, 1.0f));
+            pitch.factor = osc::pitchFactor(osc::clampPitch(pitchStream[t]));
         }
         cache.inc = osc::scaledIncrement(pitch.factor, base, mix.factor);
         cache.zone = zones.zoneFor(cache.inc, cache.zone);
@@ -309,7 +309,7 @@ void OscDigital3_c::loopFmByInput(const WaveROM3_c::Mix& mix, const Span& span, 
     const float base = baseIncrement * detune;
     for (int f = 0, t = 0; f < span.frames; f += kTickFrames, ++t) {
         const osc::Tick tick = setUpTick(mix, base, subVoice, t);
-        const float m = std::clamp(pitchStream[t], -1.0f, 1.0f);
+        const float m = osc::clampPitch(pitchStream[t]);
         const float fmInc = static_cast<float>(osc::pitchFactor(m) * base * mix.factor);
         osc::renderSpanFm(p, tick, fmInc, span.in + f, span.out + f, std::min(kTickFrames, span.frames - f));
     }

@@ -1,11 +1,11 @@
 // OscDigital3_c: the voice's wavetable oscillator. A note-on sets the base
-// increment (the played note's frequency from the tuning table, times the
-// tune ratio, in table samples per frame) and, unless the voice is taken
-// over, the start phases. Per control tick the voice's streams give
-// amplitude, pitch relative to the played note (1.0 = 48 semitones up) and
-// symmetry; the increment follows the pitch polynomial, and the zone table is
-// chosen for the frequency actually played, so every partial stays below
-// 0.475 fs.
+// increment (the frequency the voice gives for its key, else the played
+// note's from the tuning table, in table samples per frame) and, unless the
+// voice is taken over, the start phases. Per control tick the voice's
+// streams give amplitude, pitch relative to the played note (1.0 = 48
+// semitones up) and symmetry; the increment follows the pitch polynomial,
+// and the zone table is chosen for the frequency actually played, so every
+// partial stays below 0.475 fs.
 #pragma once
 
 #include <limits>
@@ -39,9 +39,10 @@ public:
 
     // The voice's control streams, `ticks` values each (one per 8 frames).
     void setStreams(const float* amplitude, const float* pitch, const float* symmetry, int ticks);
-    // Factor on the played note's frequency from the next note-on (the
-    // master tuning); 1 by default.
-    void setTuneRatio(float ratio) { tuneRatio = ratio; }
+    // The frequency in Hz that the next note-ons play in place of the
+    // played note's own (the voice's key through its tuning, with the master
+    // tuning); 0, the default: the played note's.
+    void setNoteFrequency(float hz) { noteFrequency = hz; }
     // Spread copies one after another through the generator's own loop
     // instead of side by side in one pass (tests compare the two).
     void setCopiesOneByOne(bool on) { copiesOneByOne = on; }
@@ -110,7 +111,7 @@ private:
     double phase[kMaxSubVoices] = {};
     int zone[kMaxSubVoices] = {};
     float baseIncrement = 0.0f;
-    float tuneRatio = 1.0f;
+    float noteFrequency = 0.0f;
     float pulseOffset = 0.05f;
     float rangeFactor = 1.0f;
     osc::ZoneFinder zones;

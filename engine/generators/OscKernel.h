@@ -2,7 +2,7 @@
 // that feeds them. The phase runs in table samples (0..1024).
 //
 // Per tick (8 frames), from the voice's streams:
-//   m = pitch clamped to -1..1 (1 = 48 semitones up)
+//   m = pitch clamped to -1..1.0022775 (1 = 48 semitones up)
 //   v = ((c3 m + c2) m + c1) m + 1,  v^4 ~ 2^(4m)
 //   e = v^4 x B x k, halved while above 1024     (B: base increment, k: range factor)
 //   w = symmetry x 0.95 + pulse offset, clamped to 0.05..1.95; breakpoint P = 512 w
@@ -20,6 +20,16 @@ namespace osc {
 constexpr int kTableSize = 1024;
 constexpr int kReadTableSize = kTableSize + 1; // a table's samples: a cycle and a copy of sample 0
 constexpr int kTickFrames = 8;
+
+// The pitch stream's reach: at least four octaves either way. v(m)^4 gives
+// 48.1 semitones down at -1 but only 47.9 up at 1; the upper bound is where
+// it gives 16, so that a glide over four octaves starts where it should.
+constexpr float kLowestPitch = -1.0f;
+constexpr float kHighestPitch = 1.0022775f;
+inline float clampPitch(float m)
+{
+    return std::clamp(m, kLowestPitch, kHighestPitch);
+}
 
 // The pitch polynomial: v(m)^4 approximates 2^(4m).
 inline double pitchFactor(float m)
@@ -51,7 +61,7 @@ inline float scaledIncrement(double factor, float baseInc, float rangeFactor)
 }
 inline float tickIncrement(float m, float baseInc, float rangeFactor)
 {
-    return scaledIncrement(pitchFactor(std::clamp(m, -1.0f, 1.0f)), baseInc, rangeFactor);
+    return scaledIncrement(pitchFactor(clampPitch(m)), baseInc, rangeFactor);
 }
 // The instruction set of the span kernels' quads: SSE2 everywhere, AVX2
 // where the processor and the system run it; the widest unless chosen.

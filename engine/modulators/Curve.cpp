@@ -9,6 +9,12 @@ constexpr float kStraightBelow = 0.02f;
 // Keeps 1/c and 1/(2 - c) finite for any stored curve value.
 constexpr float kCurveMin = 0.01f;
 constexpr float kCurveMax = 1.99f;
+// The shaping polynomial Q's coefficients.
+constexpr double kQ3 = 0.05362607007876781;
+constexpr double kQ2 = 0.2480732860777168;
+constexpr double kQ1 = 0.695218770961068;
+// Newton's steps of the inverse: from 2^(4a)'s inverse, a few reach the double's precision.
+constexpr int kInverseSteps = 6;
 
 // The fraction (0..1) of the way that segment k of n has covered at its end.
 double curveProgress(int k, int n, float curve)
@@ -87,9 +93,29 @@ ModCells enterAtLevel(CurveTable& table, float level)
 
 double shapeFactor(double a)
 {
-    const double q = ((0.05362607007876781 * a + 0.2480732860777168) * a + 0.695218770961068) * a + 1.0;
+    const double q = ((kQ3 * a + kQ2) * a + kQ1) * a + 1.0;
     const double q2 = q * q;
     return q2 * q2;
+}
+
+double shapeInverse(double factor, double lowest, double highest)
+{
+    if (!(factor > 0.0))
+        return lowest;
+    if (factor >= shapeFactor(highest))
+        return highest;
+    if (factor <= shapeFactor(lowest))
+        return lowest;
+    // Q(a) = factor^(1/4) by Newton's steps from 2^(4a) = factor; Q' > 0
+    // everywhere (its discriminant is negative), so each step closes in.
+    const double target = std::sqrt(std::sqrt(factor));
+    double a = std::clamp(0.25 * std::log2(factor), lowest, highest);
+    for (int i = 0; i < kInverseSteps; ++i) {
+        const double q = ((kQ3 * a + kQ2) * a + kQ1) * a + 1.0;
+        const double slope = (3.0 * kQ3 * a + 2.0 * kQ2) * a + kQ1;
+        a = std::clamp(a - (q - target) / slope, lowest, highest);
+    }
+    return a;
 }
 
 float shapeBy(float value, float x)

@@ -44,6 +44,10 @@ ModCells enterAtLevel(CurveTable& table, float level);
 // Q(a)^4 with Q(a) = ((0.05362607007876781 a + 0.2480732860777168) a
 // + 0.695218770961068) a + 1: a cheap 2^(4a) for a in -1..1.
 double shapeFactor(double a);
+// Its inverse: the a in lowest..highest (within -1.25..1.25, where Q rises)
+// with shapeFactor(a) = factor; the nearer end for a factor beyond them.
+// 0 for a factor of 1.
+double shapeInverse(double factor, double lowest, double highest);
 
 // x clamped to -1..1 scales `value` by shapeFactor; never below 0.
 float shapeBy(float value, float x);

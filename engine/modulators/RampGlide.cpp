@@ -21,6 +21,7 @@ static_assert(sizeof(kRows) / sizeof(kRows[0]) == RampGlide_c::kParaCount);
 
 constexpr float kSemitoneScale = 0.020833332f; // 1/48: pitch units per semitone
 constexpr float kMaxOffset = 1.25f;            // 60 semitones
+constexpr double kSemitonesPerOctave = 12.0;
 constexpr float kAudibleOffset = 0.001f;
 constexpr float kShapeAmount = 0.75f;
 constexpr float kStraightWithin = 0.001f;
@@ -49,25 +50,28 @@ void RampGlide_c::noteEvent(int instance, Note_c note, bool takenOver, bool lega
     writeCells({0.0f, 0.0f, kNoFurtherSegment});
     writeProgress(0.0f);
     const int distance = previousKey >= 0 ? previousKey - key : 0;
-    const float offset = startOffset(distance, synth->getGlobalPitchFactor() * kSemitoneScale);
+    const double ratio = startRatio > 0.0 ? startRatio : std::exp2(distance / kSemitonesPerOctave);
+    startRatio = 0.0;
+    const float offset = startOffset(ratio);
     finished = std::fabs(offset) < kAudibleOffset && !gliding;
     *valueCell = std::clamp(offset, -kMaxOffset, kMaxOffset);
     glideTime = finished ? 0.0f : glideSeconds(distance);
 }
 
-float RampGlide_c::startOffset(int distance, float semitone)
+// The intervals keep their size whatever the master tuning: it moves the
+// oscillators' base, on which the offset acts.
+float RampGlide_c::startOffset(double ratio)
 {
     switch (para(kGlideMode).getValue()) {
     case kModeHeld:
         if (!previousHeld)
             return 0.0f;
-        gliding = true;
-        return distance * semitone;
+        [[fallthrough]];
     case kModeOn:
         gliding = true;
-        return distance * semitone;
+        return static_cast<float>(shapeInverse(ratio, -kMaxOffset, kMaxOffset));
     case kModeBend:
-        return para(kBend).getFloat() * semitone;
+        return para(kBend).getFloat() * kSemitoneScale;
     default:
         return 0.0f;
     }

@@ -1,7 +1,9 @@
-// The glide: at a note start the pitch offset from the previous key (in the
-// voice's pitch units, 1.0 = 48 semitones) ramps to 0. Modes "OFF ", "HELD"
-// (only when the previous note is still held), " ON " and "BEND" (a fixed
-// offset of "Bend" semitones). The voice also follows the ramp's progress
+// The glide: at a note start a pitch offset (in the voice's pitch units, 1.0
+// = 48 semitones, which the oscillators turn into the ratio Q(m)^4) ramps to
+// 0. Modes "OFF ", "HELD" (only when the previous note is still held), " ON "
+// (both from the previous note's sounding pitch: the offset whose ratio is
+// that pitch over the new note's) and "BEND" (a fixed offset of "Bend"
+// semitones, "Bend" / 48). The voice also follows the ramp's progress
 // through the progress cell to glide its note values: the share of the start
 // offset that the current segment covers per tick, negative (-1 / ticks per
 // tick on a straight ramp), so the note values follow the ramp's curve.
@@ -28,6 +30,10 @@ public:
     // The key that sounded before on this channel (-1: none) and whether it
     // is still held; the voice calls it before the note event.
     virtual void setRange(int previousKey, bool previousHeld);
+    // The previous note's sounding frequency over the new note's, for the
+    // next note event only (the voice calls it before the note event);
+    // without it, the keys' distance in equal temperament.
+    void setStartRatio(double ratio) { startRatio = ratio; }
     // Starts the ramp from the start offset to 0 over the glide time.
     virtual void startRamp();
 
@@ -42,11 +48,12 @@ private:
     void writeProgress(float step);
     // The progress per tick of a segment that moves the value by `step`.
     float progressOf(float step) const;
-    float startOffset(int distance, float semitone);
+    float startOffset(double ratio);
     float glideSeconds(int distance) const;
 
     int previousKey = -1;
     bool previousHeld = false;
+    double startRatio = 0.0; // 0: not given
     float glideTime = 0.0f;
     float rampStart = 0.0f; // the offset the ramp started from
     int rampTicks = 1;

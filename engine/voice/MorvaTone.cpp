@@ -109,11 +109,11 @@ void MorvaTone_c::bindVoice(const Binding& b)
     Tone_c::bind(b.host, b.globals, b.voiceIndex, scratchBuses, 4);
     if (host == nullptr || globals == nullptr)
         return;
-    // The oscillators turn the key into their note-on base through the
-    // tuning table; nothing else of the voice reads it.
-    const TuningTable_i* tuning = b.tuning != nullptr ? b.tuning : &kEqualTemperament;
+    // The voice turns the key into the oscillators' note-on base through
+    // the tuning table; the modules are bound without one.
+    keyTuning = b.tuning != nullptr ? b.tuning : &kEqualTemperament;
     for (int m = 0; m < kModuleCount; ++m)
-        getChild(m)->bind(b.host, m == kOsc1 || m == kOsc2 ? tuning : nullptr);
+        getChild(m)->bind(b.host, nullptr);
     for (int i = 0; i < 2; ++i)
         osc[i].setWaveSource(b.waveSource[i]);
     filterBank = b.filters;
@@ -188,12 +188,10 @@ void MorvaTone_c::startNote(Instrument_c* inst, NoteC_c note, bool isTakenOver, 
         rampStart[r] = hasPrevious ? previous->ramp[r].value : 0.0f;
     rampFromPrevious = hasPrevious;
     glide.setRange(hasPrevious ? previous->key : note.key, !inst->getFirstNoteFlag(note.channel));
+    tuneNote(hasPrevious ? previous : nullptr, note.key);
     instrument = inst;
     registerSource(kSrcPitchWheel, &inst->smoothed().value[Instrument_c::kBend], true, false, false);
     assignControllerSources();
-    const auto tuneRatio = static_cast<float>(std::exp2(4.0 * host->getTuneOffset()));
-    for (OscDigital3_c& o : osc)
-        o.setTuneRatio(tuneRatio);
 
     Tone_c::startNote(inst, note, isTakenOver, legato);
     routeProgramOutputs();
@@ -216,6 +214,29 @@ void MorvaTone_c::startNote(Instrument_c* inst, NoteC_c note, bool isTakenOver, 
     rampVolumeScale(1.0f - velocityToVolume * (1.0f - velocityValue), isTakenOver);
     noiseFmSource = row[MorvaGlo_c::kFilterFmSource].findName("Noise");
     glide.startRamp();
+}
+
+// ---- Pitch ----
+
+// The previous voice may be this one (a mono take-over): what it sounds is
+// read before the new key replaces it.
+void MorvaTone_c::tuneNote(const MorvaTone_c* previous, int newKey)
+{
+    const double previousFrequency = previous != nullptr ? previous->getGlidingFrequency() : 0.0;
+    float keyHz = keyTuning->getFrequency(static_cast<float>(newKey));
+    // A table that answers nothing usable (not filled yet) plays equal temperament.
+    if (!(keyHz > 0.0f && std::isfinite(keyHz)))
+        keyHz = kEqualTemperament.getFrequency(static_cast<float>(newKey));
+    // One reading of the master tuning for both oscillators and the glide.
+    noteFrequency = keyHz * static_cast<float>(std::exp2(4.0 * host->getTuneOffset()));
+    for (OscDigital3_c& o : osc)
+        o.setNoteFrequency(noteFrequency);
+    glide.setStartRatio(previousFrequency > 0.0 ? previousFrequency / noteFrequency : 1.0);
+}
+
+double MorvaTone_c::getGlidingFrequency() const
+{
+    return noteFrequency * osc::pitchFactor(osc::clampPitch(cells.value[kCellGlide]));
 }
 
 // The oscillators' and the noise's buses follow the program ("RingMod OOL",

@@ -18,9 +18,12 @@
 // Pitch: the key reaches the oscillators once, as their note-on base (the
 // key's frequency from the tuning table, or equal temperament with key 69 at
 // 440 Hz, times the master tuning), so every key 0..127 sounds at its own
-// pitch. The pitch stream (1.0 = 48 semitones up) carries only what moves
-// around the key: the pitch-bend offset, the glide and the Main and Osc Pitch
-// destinations.
+// pitch; the oscillators' own "Octave", "Semitone", "Cent" and "Track" play
+// no part. The pitch stream (1.0 = 48 semitones up, sounding as the ratio
+// Q(m)^4) carries only what moves around the key, with the sizes it has at
+// 440 Hz: the pitch-bend offset, the glide and the Main and Osc Pitch
+// destinations. A glide from the previous note starts at the offset whose
+// ratio is that note's sounding frequency over the new note's.
 #pragma once
 
 #include "engine/effects/DistSimp2.h"
@@ -175,6 +178,11 @@ private:
 
     void registerSourcesAndDestinations();
     void bindStreams();
+    // The oscillators' base and the glide's start for a new key.
+    void tuneNote(const MorvaTone_c* previous, int newKey);
+    // The key's frequency with the master tuning and the glide's offset on
+    // it: the pitch the note sounds at, bends and modulation aside.
+    double getGlidingFrequency() const;
     void routeProgramOutputs();
     void startNoteValueRamps();
     // Steps of the note-value copies for the glide's current segment.
@@ -219,6 +227,7 @@ private:
     FilterSV3_c filter;
     FilterBank_c* filterBank = nullptr;
     ProgramValues* sharedProgram = nullptr;
+    const TuningTable_i* keyTuning = nullptr;
 
     // The six modulators' cells (ModCells.h) side by side, so that a control
     // step advances them together in two vector registers; the lanes after
@@ -246,6 +255,7 @@ private:
     bool rampGliding = false;
 
     // Per note.
+    float noteFrequency = 0.0f;
     float levelFactor = 0.7f;
     float cutoffSmoothed = 1.0f;
     float envDepth = 0.0f;  // |"EnvDepth0"|

@@ -136,8 +136,9 @@ inline void MorvaTone_c::writeRoutedStreams(int t)
 
 inline void MorvaTone_c::writeStep(int t)
 {
-    const float glideTerm = rampGliding ? ramp[kRampNote].value - noteValue : cells.value[kCellGlide];
-    const float pitchBase = dest[kDstMainPitch] + bendOffset + glideTerm;
+    // The glide's offset starts from the previous note's sounding pitch; the
+    // note values glide along its curve for the modulation sources.
+    const float pitchBase = dest[kDstMainPitch] + bendOffset + cells.value[kCellGlide];
     streams.oscPitch[0][t] = pitchBase + dest[kDstOsc1Pitch];
     streams.oscPitch[1][t] = pitchBase + dest[kDstOsc2Pitch];
 

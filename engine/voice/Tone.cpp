@@ -333,15 +333,14 @@ void Tone_c::startNote(Instrument_c* inst, NoteC_c note, bool isTakenOver, bool 
 
     PartGroup_c::noteEvent(instance, Note_c(key, velocity), takenOver, legato);
 
-    const float factor = host->getGlobalPitchFactor();
+    // The ranges keep their size whatever the master tuning: it moves the
+    // oscillators' base, not the intervals around it.
     const int up = host->getInstrumentSetting(instance, InstrumentHost_i::kInsBendUp, 2);
     const int down = host->getInstrumentSetting(instance, InstrumentHost_i::kInsBendDown, -1);
     bendUp = static_cast<float>(up) * kPitchUnit;
     bendDown = static_cast<float>(down) * kPitchUnit;
     if (bendDown < kUnsetRange)
         bendDown = bendUp;
-    bendUp *= factor;
-    bendDown *= factor;
 }
 
 void Tone_c::releaseNote(Note_c note)

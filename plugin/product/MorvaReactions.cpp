@@ -92,6 +92,8 @@ void Morva_c::initPrgSound(int slot)
     for (int i = 0; i < 2; ++i)
         voice.oscillator(i).setBool(slot, OscDigital3_c::kFreeRun, false);
     synGlo.setValue(0, SynGlo_c::kGloTune, kGloTuneA440);
+    // The tuning in force is the one the chunk reports after the load.
+    updateTuning();
     sysGlo.setValue(0, SysGlo_c::kGuiResolution, 0);
     if (engine.chorus.getPara(slot, 1) == nullptr)
         return;

@@ -298,7 +298,6 @@ public:
     // Refresh of every instrument and of every row with sub-parts.
     void refreshInstruments();
     double getTempo() const override { return sHostTempo.load(); }
-    float getGlobalPitchFactor() const override { return tuneFactor; }
 
     // ---- Command queues (SynthCommands.cpp) ----
     // A record for the idle queue / the process queue; false when dropped.
@@ -697,6 +696,9 @@ public:
     // The editor re-evaluates its pages.
     virtual void refreshEditorPages();
     float getTuneOffset() const override { return tuneOffset; }
+    // The master tuning's factor on every frequency (1.0 at 440.0 Hz),
+    // derived from the one stored offset.
+    float getTuneFactor() const;
     int getInfoCountdown() const { return infoCountdown; }
     void capInfoCountdown(int limit) { infoCountdown = std::min(infoCountdown, limit); }
 
@@ -884,8 +886,6 @@ protected:
     int touchedPara = -1;
     int editorResolutionCountdown = -1;
     bool inSysex = false;
-    // The tuning the voices read at their note starts.
-    Relaxed<float> tuneFactor{1.0f};
 
     std::atomic<std::int64_t> framesProcessed{0};
     double samplePosition = 0.0;
@@ -966,6 +966,8 @@ protected:
     bool importedSinceMemo = false;
     int soloCount = 0;
     int fxSoloCount = 0;
+    // The master tuning the voices read at their note starts, in pitch units
+    // (log2 of the ratio / 4): one value, so a note starts with one tuning.
     Relaxed<float> tuneOffset{0.0f};
     int ccModeMemory = 0;
     int infoCountdown = 0;

@@ -141,9 +141,12 @@ void Synth::updateTuning()
     const double r = synGlo.getValue(0, SynGlo_c::kGloTune) / kGloTuneReference;
     if (!(r > 0.0))
         return;
-    const double offset = std::log(r) * kLnToQuarterOctaves;
-    tuneOffset = static_cast<float>(offset);
-    tuneFactor = static_cast<float>(std::pow(2.0, 4.0 * offset));
+    tuneOffset = static_cast<float>(std::log(r) * kLnToQuarterOctaves);
+}
+
+float Synth::getTuneFactor() const
+{
+    return static_cast<float>(std::pow(2.0, 4.0 * static_cast<double>(tuneOffset.load())));
 }
 
 void Synth::updateCcMode()

@@ -24,7 +24,6 @@ public:
     }
     void redrawModulePara(Part_c* part, int set, int para) override { redrawn.push_back({part, set, para}); }
     double getTempo() const override { return tempo; }
-    float getGlobalPitchFactor() const override { return 1.0f; }
 
     std::vector<Call> routed; // para unused; set holds the instance
     std::vector<Call> notified;

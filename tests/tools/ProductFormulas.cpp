@@ -1,5 +1,7 @@
 #include "ProductFormulas.h"
 
+#include "support/PitchCurve.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,8 +26,12 @@ double fromCents(double cents)
 
 double pitchRatio(double m)
 {
-    const double q = ((0.05362607007876781 * m + 0.2480732860777168) * m + 0.695218770961068) * m + 1.0;
-    return q * q * q * q;
+    return pitchcurve::ratio(m);
+}
+
+double pitchOffsetOf(double ratio)
+{
+    return pitchcurve::offsetOf(ratio);
 }
 
 double cents(double hz, double reference)

@@ -14,6 +14,8 @@ double fromCents(double cents);
 // The pitch curve of the oscillators: Q(m)^4 with the cubic Q, about 2^(4m)
 // (a pitch offset m in units of 48 semitones).
 double pitchRatio(double m);
+// Its inverse: the offset m (within -1.25..1.25) whose pitch ratio is `ratio`.
+double pitchOffsetOf(double ratio);
 // Interval from `reference` to `hz` in cents.
 double cents(double hz, double reference);
 

@@ -55,9 +55,15 @@ constexpr SectionEntry kMatrixSource1{"SYG2", 0, "itiit"}; // row 1 "Mod.Source"
 constexpr SectionEntry kMatrixDest1{"SYG2", 0,
                                     "itiitttttttttttttttttttttttt"
                                     "iiiiiiiiiiiiiiiiiiiiiiiit"}; // row 1 "Mod.Dest.", by name
+// The oscillators' own pitch settings, oscillator 1 and 2 (section orders 0 and 1).
+constexpr SectionEntry kOscCent[2] = {{"GOD2", 0, "iii"}, {"GOD2", 1, "iii"}}; // cents
+constexpr SectionEntry kOscOctave[2] = {{"GOD2", 0, "iiii"}, {"GOD2", 1, "iiii"}};
+constexpr SectionEntry kOscSemitone[2] = {{"GOD2", 0, "iiiii"}, {"GOD2", 1, "iiiii"}};
+constexpr SectionEntry kOscTrack[2] = {{"GOD2", 0, "iiiiii"}, {"GOD2", 1, "iiiiii"}}; // 0 off, 1 on
 // Bank chunk entries.
 constexpr SectionEntry kBendUpRange{"SYG1", 0, "iiiiiiitiiiii"};                // semitones
 constexpr SectionEntry kBendDownRange{"SYG1", 0, "iiiiiiitiiiiittttiiiiiiiit"}; // list "link", "  0 " ...
 constexpr SectionEntry kTuningFile{"TUN0", 0, "iiat"};                          // "TUN-File Path"
+constexpr SectionEntry kGloTune{"SYG0", 0, "iiii"};                             // tenths of Hz
 
 } // namespace host

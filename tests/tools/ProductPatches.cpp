@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ProductParameters.h"
+#include "foundation/Registry.h"
+#include "framework/ECS2.h"
+#include "framework/FakeModuleHost.h"
 
 namespace patch {
 
@@ -56,6 +61,43 @@ void setInChunk(HostedProduct& product, Chunk chunk, const SectionEntry& entry, 
 Stereo holdNote(HostedProduct& product, int key, double hold, double total, int velocity)
 {
     return product.play({midi::noteOn(0.0, key, velocity), midi::noteOff(hold, key)}, total);
+}
+
+TuningFile::TuningFile(const std::string& name, const std::vector<std::pair<int, double>>& noteCents)
+    : file(std::filesystem::current_path() / name)
+{
+    std::ofstream out(file);
+    out << "; " << name << "\n";
+    for (const auto& [note, cents] : noteCents)
+        out << "note " << note << " = " << cents << "\n";
+}
+
+TuningFile::~TuningFile()
+{
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+namespace {
+constexpr const char* kProductName = "Morva Free";
+constexpr int kGloTuneBinding = 113;
+constexpr int kChannel = 0;
+constexpr int kInstrument = 0;
+constexpr int kEveryGroup = 0;
+} // namespace
+
+std::unique_ptr<HostedProduct> startWithGloTuneController(double sampleRate)
+{
+    FakeModuleHost settingsHost;
+    ParaSet_c* set = nullptr;
+    ECS2_c assignments(&settingsHost, kProductName);
+    assignments.bind(&settingsHost, nullptr);
+    assignments.defineGlobalParas(set);
+    assignments.assign(kChannel, kGloTuneController, kInstrument, kGloTuneBinding, ECS2_c::kForceNewSlot, kEveryGroup);
+    EXPECT_TRUE(assignments.save()) << "the controller assignment could not be stored";
+    auto product = std::make_unique<HostedProduct>(sampleRate);
+    deleteRegValue(assignments.getValueName());
+    return product;
 }
 
 } // namespace patch

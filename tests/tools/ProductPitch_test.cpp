@@ -1,17 +1,19 @@
 // Pitch as a musician hears it: keys across the keyboard at the usual sample
 // rates and after a rate change, bends by the configured ranges, "Detune",
-// the oscillator ranges and a tuning file with a scale that is not equal.
-// Every expected frequency comes from equal temperament, the tuning file's
-// own cents or the oscillators' pitch curve for an offset on the pitch stream.
+// the oscillator ranges, the oscillators' own pitch settings, a tuning file
+// with a scale that is not equal, and the master tuning ("Glo Tune") with
+// what moves around the key and across loads. Every expected frequency comes
+// from equal temperament, the tuning file's own cents or the oscillators'
+// pitch curve for an offset on the pitch stream, moved by the master tuning.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ProductFormulas.h"
 #include "ProductParameters.h"
@@ -212,6 +214,43 @@ TEST(ProductPitch, OscillatorRangeMovesTheWaveByOctaves)
     }
 }
 
+// ---- The oscillators' own pitch settings ----
+
+// "Octave", "Semitone", "Cent" and "Track", stored in every program (no host
+// parameter reaches them), leave the pitch alone: the oscillators play the key.
+struct OscSettingsRow {
+    const char* settings;
+    int octave;
+    int semitone;
+    int cent;
+    int track; // 0 off, 1 on
+};
+
+constexpr OscSettingsRow kOscSettingsRows[] = {
+    {"Track off", 0, 0, 0, 0},  {"Octave +2", 2, 0, 0, 1},
+    {"Octave -2", -2, 0, 0, 1}, {"Semitone -5", 0, -5, 0, 1},
+    {"Cent +50", 0, 0, 50, 1},  {"Octave +1, Semitone +7, Cent -30, Track off", 1, 7, -30, 0},
+};
+
+TEST(ProductPitch, OscillatorPitchSettingsLeaveTheKeyAlone)
+{
+    for (const OscSettingsRow& row : kOscSettingsRows) {
+        SCOPED_TRACE(row.settings);
+        HostedProduct product(44100);
+        patch::sines(product);
+        for (int osc = 0; osc < 2; ++osc) {
+            patch::setInChunk(product, patch::Chunk::Program, host::kOscOctave[osc], row.octave);
+            patch::setInChunk(product, patch::Chunk::Program, host::kOscSemitone[osc], row.semitone);
+            patch::setInChunk(product, patch::Chunk::Program, host::kOscCent[osc], row.cent);
+            patch::setInChunk(product, patch::Chunk::Program, host::kOscTrack[osc], row.track);
+        }
+        for (int key : {45, 69}) {
+            SCOPED_TRACE("key " + std::to_string(key));
+            expectPitch(heldPitch(product, key), formula::equalTempered(key), kWithinKey);
+        }
+    }
+}
+
 // ---- Tuning file ----
 
 struct TunedKey {
@@ -222,24 +261,21 @@ struct TunedKey {
 // Just intonation on C: a major third of 5/4, a fifth of 3/2, a harmonic seventh of 7/4.
 constexpr TunedKey kJustScale[] = {{64, 6386.3137}, {67, 6701.9550}, {70, 6968.8259}, {60, 0.0}, {62, 0.0}};
 
-// In the test's own folder: each build tree runs its tests in a folder of its own.
-std::filesystem::path writeTuningFile()
+std::vector<std::pair<int, double>> justLines()
 {
-    const std::filesystem::path path = std::filesystem::current_path() / "product_sound_just.tun";
-    std::ofstream file(path);
-    file << "; just intonation on C\n";
+    std::vector<std::pair<int, double>> lines;
     for (const TunedKey& tuned : kJustScale)
         if (tuned.cents > 0.0)
-            file << "note " << tuned.key << " = " << tuned.cents << "\n";
-    return path;
+            lines.emplace_back(tuned.key, tuned.cents);
+    return lines;
 }
 
 TEST(ProductPitch, TuningFileRetunesItsKeysAndLeavesTheOthers)
 {
     HostedProduct product(44100);
     patch::sines(product);
-    const std::filesystem::path tuning = writeTuningFile();
-    patch::setInChunk(product, patch::Chunk::Bank, host::kTuningFile, tuning.string());
+    const patch::TuningFile tuning("product_sound_just.tun", justLines());
+    patch::setInChunk(product, patch::Chunk::Bank, host::kTuningFile, tuning.path());
     for (const TunedKey& tuned : kJustScale) {
         SCOPED_TRACE("key " + std::to_string(tuned.key));
         const double hz = heldPitch(product, tuned.key);
@@ -247,7 +283,98 @@ TEST(ProductPitch, TuningFileRetunesItsKeysAndLeavesTheOthers)
         const double expected = tuned.cents > 0.0 ? formula::fromCents(tuned.cents) : formula::equalTempered(tuned.key);
         expectPitch(hz, expected, kWithinKey);
     }
-    std::filesystem::remove(tuning);
+}
+
+// ---- The master tuning ----
+
+double gloTuneHz(int controllerValue)
+{
+    return controllerValue == patch::kGloTuneHighest ? 466.2 : 415.3;
+}
+
+// "Glo Tune" moves every frequency by its ratio to 440 Hz; a bend, a "BEND"
+// glide and "Detune" keep the sizes they have at 440 Hz on the pitch curve.
+struct GloTuneRow {
+    const char* what;
+    int controllerValue; // patch::kGloTuneHighest: 466.2 Hz, kGloTuneLowest: 415.3 Hz
+    int bend;            // 14-bit pitch bend, default ranges of 2 semitones
+    int bendGlide;       // a "BEND" glide's "Glide Bend" in semitones; 0: none
+    int detuneTenths;    // "Detune" in tenths, oscillator 1 heard
+    double streamOffset; // the offset on the pitch curve
+};
+
+constexpr GloTuneRow kGloTuneRows[] = {
+    {"466.2 Hz", patch::kGloTuneHighest, 8192, 0, 0, 0.0},
+    {"466.2 Hz, bend full up", patch::kGloTuneHighest, 16383, 0, 0, 2.0 / 48.0},
+    {"415.3 Hz, bend full down", patch::kGloTuneLowest, 0, 0, 0, -2.0 / 48.0},
+    {"466.2 Hz, BEND glide of +12", patch::kGloTuneHighest, 8192, 12, 0, 12.0 / 48.0},
+    {"415.3 Hz, BEND glide of -7", patch::kGloTuneLowest, 8192, -7, 0, -7.0 / 48.0},
+    {"415.3 Hz, Detune 25.0", patch::kGloTuneLowest, 8192, 0, 250, 25.0 / 1200.0},
+};
+
+TEST(ProductPitch, GloTuneMovesThePitchAndKeepsIntervals)
+{
+    constexpr int kKey = 60;
+    constexpr double kLeadIn = 0.05;
+    // A glide of 4 s with "Curve" 1.90 holds its start for 4 / 32 s.
+    constexpr int kLongGlideMs = 4000;
+    constexpr int kSlowFirstCurve = 190;
+    constexpr double kGlideStartRead[] = {0.03, 0.12};
+    for (const GloTuneRow& row : kGloTuneRows) {
+        SCOPED_TRACE(row.what);
+        const auto product = patch::startWithGloTuneController(44100);
+        patch::sines(*product);
+        product->set(host::kOscBalance, 0);
+        product->set(host::kDetune, row.detuneTenths);
+        if (row.bendGlide != 0) {
+            product->set(host::kGlideMode, host::kGlideBendMode);
+            product->set(host::kGlideBend, row.bendGlide);
+            product->set(host::kGlideTime, kLongGlideMs);
+            patch::setInChunk(*product, patch::Chunk::Program, host::kGlideCurve, kSlowFirstCurve);
+        }
+        const Stereo out = product->play({midi::controller(0.0, patch::kGloTuneController, row.controllerValue),
+                                          midi::bend(kLeadIn, row.bend), midi::noteOn(kLeadIn, kKey)},
+                                         kLeadIn + kTotal);
+        const double from = kLeadIn + (row.bendGlide != 0 ? kGlideStartRead[0] : kSettle);
+        const double to = kLeadIn + (row.bendGlide != 0 ? kGlideStartRead[1] : kHold);
+        const double hz = sound::frequency(out.left, product->sampleRate(), from, to);
+        // The key at the master tuning, times Q(offset)^4.
+        const double expected = formula::equalTempered(kKey) * gloTuneHz(row.controllerValue) / 440.0 *
+                                formula::pitchRatio(row.streamOffset);
+        expectPitch(hz, expected, kWithinKey);
+    }
+}
+
+// What sounds is what is saved: after a load the master tuning in force is
+// the one the plug-in's chunk reports, which every load puts back to 440.0 Hz.
+void expectTheChunksTuning(HostedProduct& product)
+{
+    constexpr int kKey = 69;
+    std::int32_t held = 0;
+    ASSERT_TRUE(sectionValue(product.chunk(false), host::kGloTune, held));
+    EXPECT_EQ(held, 4400) << "the chunk's Glo Tune in tenths of Hz";
+    expectPitch(heldPitch(product, kKey), formula::equalTempered(kKey) * held / 4400.0, kWithinKey);
+}
+
+TEST(ProductPitch, TheTuningInForceAfterALoadIsTheOneTheChunkHolds)
+{
+    {
+        SCOPED_TRACE("a bank whose globals hold 466.2 Hz");
+        HostedProduct product(44100);
+        patch::sines(product);
+        std::vector<unsigned char> bank = product.chunk(false);
+        ASSERT_TRUE(setSectionValue(bank, host::kGloTune, 4662));
+        ASSERT_TRUE(product.restore(bank, false));
+        expectTheChunksTuning(product);
+    }
+    {
+        SCOPED_TRACE("a program loaded after the controller moved Glo Tune to 466.2 Hz");
+        const auto product = patch::startWithGloTuneController(44100);
+        patch::sines(*product);
+        product->play({midi::controller(0.0, patch::kGloTuneController, patch::kGloTuneHighest)}, 0.05);
+        ASSERT_TRUE(product->restore(product->chunk(true), true));
+        expectTheChunksTuning(*product);
+    }
 }
 
 } // namespace

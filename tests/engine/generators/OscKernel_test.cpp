@@ -166,7 +166,10 @@ TEST(OscKernel, IncrementsFoldDownByOctaves)
     EXPECT_FLOAT_EQ(osc::tickIncrement(0.0f, 3000.0f, 1.0f), 750.0f);
     EXPECT_FLOAT_EQ(osc::tickIncrement(0.0f, 1024.0f, 1.0f), 1024.0f);
     EXPECT_NEAR(osc::tickIncrement(1.0f, 10.0f, 1.0f), 10.0 * osc::pitchFactor(1.0f), 1e-3);
-    EXPECT_FLOAT_EQ(osc::tickIncrement(3.0f, 10.0f, 0.5f), osc::tickIncrement(1.0f, 10.0f, 0.5f));
+    // The stream reaches four octaves up (the curve's 16, a little above 1)
+    // and 48.1 semitones down (the curve at -1), no further.
+    EXPECT_NEAR(osc::tickIncrement(3.0f, 10.0f, 0.5f), 10.0 * 0.5 * 16.0, 1e-4);
+    EXPECT_FLOAT_EQ(osc::tickIncrement(-3.0f, 10.0f, 0.5f), osc::tickIncrement(-1.0f, 10.0f, 0.5f));
 }
 
 TEST(OscKernel, FmInputThatIsNotANumberStopsThePhase)

@@ -2,6 +2,7 @@
 
 #include "engine/modulators/TickDriver.h"
 #include "engine/support/EngineHarness.h"
+#include "support/PitchCurve.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST(RampGlide, DefaultTimeGlidesIn165Ticks)
 {
     Glide g;
     g.play(72, 60);
-    EXPECT_FLOAT_EQ(g.drive.cells.value, 0.25f); // 12 semitones in units of 48
+    EXPECT_NEAR(g.drive.cells.value, pitchcurve::offsetOf(2.0), 1e-6); // an octave on the pitch curve
     EXPECT_TRUE(g.glide.isGliding());
     EXPECT_FLOAT_EQ(g.glide.getGlideTime(), 0.030f);
     EXPECT_EQ(g.drive.cells.count, 165); // int(0.030 x 5512.5 + 0.5)
@@ -63,41 +64,72 @@ TEST(RampGlide, DefaultTimeGlidesIn165Ticks)
 
 TEST(RampGlide, Modes)
 {
+    // "HELD" and " ON " start at the offset that sounds the interval from
+    // the previous key (in equal temperament when the voice gives no
+    // ratio); "BEND" at "Bend" / 48, whatever came before.
     struct Row {
         int mode;
         int previousKey;
         bool held;
         int bend;
-        float pitchFactor;
-        float start;
+        double start;
         bool gliding;
     };
     const Row rows[] = {
-        {G::kModeOff, 72, true, 0, 1.0f, 0.0f, false},
-        {G::kModeOn, 72, false, 0, 1.0f, 0.25f, true},
-        {G::kModeOn, 48, true, 0, 1.0f, -0.25f, true},
-        {G::kModeOn, 72, true, 0, 2.0f, 0.5f, true}, // the synth's pitch factor scales the range
-        {G::kModeOn, -1, true, 0, 1.0f, 0.0f, true}, // no previous key: no distance
-        {G::kModeHeld, 72, true, 0, 1.0f, 0.25f, true},
-        {G::kModeHeld, 72, false, 0, 1.0f, 0.0f, false}, // the previous key was released
-        {G::kModeBend, 72, true, 24, 1.0f, 0.5f, false}, // a fixed bend, whatever came before
-        {G::kModeBend, -1, false, -12, 1.0f, -0.25f, false},
-        {G::kModeOn, 127, true, 0, 1.0f, 1.25f, true}, // 67 semitones: at most 60
-        {G::kModeOn, 0, true, 0, 1.0f, -1.25f, true},
+        {G::kModeOff, 72, true, 0, 0.0, false},
+        {G::kModeOn, 72, false, 0, pitchcurve::offsetOf(2.0), true},
+        {G::kModeOn, 48, true, 0, pitchcurve::offsetOf(0.5), true},
+        {G::kModeOn, -1, true, 0, 0.0, true}, // no previous key: no distance
+        {G::kModeHeld, 72, true, 0, pitchcurve::offsetOf(2.0), true},
+        {G::kModeHeld, 72, false, 0, 0.0, false}, // the previous key was released
+        {G::kModeBend, 72, true, 24, 0.5, false}, // a fixed bend, whatever came before
+        {G::kModeBend, -1, false, -12, -0.25, false},
+        {G::kModeOn, 127, true, 0, 1.25, true}, // 67 semitones: the offset's reach ends at 1.25
+        {G::kModeOn, 0, true, 0, pitchcurve::offsetOf(1.0 / 32.0), true}, // 60 down: within it
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(&row - rows);
         Glide g;
-        g.host.pitchFactor = row.pitchFactor;
         g.set(G::kGlideMode, row.mode);
         g.set(G::kBend, row.bend);
         g.glide.setRange(row.previousKey, row.held);
         g.glide.noteEvent(0, Note_c(60, 100), false, false);
         EXPECT_NEAR(g.drive.cells.value, row.start, 1e-6);
         EXPECT_EQ(g.glide.isGliding(), row.gliding);
-        const bool nothing = std::fabs(row.start) < 0.001f && !row.gliding;
+        const bool nothing = std::fabs(row.start) < 0.001 && !row.gliding;
         EXPECT_EQ(g.glide.isFinished(), nothing);
         EXPECT_EQ(g.glide.getGlideTime(), nothing ? 0.0f : 0.030f);
+    }
+}
+
+TEST(RampGlide, StartRatioFromTheVoiceServesOneNote)
+{
+    // The voice gives the previous note's sounding frequency over the new
+    // one's (a tuning table's, a glide still running): " ON " starts where
+    // that ratio sounds, "BEND" keeps its "Bend"; the next note without a
+    // ratio glides by the keys' distance again.
+    struct Row {
+        int mode;
+        double ratio;
+        double start;
+    };
+    const Row rows[] = {{G::kModeOn, std::sqrt(2.0), pitchcurve::offsetOf(std::sqrt(2.0))},
+                        {G::kModeOn, 1.0 / 3.0, pitchcurve::offsetOf(1.0 / 3.0)},
+                        {G::kModeOn, 1.0, 0.0},
+                        {G::kModeOn, 64.0, 1.25},
+                        {G::kModeBend, 3.0, 12.0 / 48.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(&row - rows);
+        Glide g;
+        g.set(G::kGlideMode, row.mode);
+        g.set(G::kBend, 12);
+        g.glide.setRange(72, true);
+        g.glide.setStartRatio(row.ratio);
+        g.glide.noteEvent(0, Note_c(60, 100), false, false);
+        EXPECT_NEAR(g.drive.cells.value, row.start, 1e-6);
+        g.glide.setRange(72, true);
+        g.glide.noteEvent(0, Note_c(60, 100), false, false);
+        EXPECT_NEAR(g.drive.cells.value, row.mode == G::kModeBend ? 12.0 / 48.0 : pitchcurve::offsetOf(2.0), 1e-6);
     }
 }
 

@@ -33,10 +33,8 @@ public:
     void notifyParaChange(int code, int set, Part_c* part, int para) override;
     void redrawModulePara(Part_c* part, int set, int para) override;
     double getTempo() const override { return tempo; }
-    float getGlobalPitchFactor() const override { return pitchFactor; }
 
     double tempo = 120.0;
-    float pitchFactor = 1.0f;
     int routeEvents = 0;
     int paraChanges = 0; // notifyParaChange calls
     int redraws = 0;

@@ -62,7 +62,6 @@ public:
     void notifyParaChange(int code, int set, Part_c* part, int para) override;
     void redrawModulePara(Part_c*, int, int) override {}
     double getTempo() const override { return tempo; }
-    float getGlobalPitchFactor() const override { return pitchFactor; }
 
     // ---- InstrumentHost_i ----
     VoiceTable_c* getVoiceTable() override { return &table; }
@@ -95,7 +94,6 @@ public:
     std::array<int, 32> systemSettings{};
     std::array<int, 40> instrumentSettings{};
     double tempo = 120.0;
-    float pitchFactor = 1.0f;
     float tuneOffset = 0.0f;
     int stopVoiceCalls = 0;
     int freeVoiceCalls = 0;

@@ -84,7 +84,6 @@ public:
     void notifyParaChange(int, int, Part_c*, int) override {}
     void redrawModulePara(Part_c*, int, int) override {}
     double getTempo() const override { return tempo; }
-    float getGlobalPitchFactor() const override { return 1.0f; }
 
     // InstrumentHost_i
     VoiceTable_c* getVoiceTable() override { return &table; }

@@ -5,6 +5,7 @@
 
 #include "engine/voice/EngineFixture.h"
 #include "framework/TuningTable.h"
+#include "support/PitchCurve.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +43,6 @@ MorvaTone_c& playOne(EngineFixture& e, int key, int velocity, int frames = 64)
 double cents(double hz, double reference)
 {
     return 1200.0 * std::log2(hz / reference);
-}
-
-// The oscillators' pitch curve: v(m)^4 with v = ((0.0536 m + 0.2481) m + 0.6952) m + 1
-// approximates 2^(4m) (m = 1 is 48 semitones up).
-double pitchCurve(double m)
-{
-    const double v = ((0.05362607007876781 * m + 0.2480732860777168) * m + 0.695218770961068) * m + 1.0;
-    return v * v * v * v;
 }
 
 // ---- Destinations and matrix ----
@@ -251,6 +244,39 @@ TEST(VoicePitch, TheKeyReachesTheOscillatorsOnce)
     }
 }
 
+TEST(VoicePitch, OscillatorPitchSettingsLeaveTheKeyAlone)
+{
+    // "Octave", "Semitone", "Cent" and "Track" are stored with the program
+    // but play no part: under a tuning table too, each key sounds at the
+    // table's frequency for it.
+    struct Settings {
+        int track;
+        int octave;
+        int semitone;
+        int cent;
+    };
+    const Settings rows[] = {{0, 0, 0, 0}, {1, 2, 0, 0}, {1, -2, 0, 0}, {1, 0, 7, 0}, {1, 0, 0, -50}, {0, 1, -5, 30}};
+    QuarterToneTuning quarterTones;
+    for (const Settings& r : rows) {
+        for (int key : {21, 69, 100}) {
+            SCOPED_TRACE(testing::Message() << "Track " << r.track << " Octave " << r.octave << " Semitone "
+                                            << r.semitone << " Cent " << r.cent << " key " << key);
+            EngineFixture e(kRate, &quarterTones);
+            e.plainSine();
+            for (int osc : {T::kOsc1, T::kOsc2}) {
+                e.setModule(osc, OscDigital3_c::kTrack, r.track);
+                e.setModule(osc, OscDigital3_c::kOctave, r.octave);
+                e.setModule(osc, OscDigital3_c::kSemitone, r.semitone);
+                e.setModule(osc, OscDigital3_c::kCent, r.cent);
+            }
+            e.midi(0, 0x90, key, 100);
+            const StereoSignal s = e.render(44100);
+            const double hz = measure::zeroCrossingFrequency(s.left, kRate, 4410);
+            EXPECT_NEAR(cents(hz, quarterTones.getFrequency(static_cast<float>(key))), 0.0, 0.5);
+        }
+    }
+}
+
 TEST(VoicePitch, DetuneMovesTheOscillatorsApart)
 {
     for (int detune : {0, 100, 500}) {
@@ -267,7 +293,7 @@ TEST(VoicePitch, DetuneMovesTheOscillatorsApart)
             const double sign = osc == 0 ? 1.0 : -1.0;
             EXPECT_NEAR(v.getStreams().oscPitch[osc][0], sign * d / 1200.0, 1e-7);
             const double hz = measure::zeroCrossingFrequency(s.left, kRate, 4410);
-            EXPECT_NEAR(cents(hz, 440.0 * pitchCurve(sign * d / 1200.0)), 0.0, 0.1);
+            EXPECT_NEAR(cents(hz, 440.0 * pitchcurve::ratio(sign * d / 1200.0)), 0.0, 0.1);
             EXPECT_NEAR(cents(hz, 440.0), sign * 4.0 * d, 1.0);
         }
     }
@@ -275,18 +301,23 @@ TEST(VoicePitch, DetuneMovesTheOscillatorsApart)
 
 TEST(VoicePitch, PitchBendByTheInstrumentsRangeAtEveryKey)
 {
+    // The master tuning ("Glo Tune") moves the key and leaves the bend's size.
     struct Row {
         int key;
         int bendLsb, bendMsb;
         int rangeSemitones; // RPN 0 data entry; -1 leaves the default (2)
         double semitones;
+        double gloTune = 440.0;
     };
-    const Row rows[] = {{69, 0x7F, 0x7F, -1, 2.0}, {69, 0, 0, -1, -2.0},        {69, 0x7F, 0x7F, 12, 12.0},
-                        {69, 0, 0x40, -1, 0.0},    {120, 0x7F, 0x7F, 12, 12.0}, {127, 0, 0, -1, -2.0},
-                        {5, 0, 0, 12, -12.0},      {5, 0x7F, 0x7F, -1, 2.0}};
+    const Row rows[] = {{69, 0x7F, 0x7F, -1, 2.0},   {69, 0, 0, -1, -2.0},        {69, 0x7F, 0x7F, 12, 12.0},
+                        {69, 0, 0x40, -1, 0.0},      {120, 0x7F, 0x7F, 12, 12.0}, {127, 0, 0, -1, -2.0},
+                        {5, 0, 0, 12, -12.0},        {5, 0x7F, 0x7F, -1, 2.0},    {69, 0x7F, 0x7F, -1, 2.0, 466.2},
+                        {60, 0, 0, 12, -12.0, 415.3}};
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << "key " << r.key << " bend " << r.bendMsb << " range " << r.rangeSemitones);
+        SCOPED_TRACE(testing::Message() << "key " << r.key << " bend " << r.bendMsb << " range " << r.rangeSemitones
+                                        << " Glo Tune " << r.gloTune);
         EngineFixture e;
+        e.tuneOffset = static_cast<float>(std::log2(r.gloTune / 440.0) / 4.0);
         e.plainSine();
         if (r.rangeSemitones >= 0) {
             e.midi(0, 0xB0, 101, 0);
@@ -296,9 +327,9 @@ TEST(VoicePitch, PitchBendByTheInstrumentsRangeAtEveryKey)
         e.midi(0, 0xE0, r.bendLsb, r.bendMsb);
         e.midi(0, 0x90, r.key, 100);
         const StereoSignal s = e.render(44100);
-        const double keyHz = 440.0 * std::exp2((r.key - 69) / 12.0);
+        const double keyHz = r.gloTune * std::exp2((r.key - 69) / 12.0);
         const double hz = measure::zeroCrossingFrequency(s.left, kRate, 22050);
-        EXPECT_NEAR(cents(hz, keyHz * pitchCurve(r.semitones / 48.0)), 0.0, 0.1);
+        EXPECT_NEAR(cents(hz, keyHz * pitchcurve::ratio(r.semitones / 48.0)), 0.0, 0.1);
         if (std::fabs(r.semitones) <= 2.0) {
             EXPECT_NEAR(cents(hz, keyHz), 100.0 * r.semitones, 1.0);
         }
@@ -329,43 +360,75 @@ double curvedGlideOffset(double start, int ticks, double curve, double tickRate,
     return 0.0;
 }
 
-TEST(VoicePitch, GlideFrom72To60FollowsItsCurveInEveryMode)
+TEST(VoicePitch, GlideStartsAtThePreviousPitchAndFollowsItsCurve)
 {
-    // Every mode glides 12 semitones (0.25 pitch units) down to key 60 over
-    // "Time" 0.030 s: int(44100 / 8 x 0.03 + 0.5) = 165 ticks. "HELD" and
-    // " ON " glide the voice's note values, "BEND" the glide's own offset;
-    // all follow the same curve, with no jump when a segment ends.
+    // "HELD" and " ON " start at the offset whose curve value is the ratio
+    // of the previous key's frequency to the new one's (an octave from 72
+    // to 60 in equal temperament, half of one in quarter tones), whatever
+    // the master tuning; "BEND" at its "Bend" of 12 semitones, 12 / 48.
+    // Every glide runs "Time" 0.030 s: int(44100 / 8 x 0.03 + 0.5) = 165
+    // ticks along its curve, with no jump when a segment ends.
     struct Row {
         int mode;
         int curve; // "Curve" hundredths
+        int from;
+        int to;
+        bool quarterTones = false;
+        double gloTune = 440.0;
     };
-    const Row rows[] = {{RampGlide_c::kModeHeld, 30}, {RampGlide_c::kModeHeld, 100}, {RampGlide_c::kModeHeld, 170},
-                        {RampGlide_c::kModeOn, 50},   {RampGlide_c::kModeOn, 100},   {RampGlide_c::kModeOn, 150},
-                        {RampGlide_c::kModeBend, 50}, {RampGlide_c::kModeBend, 150}};
+    const Row rows[] = {
+        {RampGlide_c::kModeHeld, 30, 72, 60},
+        {RampGlide_c::kModeHeld, 100, 72, 60},
+        {RampGlide_c::kModeHeld, 170, 72, 60},
+        {RampGlide_c::kModeOn, 50, 72, 60},
+        {RampGlide_c::kModeOn, 100, 72, 60},
+        {RampGlide_c::kModeOn, 150, 72, 60},
+        {RampGlide_c::kModeBend, 50, 72, 60},
+        {RampGlide_c::kModeBend, 150, 72, 60},
+        {RampGlide_c::kModeOn, 100, 96, 48},
+        {RampGlide_c::kModeHeld, 150, 36, 84},
+        {RampGlide_c::kModeOn, 100, 72, 60, true},
+        {RampGlide_c::kModeHeld, 30, 60, 84, true},
+        {RampGlide_c::kModeOn, 150, 84, 60, false, 466.2},
+        {RampGlide_c::kModeBend, 100, 72, 60, false, 415.3},
+    };
     const int ticks = 165;
+    QuarterToneTuning quarterTones;
+    const EqualTemperament equal;
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << "mode " << r.mode << " curve " << r.curve);
-        EngineFixture e;
+        SCOPED_TRACE(testing::Message() << "mode " << r.mode << " curve " << r.curve << " from " << r.from << " to "
+                                        << r.to << (r.quarterTones ? " quarter tones" : "") << " Glo Tune "
+                                        << r.gloTune);
+        const TuningTable_i& tuning = r.quarterTones ? static_cast<const TuningTable_i&>(quarterTones) : equal;
+        EngineFixture e(kRate, &tuning);
+        e.tuneOffset = static_cast<float>(std::log2(r.gloTune / 440.0) / 4.0);
         e.setModule(T::kGlide, RampGlide_c::kGlideMode, r.mode);
         e.setModule(T::kGlide, RampGlide_c::kBend, 12);
         e.setModule(T::kGlide, RampGlide_c::kCurve, r.curve);
-        e.midi(0, 0x90, 72, 100); // held on: "HELD" glides from it
+        e.midi(0, 0x90, r.from, 100); // held on: "HELD" glides from it
         e.render(4096);
-        e.midi(0, 0x90, 60, 100);
+        e.midi(0, 0x90, r.to, 100);
         std::vector<float> pitch;
         MorvaTone_c* v = nullptr;
         e.render(64 * 40, 64, [&](int) {
             if (v == nullptr)
-                v = &e.voice(slotOfKey(e, 60));
+                v = &e.voice(slotOfKey(e, r.to));
             for (int t = 0; t < v->getLastSteps(); ++t)
                 pitch.push_back(v->getStreams().oscPitch[0][t]);
         });
+        const double start =
+            r.mode == RampGlide_c::kModeBend
+                ? 12.0 / 48.0
+                : pitchcurve::offsetOf(tuning.getFrequency(static_cast<float>(r.from)) /
+                                       static_cast<double>(tuning.getFrequency(static_cast<float>(r.to))));
         ASSERT_GT(pitch.size(), static_cast<std::size_t>(ticks + 10));
         for (int t = 0; t < ticks - 1; ++t)
-            ASSERT_NEAR(pitch[t], curvedGlideOffset(0.25, ticks, r.curve / 100.0, kRate / 8.0, t + 1), 2e-5) << t;
-        // The key itself (the oscillators' base) from the ramp's last tick on.
+            ASSERT_NEAR(pitch[t], curvedGlideOffset(start, ticks, r.curve / 100.0, kRate / 8.0, t + 1), 2e-5) << t;
+        // The key itself (the oscillators' base) from the ramp's last tick on,
+        // but for the float steps' rounding over the ramp.
+        const double endSlack = std::max(1e-6, 4e-6 * std::fabs(start));
         for (std::size_t t = ticks - 1; t < pitch.size(); ++t)
-            ASSERT_NEAR(pitch[t], 0.0f, 1e-6) << t;
+            ASSERT_NEAR(pitch[t], 0.0f, endSlack) << t;
     }
 }
 

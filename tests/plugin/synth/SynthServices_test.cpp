@@ -67,12 +67,12 @@ TEST_F(StateServices, GlobalTuneGivesOffsetAndFactor)
         plugin.synth.onParaChanged(0, &plugin.synth.getSynGlo(), SynGlo_c::kGloTune);
         const double ratio = value / 4400.0;
         EXPECT_NEAR(plugin.synth.getTuneOffset(), std::log2(ratio) / 4.0, 1e-7);
-        EXPECT_NEAR(plugin.synth.getGlobalPitchFactor(), ratio, 1e-6);
+        EXPECT_NEAR(plugin.synth.getTuneFactor(), ratio, 1e-6);
     }
     plugin.synth.getSynGlo().setValue(0, SynGlo_c::kGloTune, 4400);
     plugin.synth.onParaChanged(0, nullptr, -1);
     EXPECT_EQ(plugin.synth.getTuneOffset(), 0.0f);
-    EXPECT_EQ(plugin.synth.getGlobalPitchFactor(), 1.0f);
+    EXPECT_EQ(plugin.synth.getTuneFactor(), 1.0f);
 }
 
 TEST_F(StateServices, ChangeOfEverySettingRunsTheBindingsCallbacks)
