@@ -405,7 +405,8 @@ TEST(OscDigital3, RenderingAllocatesNothing)
 // The spread copies from their rules, one copy after another over a block:
 // copy j plays the base increment times 1 + d_j x spread (d = 0, 0.0011,
 // -0.00117, -0.00056, 0.0006); per tick of 8 frames its increment is
-// v(m)^4 x B x k for the tick's pitch m clamped into -1..1, halved while
+// v(m)^4 x B x k for the tick's pitch m clamped into -1..1.0022775 (the
+// stream reaches four octaves up, where v^4 = 16), halved while
 // above a cycle per frame, and its table that of the lowest zone whose note
 // lies at or above the frequency it plays (the top zone above them all); the
 // warp and the amplitude are the tick's for every copy; each frame reads as
@@ -440,7 +441,7 @@ private:
 
     static float increment(float pitch, float base, float rangeFactor)
     {
-        const double m = std::clamp(pitch, -1.0f, 1.0f);
+        const double m = std::clamp(pitch, -1.0f, 1.0022775f);
         const double v = ((0.05362607007876781 * m + 0.2480732860777168) * m + 0.695218770961068) * m + 1.0;
         const double fourth = (v * v) * (v * v);
         auto e = static_cast<float>(fourth * base * rangeFactor);
