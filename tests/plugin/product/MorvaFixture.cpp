@@ -55,10 +55,16 @@ void MorvaTest::SetUp()
 
 TestMorva* MorvaTest::startInstance()
 {
+    TestMorva* instance = startOwnInstance();
+    if (record != nullptr)
+        others.push_back(instance->getAeffect());
+    return instance;
+}
+
+TestMorva* MorvaTest::startOwnInstance()
+{
     auto* instance = new TestMorva(&MorvaTest::callback, productName);
     vst::AEffect* effect = instance->getAeffect();
-    if (record != nullptr)
-        others.push_back(effect);
     effect->dispatcher(effect, vst::effOpen, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, vst::effSetSampleRate, 0, 0, nullptr, kRate);
     effect->dispatcher(effect, vst::effSetBlockSize, 0, kBlock, nullptr, 0.0f);

@@ -42,6 +42,8 @@ protected:
     // Another instance of this test's product, opened and started as SetUp
     // starts the first; TearDown closes it.
     TestMorva* startInstance();
+    // The same, closed by the caller (effClose): for tests that make many in turn.
+    TestMorva* startOwnInstance();
     // Effect opcodes through the record, as the host calls them.
     vst::VstIntPtr dispatch(vst::VstInt32 opcode, vst::VstInt32 index = 0, vst::VstIntPtr value = 0,
                             void* ptr = nullptr, float opt = 0.0f);
