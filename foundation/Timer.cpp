@@ -112,8 +112,11 @@ bool Timer_c::start(Callback newCallback, int intervalMs, void* newUserData)
         slot = claimSlot(this);
     if (slot >= 0)
         timerId = createSystemTimer(slot, interval);
-    running.store(timerId != 0);
-    return running.load();
+    // Nothing of the timer is read once it runs: its first call (on another
+    // thread) may already destroy it.
+    const bool started = timerId != 0;
+    running.store(started);
+    return started;
 }
 
 void Timer_c::stop()

@@ -145,6 +145,19 @@ public:
         Synth& synth;
     };
 
+    // Holds the user-interface lock for a scope, as a host call does: work of
+    // the user-interface side that comes through no dispatcher call (an
+    // editor's own, a test acting as the host's user-interface thread) keeps
+    // the timer's idle drain on another thread away meanwhile. Never on the
+    // audio thread.
+    class UserInterfaceScope {
+    public:
+        explicit UserInterfaceScope(Synth& synth) : hold(synth.userInterfaceLock) {}
+
+    private:
+        std::lock_guard<std::recursive_mutex> hold;
+    };
+
     // Hands the engine over from the audio thread for a load: raises the
     // loading flag (blocks then render nothing) and waits until no block or
     // event intake runs; the flag falls again when the scope that raised it

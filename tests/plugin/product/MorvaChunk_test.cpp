@@ -285,7 +285,7 @@ protected:
         std::string difference = load(fresh->getAeffect(), saved) == static_cast<vst::VstIntPtr>(saved.size())
                                      ? soundDifference(loaded, *fresh)
                                      : "the fresh instance refused the chunk";
-        fresh->getAeffect()->dispatcher(fresh->getAeffect(), vst::effClose, 0, 0, nullptr, 0.0f);
+        closeOwnInstance(fresh);
         return difference;
     }
 

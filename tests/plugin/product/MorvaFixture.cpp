@@ -64,6 +64,7 @@ TestMorva* MorvaTest::startInstance()
 TestMorva* MorvaTest::startOwnInstance()
 {
     auto* instance = new TestMorva(&MorvaTest::callback, productName);
+    userInterfaces[instance] = std::make_unique<Synth::UserInterfaceScope>(*instance);
     vst::AEffect* effect = instance->getAeffect();
     effect->dispatcher(effect, vst::effOpen, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, vst::effSetSampleRate, 0, 0, nullptr, kRate);
@@ -72,8 +73,21 @@ TestMorva* MorvaTest::startOwnInstance()
     return instance;
 }
 
+void MorvaTest::closeOwnInstance(TestMorva* instance)
+{
+    releaseUserInterface(instance);
+    vst::AEffect* effect = instance->getAeffect();
+    effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
+}
+
+void MorvaTest::releaseUserInterface(const Synth* instance)
+{
+    userInterfaces.erase(instance);
+}
+
 void MorvaTest::TearDown()
 {
+    userInterfaces.clear();
     for (vst::AEffect* effect : others)
         effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
     others.clear();

@@ -376,7 +376,9 @@ TEST_F(MorvaTest, AssignedControllersTakeEffectWithoutIdleCalls)
     ASSERT_EQ(synth->getSynGlo().getValue(0, SynGlo_c::kGloTune), kA440);
     deleteRegValue(settings.getValueName());
 
-    // The audio thread's block, and no idle call after it.
+    // The audio thread's block, and no idle call after it: the user-interface
+    // side is left alone.
+    releaseUserInterface(synth);
     vst::VstMidiEvent events[2] = {makeMidiEvent(kControllerOnChannel1, kTuneController, 127),
                                    makeMidiEvent(kControllerOnChannel1, kSettingController, 0)};
     vst::VstEvents list{};

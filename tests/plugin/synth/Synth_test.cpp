@@ -379,6 +379,7 @@ TEST_F(SynthLifecycle, WithoutIdleCallsTheIdleWorkStillHappens)
 {
     Instance instance(productName());
     instance.start();
+    instance.releaseUserInterface();
     TestSynth& synth = instance.synth();
     const struct {
         const char* what;
@@ -404,6 +405,7 @@ TEST_F(SynthLifecycle, IdleWorkWaitsForTheHostCallInProgress)
     constexpr std::uint32_t kHostCallMs = 200; // several timer periods
     Instance instance(productName());
     instance.start();
+    instance.releaseUserInterface();
     TestSynth& synth = instance.synth();
     synth.onParameterDisplay = [&synth] {
         synth.record("host call begins");
@@ -434,6 +436,7 @@ TEST_F(SynthLifecycle, CloseWhileTheIdleWorkRunsWithoutIdleCalls)
         SCOPED_TRACE(round);
         Instance instance(productName(std::to_string(round).c_str()));
         instance.start();
+        instance.releaseUserInterface();
         TestSynth& synth = instance.synth();
         synth.onSelectPreset = [] { sleepMs(kCommandMs); };
         synth.pushCmd(kCmdSelectPreset, 0, round, nullptr, nullptr, kPushAppend);
