@@ -67,6 +67,7 @@
 #include "plugin/synth/StateChunk.h"
 #include "plugin/synth/StolenVoices.h"
 #include "plugin/synth/SynthEditorLink.h"
+#include "plugin/synth/UserInterfaceLock.h"
 #include "plugin/vst/AudioEffectX.h"
 
 class Instrument_c;
@@ -155,7 +156,7 @@ public:
         explicit UserInterfaceScope(Synth& synth) : hold(synth.userInterfaceLock) {}
 
     private:
-        std::lock_guard<std::recursive_mutex> hold;
+        std::lock_guard<UserInterfaceLock> hold;
     };
 
     // Hands the engine over from the audio thread for a load: raises the
@@ -831,7 +832,7 @@ protected:
     FileDialog_c fileDialog;
     Timer_c timer;
     // Held by the host's user-interface calls and by the timer's idle drain.
-    std::recursive_mutex userInterfaceLock;
+    UserInterfaceLock userInterfaceLock;
 
     // Class parameter sets of the one-instance settings modules.
     ParaSet_c* sysGloSet = nullptr;

@@ -218,7 +218,7 @@ void Synth::timerCallback(void* userData, unsigned /*message*/, std::uintptr_t /
     if (synth == nullptr)
         return;
     // A host call in progress keeps the idle work for the next tick.
-    const std::unique_lock<std::recursive_mutex> userInterface(synth->userInterfaceLock, std::try_to_lock);
+    const std::unique_lock<UserInterfaceLock> userInterface(synth->userInterfaceLock, std::try_to_lock);
     if (!userInterface.owns_lock() || !synth->openFlag.load())
         return;
     BusyScope busy(*synth);

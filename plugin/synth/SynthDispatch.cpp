@@ -14,6 +14,6 @@ Synth::VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
 {
     if (isAudioThreadOpcode(opcode))
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-    const std::lock_guard<std::recursive_mutex> userInterface(userInterfaceLock);
+    const std::lock_guard<UserInterfaceLock> userInterface(userInterfaceLock);
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
