@@ -122,7 +122,7 @@ void MorvaTest::send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2
     pending.push_back(makeMidiEvent(status, data1, data2, frame));
 }
 
-void MorvaTest::render(int frames)
+void MorvaTest::render(int frames, bool withIdle)
 {
     frames = std::clamp(frames, 1, static_cast<int>(blockLeft.size()));
     if (!pending.empty()) {
@@ -138,7 +138,8 @@ void MorvaTest::render(int frames)
     record->processReplacing(record, nullptr, outputs, frames);
     left.insert(left.end(), blockLeft.begin(), blockLeft.begin() + frames);
     right.insert(right.end(), blockRight.begin(), blockRight.begin() + frames);
-    dispatch(vst::effIdle);
+    if (withIdle)
+        dispatch(vst::effIdle);
 }
 
 void MorvaTest::renderFrames(int frames)

@@ -57,8 +57,10 @@ protected:
                             void* ptr = nullptr, float opt = 0.0f);
     // Events for the next block.
     void send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame = 0);
-    // One block; the output of both channels appended to left and right.
-    void render(int frames = kBlock);
+    // One block; the output of both channels appended to left and right;
+    // then the host's idle call, unless withIdle is kWithoutIdle.
+    static constexpr bool kWithoutIdle = false;
+    void render(int frames = kBlock, bool withIdle = true);
     // Blocks until `frames` more frames are rendered.
     void renderFrames(int frames);
     std::string text(vst::VstInt32 opcode, vst::VstInt32 index);

@@ -379,17 +379,9 @@ TEST_F(MorvaTest, AssignedControllersTakeEffectWithoutIdleCalls)
     // The audio thread's block, and no idle call after it: the user-interface
     // side is left alone.
     releaseUserInterface(synth);
-    vst::VstMidiEvent events[2] = {makeMidiEvent(kControllerOnChannel1, kTuneController, 127),
-                                   makeMidiEvent(kControllerOnChannel1, kSettingController, 0)};
-    vst::VstEvents list{};
-    list.numEvents = 2;
-    list.events[0] = reinterpret_cast<vst::VstEvent*>(&events[0]);
-    list.events[1] = reinterpret_cast<vst::VstEvent*>(&events[1]);
-    dispatch(vst::effProcessEvents, 0, 0, &list);
-    left.assign(kBlock, 0.0f);
-    right.assign(kBlock, 0.0f);
-    float* outputs[2] = {left.data(), right.data()};
-    record->processReplacing(record, nullptr, outputs, kBlock);
+    send(kControllerOnChannel1, kTuneController, 127);
+    send(kControllerOnChannel1, kSettingController, 0);
+    render(kBlock, kWithoutIdle);
 
     constexpr std::uint32_t kPatienceMs = 5000;
     auto eventually = [](const std::function<bool()>& done) {
