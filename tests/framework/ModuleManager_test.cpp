@@ -213,7 +213,8 @@ TEST_F(Modules, SaveOntoANodeThatIsNoRegularFileIsRefused)
         ASSERT_EQ(calls.size(), before + 1);
         EXPECT_EQ(calls.back().caption, "Vostrak Save Error");
         EXPECT_EQ(calls.back().text, "Could not save to this file: it is not a regular file!\n" + node.path);
-        EXPECT_FALSE(std::filesystem::is_regular_file(node.path));
+        std::error_code ignored;
+        EXPECT_FALSE(std::filesystem::is_regular_file(node.path, ignored));
     }
 }
 

@@ -80,7 +80,8 @@ TEST(UserFilePosix, FileOpensNoFifoOrDevice)
             File_c file;
             EXPECT_FALSE(file.open(node.path, forReading, File_c::kBinary));
         }
-        EXPECT_FALSE(std::filesystem::is_regular_file(node.path));
+        std::error_code ignored;
+        EXPECT_FALSE(std::filesystem::is_regular_file(node.path, ignored));
     }
 }
 

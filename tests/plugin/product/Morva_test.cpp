@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "MorvaFixture.h"
+#include "foundation/MessagePump.h"
 #include "foundation/Registry.h"
-#include "foundation/SystemTime.h"
 #include "plugin/product/MorvaEditorFactory.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
@@ -384,12 +384,7 @@ TEST_F(MorvaTest, AssignedControllersTakeEffectWithoutIdleCalls)
     render(kBlock, kWithoutIdle);
 
     constexpr std::uint32_t kPatienceMs = 5000;
-    auto eventually = [](const std::function<bool()>& done) {
-        const std::uint32_t start = getMilliseconds();
-        while (!done() && getMilliseconds() - start < kPatienceMs)
-            sleepMs(1);
-        return done();
-    };
+    auto eventually = [](const std::function<bool()>& done) { return runLoopWithoutIdleCallsUntil(done, kPatienceMs); };
     // The highest "Glo Tune", 466.2 Hz for A, and the voices' pitch factor with it.
     constexpr int kHighestTune = 4662;
     constexpr float kHighestFactor = static_cast<float>(kHighestTune) / kA440;

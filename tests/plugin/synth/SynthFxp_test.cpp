@@ -143,7 +143,8 @@ TEST_F(StateFxp, ExportOntoANodeThatIsNoRegularFileIsRefused)
         ASSERT_EQ(calls.size(), before + 1);
         EXPECT_EQ(calls.back().caption, "Vostrak Save Error");
         EXPECT_EQ(calls.back().text, "Could not save to this file: it is not a regular file!\n" + row.node.path);
-        EXPECT_FALSE(std::filesystem::is_regular_file(row.node.path));
+        std::error_code ignored;
+        EXPECT_FALSE(std::filesystem::is_regular_file(row.node.path, ignored));
         EXPECT_EQ(pulses(plugin), 0u);
         EXPECT_EQ(plugin.synth.getPresetLoadPath(0), "before.fxp");
     }

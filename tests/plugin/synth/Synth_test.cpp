@@ -30,18 +30,11 @@ int wantMidiCalls(SynthTestHost& host, AEffect* effect)
     return static_cast<int>(host.callsOf(audioMasterWantMidi, effect).size());
 }
 
-// As a host that sends no idle calls: sleeps (never pumps a timer) until
-// done() or a generous patience runs out.
+// As a host that sends no idle calls, until done() (a generous patience).
 bool waitWithoutIdleCalls(const std::function<bool()>& done)
 {
     constexpr std::uint32_t kPatienceMs = 5000;
-    const std::uint32_t start = getMilliseconds();
-    while (!done()) {
-        if (getMilliseconds() - start >= kPatienceMs)
-            return false;
-        sleepMs(1);
-    }
-    return true;
+    return runLoopWithoutIdleCallsUntil(done, kPatienceMs);
 }
 
 std::ptrdiff_t positionOf(const std::vector<std::string>& calls, const std::string& call)
