@@ -33,33 +33,49 @@ int claimSlot(Timer_c* timer)
     return -1;
 }
 
-// Frees every slot the timer holds; true while another thread is still
-// inside one of its calls.
-bool releaseSlots(const Timer_c* timer)
+// True while another thread is inside one of the timer's calls; frees
+// every slot the timer holds when asked to.
+bool inUseElsewhere(const Timer_c* timer, bool release)
 {
     std::lock_guard<std::mutex> guard(sTableLock);
-    bool inUseElsewhere = false;
+    bool elsewhere = false;
     for (Slot& slot : sSlots) {
-        if (slot.holder == timer)
+        if (release && slot.holder == timer)
             slot.holder = nullptr;
         if (slot.inUse == timer && slot.user != currentThreadId())
-            inUseElsewhere = true;
+            elsewhere = true;
     }
-    return inUseElsewhere;
+    return elsewhere;
 }
+
+// Waits until no other thread is inside one of the timer's calls (its own
+// call further up this thread's stack does not count).
+void waitUntilUnused(const Timer_c* timer, bool release)
+{
+    constexpr std::uint32_t kPollMs = 1;
+    while (inUseElsewhere(timer, release))
+        sleepMs(kPollMs);
+}
+
+// What a slot's timer is used for outside the lock.
+enum class Use { kFire, kServeStartRequest };
 
 // Calls use(timer) for the slot's timer outside the lock. Nothing when the
 // slot is empty or already in use (by another thread, or further up this
-// thread's stack: a callback that pumps does not fire itself again), or
-// when onlyOwn is set and the timer was started on another thread.
-template <class Use> void useSlot(int index, bool onlyOwn, Use use)
+// thread's stack: a callback that pumps does not fire itself again), when a
+// firing finds the timer stopped (a late system message, or a stop that
+// came first), or when a start request is served on a thread that did not
+// start the timer.
+template <class Action> void useSlot(int index, Use kind, Action use)
 {
     Timer_c* timer = nullptr;
     const std::uintptr_t self = currentThreadId();
     {
         std::lock_guard<std::mutex> guard(sTableLock);
         Slot& slot = sSlots[static_cast<std::size_t>(index)];
-        if (!slot.holder || slot.inUse || (onlyOwn && !slot.holder->isOwnedBy(self)))
+        if (!slot.holder || slot.inUse)
+            return;
+        if (kind == Use::kFire ? !slot.holder->isRunning() : !slot.holder->isOwnedBy(self))
             return;
         timer = slot.inUse = slot.holder;
         slot.user = self;
@@ -79,34 +95,37 @@ Timer_c::~Timer_c()
 {
     stop();
     callback = nullptr;
-    constexpr std::uint32_t kPollMs = 1;
-    while (releaseSlots(this))
-        sleepMs(kPollMs);
+    waitUntilUnused(this, true);
 }
 
 bool Timer_c::start(Callback newCallback, int intervalMs, void* newUserData)
 {
+    // A restart replaces the running system timer instead of leaking it, and
+    // changes nothing a call still running on another thread reads.
+    stop();
     callback = newCallback;
     userData = newUserData;
     interval = intervalMs < 1 ? 1 : intervalMs;
     startRequested.store(false);
-    // A restart replaces the running system timer instead of leaking it.
-    stop();
     owner.store(currentThreadId());
     if (slot < 0)
         slot = claimSlot(this);
     if (slot >= 0)
         timerId = createSystemTimer(slot, interval);
-    running.store(timerId != 0);
-    return running.load();
+    // Nothing of the timer is read once it runs: its first call (on another
+    // thread) may already destroy it.
+    const bool started = timerId != 0;
+    running.store(started);
+    return started;
 }
 
 void Timer_c::stop()
 {
+    running.store(false);
     if (timerId != 0)
         killSystemTimer(timerId);
     timerId = 0;
-    running.store(false);
+    waitUntilUnused(this, false);
 }
 
 void Timer_c::fire(unsigned message, std::uintptr_t id, std::uint32_t time)
@@ -136,7 +155,7 @@ bool Timer_c::isOwnedBy(std::uintptr_t thread) const
 void Timer_c::fireSlot(int slotIndex, unsigned message, std::uintptr_t id, std::uint32_t time)
 {
     // A timer message may still arrive after its timer was killed.
-    useSlot(slotIndex, false, [&](Timer_c& timer) { timer.fire(message, id, time); });
+    useSlot(slotIndex, Use::kFire, [&](Timer_c& timer) { timer.fire(message, id, time); });
 }
 
 void Timer_c::slotProc0(unsigned message, std::uintptr_t id, std::uint32_t time)
@@ -162,6 +181,6 @@ void Timer_c::slotProc3(unsigned message, std::uintptr_t id, std::uint32_t time)
 void pumpTimers()
 {
     for (int i = 0; i < Timer_c::kSlotCount; ++i)
-        useSlot(i, true, [](Timer_c& timer) { timer.serviceStartRequest(); });
+        useSlot(i, Use::kServeStartRequest, [](Timer_c& timer) { timer.serviceStartRequest(); });
     fireDueSystemTimers();
 }

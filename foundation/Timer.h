@@ -2,14 +2,16 @@
 // the thread that started it. At most four timers hold one of the four
 // process-wide slots at a time; a timer keeps its slot until destroyed, and a
 // restart reuses it. Windows: real system timers, fired while the thread
-// dispatches messages. POSIX: no thread of our own; pumpTimers(), called
-// from the host's idle calls (and tests), fires the due ones of the calling
-// thread.
+// dispatches messages. POSIX: pumpTimers(), called from the host's idle
+// calls (and tests), fires the due ones of the calling thread; a timer that
+// no pump fires (a host that sends no idle calls) is fired by a service
+// thread of the process's own, a little late at first (posix/Timer.cpp).
 //
 // Threads: instances on different user-interface threads share the slot
 // table, which a lock guards; nothing runs under that lock. A slot is fired
-// or serviced by one thread at a time, and a timer being destroyed waits
-// until no other thread is inside its callback.
+// or serviced by one thread at a time, and a timer being stopped or
+// destroyed waits until no other thread is inside its callback (a callback
+// may stop or destroy its own timer).
 #pragma once
 
 #include <atomic>
@@ -32,7 +34,8 @@ public:
     // Starts (or restarts) calling back every intervalMs (at least 1); false
     // when no slot is free or the system refuses the timer.
     bool start(Callback newCallback, int intervalMs, void* newUserData);
-    // Kills the system timer; the slot stays with this timer.
+    // Kills the system timer; the slot stays with this timer. On return no
+    // other thread is inside the callback or enters it.
     void stop();
     // Calls the callback, when one is set.
     void fire(unsigned message, std::uintptr_t id, std::uint32_t time);

@@ -17,6 +17,11 @@ FileRefusal readUserFile(const std::string& path, std::size_t maxBytes, std::vec
     return refusal;
 }
 
+FileRefusal checkSaveTarget(const std::string& path)
+{
+    return path.empty() ? FileRefusal::kCannotOpen : systemCheckSaveTarget(path);
+}
+
 const char* describeRefusal(FileRefusal refusal)
 {
     switch (refusal) {

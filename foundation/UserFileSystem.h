@@ -6,3 +6,5 @@
 
 // bytes arrives empty; on a refusal whatever it holds is discarded.
 FileRefusal systemReadUserFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>& bytes);
+// Never called with an empty path.
+FileRefusal systemCheckSaveTarget(const std::string& path);

@@ -10,6 +10,7 @@
 #include "framework/ChunkSection.h"
 #include "framework/ModuleHost.h"
 #include "framework/Part.h"
+#include "framework/SaveTarget.h"
 #include "framework/SectionBlob.h"
 
 namespace {
@@ -86,7 +87,7 @@ bool ModuleManager_c::writeFile(const std::string& path, const unsigned char* da
 bool ModuleManager_c::saveFile(Part_c* module, const std::string& path, int set)
 {
     ParaSet_c* paras = module != nullptr ? module->getParaSet() : nullptr;
-    if (path.empty() || paras == nullptr || !paras->isValidSet(set))
+    if (path.empty() || paras == nullptr || !paras->isValidSet(set) || !confirmSaveTarget(path))
         return false;
     const std::vector<unsigned char> section = writeSection(*paras, set);
     return writeFile(path, section.data(), static_cast<int>(section.size()));

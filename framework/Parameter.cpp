@@ -528,10 +528,14 @@ int Parameter_c::findName(const char* name) const
     return index < 0 ? kNameNotFound : desc->min + index;
 }
 
-void Parameter_c::setByName(const char* name)
+void Parameter_c::setByName(const char* given)
 {
     if (desc == nullptr)
         return;
+    // Matched as it is kept: no longer than an entry, so that the kept name,
+    // read again, finds what this one found.
+    const std::string kept(given != nullptr ? given : "", given != nullptr ? strnlen(given, desc->format) : 0);
+    const char* name = kept.c_str();
     const int found = findName(name);
     if (found != kNameNotFound) {
         setValue(found);
@@ -548,7 +552,7 @@ void Parameter_c::setByName(const char* name)
     }
     // Kept as given, so that a name that matched nothing is written back unchanged.
     if (desc->kind == kParaList) {
-        text.assign(name != nullptr ? name : "", name != nullptr ? strnlen(name, desc->format) : 0);
+        text = kept;
         entryNamed = true;
     }
 }

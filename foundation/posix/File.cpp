@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,10 +44,29 @@ bool readEntry(Listing& listing, FindRecord_c* record)
 }
 } // namespace
 
+// Regular files only, opened so that the opening cannot block: a FIFO is
+// never opened (nor one swapped in after the check: O_NONBLOCK), and a
+// device is never truncated.
 std::FILE* openSystemFile(const std::string& path, const char* mode)
 {
-    const char* nativeMode = mode[0] == 'r' ? "rb" : "wb";
-    return std::fopen(toNativePath(path).c_str(), nativeMode);
+    const bool reading = mode[0] == 'r';
+    const std::string native = toNativePath(path);
+    struct stat info;
+    if (::stat(native.c_str(), &info) == 0 ? !S_ISREG(info.st_mode) : reading)
+        return nullptr;
+    constexpr int kCommon = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    constexpr mode_t kNewFileMode = 0666; // less the process's umask
+    const int fd = reading ? ::open(native.c_str(), O_RDONLY | kCommon)
+                           : ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kCommon, kNewFileMode);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        file = ::fdopen(fd, reading ? "rb" : "wb");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
 }
 
 FindHandle systemFindFirst(const std::string& pattern, FindRecord_c* record)

@@ -79,3 +79,11 @@ FileRefusal systemReadUserFile(const std::string& path, std::size_t maxBytes, st
         return refusal;
     return readAll(file.get(), maxBytes, bytes);
 }
+
+FileRefusal systemCheckSaveTarget(const std::string& path)
+{
+    struct stat info;
+    if (::stat(toNativePath(path).c_str(), &info) != 0)
+        return FileRefusal::kNone; // nothing there: the save creates it (or fails to)
+    return S_ISREG(info.st_mode) ? FileRefusal::kNone : FileRefusal::kNotRegularFile;
+}

@@ -124,3 +124,17 @@ FileRefusal systemReadUserFile(const std::string& path, std::size_t maxBytes, st
         return refusal;
     return readAll(file.get(), maxBytes, bytes);
 }
+
+FileRefusal systemCheckSaveTarget(const std::string& path)
+{
+    if (isWindowsDevicePath(path))
+        return FileRefusal::kNotRegularFile;
+    const WideBlock widePath(utf8ToWide(path));
+    if (!widePath)
+        return FileRefusal::kCannotOpen;
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(widePath.get()));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FileRefusal::kNone; // nothing there: the save creates it (or fails to)
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ? FileRefusal::kNotRegularFile
+                                                                                  : FileRefusal::kNone;
+}

@@ -219,6 +219,9 @@ void Synth::updateReady()
 
 void Synth::close()
 {
+    // Also for an instance that never finished opening: no timer call may
+    // run into its destruction.
+    timer.stop();
     if (!openFlag.load())
         return;
     gloLog().log("Synth::close()", nullptr);
@@ -306,6 +309,8 @@ void Synth::resume()
         if (!startupDone.load())
             loadStartupPatch();
         wantEvents(1);
+        // Hosts that send idle calls only when asked (the timer serves the others).
+        needIdle();
     }
     AudioEffectX::resume();
     serviceIdleFromEntry();

@@ -7,6 +7,7 @@
 //   SynthModules.cpp   the module table (rows of module instances)
 //   SynthIdentity.cpp  host identification (HostKind.h), canDo, names, pins
 //   SynthAudio.cpp     processReplacing/process: outputs, then processBlock
+//   SynthDispatch.cpp  the host's user-interface calls, one at a time with the idle work
 //   SynthCommands.cpp  the process and idle queues and the command interpreter
 //   SynthChunk.cpp     the state chunk: getChunk/setChunk, bank load
 //   StateChunk.h       the chunk's layout: its writer and the bank section reader
@@ -24,12 +25,14 @@
 //                      voices fade out (StolenVoices.h)
 //
 // Threads: the host's user-interface thread calls the dispatcher (each entry
-// point holds the busy counter), the audio thread calls processReplacing and
-// processEvents (holding the render counter). Work crosses over as command
-// records: the process queue is drained at the start of every block, the
-// idle queue by the 25 ms timer, the host's idle call and, for an instance
-// whose timer is not running, the user-interface entry points. The audio
-// thread never starts the timer itself; it raises a request that the
+// point holds the busy counter and the user-interface lock), the audio
+// thread calls processReplacing and processEvents (holding the render
+// counter). Work crosses over as command records: the process queue is
+// drained at the start of every block, the idle queue by the 25 ms timer
+// (under the user-interface lock; on POSIX from the timer's service thread
+// when the host sends no idle calls), the host's idle call and, for an
+// instance whose timer is not running, the user-interface entry points. The
+// audio thread never starts the timer itself; it raises a request that the
 // user-interface side serves.
 #pragma once
 
@@ -38,6 +41,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +67,7 @@
 #include "plugin/synth/StateChunk.h"
 #include "plugin/synth/StolenVoices.h"
 #include "plugin/synth/SynthEditorLink.h"
+#include "plugin/synth/UserInterfaceLock.h"
 #include "plugin/vst/AudioEffectX.h"
 
 class Instrument_c;
@@ -141,6 +146,19 @@ public:
         Synth& synth;
     };
 
+    // Holds the user-interface lock for a scope, as a host call does: work of
+    // the user-interface side that comes through no dispatcher call (an
+    // editor's own, a test acting as the host's user-interface thread) keeps
+    // the timer's idle drain on another thread away meanwhile. Never on the
+    // audio thread.
+    class UserInterfaceScope {
+    public:
+        explicit UserInterfaceScope(Synth& synth) : hold(synth.userInterfaceLock) {}
+
+    private:
+        std::lock_guard<UserInterfaceLock> hold;
+    };
+
     // Hands the engine over from the audio thread for a load: raises the
     // loading flag (blocks then render nothing) and waits until no block or
     // event intake runs; the flag falls again when the scope that raised it
@@ -170,6 +188,10 @@ public:
     // numParams for the host: 0 unexposed, else the visible count for one
     // instrument, else stride x (instruments + 1) - 1.
     static int hostParameterCount(const SynthConfig& config);
+
+    // Every opcode but those of the audio thread holds the user-interface
+    // lock (SynthDispatch.cpp).
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
     // ---- Lifecycle (Synth.cpp) ----
     void open() override;
@@ -811,6 +833,8 @@ protected:
     AudioPatchBay_c patchBay;
     FileDialog_c fileDialog;
     Timer_c timer;
+    // Held by the host's user-interface calls and by the timer's idle drain.
+    UserInterfaceLock userInterfaceLock;
 
     // Class parameter sets of the one-instance settings modules.
     ParaSet_c* sysGloSet = nullptr;

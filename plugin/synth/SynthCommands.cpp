@@ -217,6 +217,10 @@ void Synth::timerCallback(void* userData, unsigned /*message*/, std::uintptr_t /
     auto* synth = static_cast<Synth*>(userData);
     if (synth == nullptr)
         return;
+    // A host call in progress keeps the idle work for the next tick.
+    const std::unique_lock<UserInterfaceLock> userInterface(synth->userInterfaceLock, std::try_to_lock);
+    if (!userInterface.owns_lock() || !synth->openFlag.load())
+        return;
     BusyScope busy(*synth);
     synth->runIdleCmds();
 }

@@ -11,6 +11,7 @@
 
 #include "foundation/File.h"
 #include "foundation/UserFile.h"
+#include "framework/SaveTarget.h"
 #include "plugin/synth/FileReplace.h"
 #include "plugin/synth/FxpFile.h"
 #include "plugin/synth/Synth.h"
@@ -45,11 +46,13 @@ void Synth::exportPatch(int instrument, const std::string& path)
     const std::string name = programName(getCurrentProgram());
     void* data = nullptr;
     const int size = getProgramData(instrument, &data);
-    if (size <= 0 || data == nullptr || path.empty())
+    const std::string temp = path + kTempSuffix;
+    // The new file is renamed over the target: whatever stands there must be
+    // a regular file, and so must the temporary one.
+    if (size <= 0 || data == nullptr || path.empty() || !confirmSaveTarget(path) || !confirmSaveTarget(temp))
         return;
     unsigned char header[kFxpHeaderBytes];
     writeFxpHeader(header, cEffect.uniqueID, name, size);
-    const std::string temp = path + kTempSuffix;
     File_c file;
     if (!file.open(temp, File_c::kForWriting, File_c::kBinary))
         return;

@@ -108,6 +108,24 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     }
 }
 
+bool AudioEffectX::isAudioThreadOpcode(VstInt32 opcode)
+{
+    switch (opcode) {
+    case effProcessEvents:
+    case effStartProcess:
+    case effStopProcess:
+    case effGetVu:
+    case effGetTailSize:
+    case effGetCurrentPosition:
+    case effGetDestinationBuffer:
+    case effProcessVarIo:
+    case effSetTotalSampleToProcess:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Opcodes 38-40, 45-55, 59-66.
 VstIntPtr AudioEffectX::dispatchHostQueries(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {

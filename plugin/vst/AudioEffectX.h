@@ -11,6 +11,10 @@ public:
 
     // Opcodes 25-79; the rest go to AudioEffect::dispatcher.
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+    // True for the opcodes a host may send from its audio thread, between or
+    // around its blocks (events, start and stop, tail, offline and variable
+    // processing); every other one comes from its user-interface side.
+    static bool isAudioThreadOpcode(VstInt32 opcode);
     // Asks the host for MIDI; effects that are not synths only when they can take it.
     void resume() override;
 

@@ -7,3 +7,8 @@
 
 // Returns true when `done` became true before `limitMs` passed.
 bool runMessageLoopUntil(const std::function<bool()>& done, std::uint32_t limitMs);
+
+// The same for a host that sends the plug-in no idle call: on Windows its
+// message loop still runs the system's timers; on POSIX nothing is pumped
+// (the plug-in's own timer thread serves them), the thread only waits.
+bool runLoopWithoutIdleCallsUntil(const std::function<bool()>& done, std::uint32_t limitMs);

@@ -1,5 +1,6 @@
 #include "foundation/UserFile.h"
 
+#include "foundation/SaveTargets.h"
 #include "foundation/TempFolder.h"
 #include "foundation/UserFileRead.h"
 
@@ -64,6 +65,30 @@ TEST(UserFile, RefusesWhatIsNoBoundedRegularFile)
         } else {
             EXPECT_TRUE(read.traces.empty());
         }
+    }
+}
+
+TEST(UserFile, SavesGoOnlyOntoNewOrRegularFiles)
+{
+    TempFolder temp;
+    temp.file("old.mod");
+    const struct {
+        std::string path;
+        FileRefusal refusal;
+    } cases[] = {
+        {temp.path("old.mod").getText(), FileRefusal::kNone},
+        {temp.path("new.mod").getText(), FileRefusal::kNone},
+        {"", FileRefusal::kCannotOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(checkSaveTarget(c.path), c.refusal);
+    }
+    const std::vector<SpecialNode> nodes = makeNodesThatAreNoRegularFile(temp, "target.mod");
+    ASSERT_FALSE(nodes.empty());
+    for (const SpecialNode& node : nodes) {
+        SCOPED_TRACE(node.what);
+        EXPECT_EQ(checkSaveTarget(node.path), FileRefusal::kNotRegularFile);
     }
 }
 

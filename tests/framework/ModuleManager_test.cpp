@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/FileDialog.h"
+#include "foundation/HangGuard.h"
+#include "foundation/MsgBoxScript.h"
 #include "foundation/Registry.h"
+#include "foundation/SaveTargets.h"
 #include "framework/ChunkSection.h"
 #include "framework/SectionBlob.h"
 #include "framework/SettingsHost.h"
@@ -187,6 +191,31 @@ TEST_F(Modules, WritesThatFailAreReported)
     ScopedTestFile file(".mod");
     EXPECT_TRUE(manager.writeFile(file.path(), bytes, 4));
     EXPECT_EQ(file.read(), std::vector<unsigned char>(bytes, bytes + 4));
+}
+
+// A module file is saved only where nothing stands yet or a regular file
+// does: anything else is refused with a message, without waiting on it or
+// replacing it.
+TEST_F(Modules, SaveOntoANodeThatIsNoRegularFileIsRefused)
+{
+    MsgBoxScript_c boxes;
+    TempFolder folder;
+    const std::vector<SpecialNode> nodes = makeNodesThatAreNoRegularFile(folder, "target.mod");
+    ASSERT_FALSE(nodes.empty());
+    for (const SpecialNode& node : nodes) {
+        SCOPED_TRACE(node.what);
+        const std::size_t before = boxes.getCalls().size();
+        {
+            const HangGuard guard("saving a module file onto " + node.what);
+            EXPECT_FALSE(manager.saveFile(&env, node.path, 0));
+        }
+        const std::vector<MsgBoxCall> calls = boxes.getCalls();
+        ASSERT_EQ(calls.size(), before + 1);
+        EXPECT_EQ(calls.back().caption, "Vostrak Save Error");
+        EXPECT_EQ(calls.back().text, "Could not save to this file: it is not a regular file!\n" + node.path);
+        std::error_code ignored;
+        EXPECT_FALSE(std::filesystem::is_regular_file(node.path, ignored));
+    }
 }
 
 TEST_F(Modules, CopyAndPasteBetweenInstancesOfOneKind)

@@ -194,6 +194,30 @@ TEST_F(ParaSetTest, UnknownListNameTakesTheDefault)
     EXPECT_EQ(set.getValue(1, cList), 0);
 }
 
+// A list entry whose text runs on past the entry width (a damaged length
+// word takes in the next word): the value read is the one its own section,
+// written and read again, gives back.
+TEST_F(ParaSetTest, ListNamePastTheEntryWidthReadsAsItIsWrittenBack)
+{
+    struct Row {
+        const char* stored;
+        int expected;
+    };
+    const Row rows[] = {{"PulseXy", 2}, {"Saw  \x04", 1}, {"Tri  Saw", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        set.setValue(1, cList, 2);
+        set.setValue(2, cList, 2);
+        Bytes section;
+        section.word(kTag).word(28).word(0).word(7).text(row.stored, 8);
+        set.readChunkAll(section.data.data(), 28, 1);
+        EXPECT_EQ(set.getValue(1, cList), row.expected);
+        const std::vector<unsigned char> again = write(1);
+        set.readChunkAll(again.data(), static_cast<int>(again.size()), 2);
+        EXPECT_EQ(set.getValue(2, cList), set.getValue(1, cList));
+    }
+}
+
 TEST_F(ParaSetTest, OlderStringFormIsRead)
 {
     Bytes section;

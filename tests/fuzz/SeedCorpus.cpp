@@ -6,6 +6,7 @@
 // it makes.
 //   fuzz_seeds <output folder> <demo.mid>
 // Each target's seeds land in <output folder>/<target name>/.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include "foundation/UserFile.h"
 #include "framework/ChunkSection.h"
 #include "framework/SectionBlob.h"
+#include "plugin/synth/FxpFile.h"
+#include "support/StateChecks.h"
 
 namespace {
 
@@ -32,6 +35,8 @@ constexpr int kHostParameters = 73;
 // costs much under the sanitizers, and a seed must leave time for mutations.
 constexpr double kPhraseSeconds = 1.0;
 constexpr int kParameterStep = 9;
+// Host parameters of the list-name seeds' sound: value (i x step mod 100) / 100.
+constexpr int kSoundStep = 37;
 // Instrument blocks of 1 + 13 x 37 frames (the target's block byte 0x80 | 13).
 constexpr int kInstrumentBlockCode = 13;
 constexpr int kInstrumentBlockFrames = 1 + kInstrumentBlockCode * 37;
@@ -123,6 +128,45 @@ void stateSeeds()
         }
     }
     writeSeed("para_set_section_fuzz", "own-section", {1, 0, 11, 1});
+}
+
+// The zeros that end every list name of a chunk replaced by a small number:
+// the names run on past their entries' width.
+Bytes withListNamesRunOn(Synth& synth, Bytes chunk)
+{
+    for (std::size_t at : listLengthWords(synth, chunk))
+        writeLe32(chunk.data() + at + static_cast<std::size_t>(readLe32(chunk.data() + at)), 4);
+    return chunk;
+}
+
+// The product with its lists away from their defaults, saved with every
+// list name run on: such names once loaded a sound that the product's own
+// chunk did not bring back. Raw bank, program and preset file. Last, as it
+// changes the instance's sound.
+void listNameSeeds()
+{
+    Synth& synth = statefuzz::instance(statefuzz::Product::kMorva);
+    vst::AEffect* effect = synth.getAeffect();
+    for (int i = 0; i < effect->numParams; ++i)
+        effect->setParameter(effect, i, static_cast<float>(i * kSoundStep % 100) / 100.0f);
+    constexpr unsigned char kMorvaChunk = 4;
+    constexpr unsigned char kProgram = 1;
+    constexpr unsigned char kMorvaFile = 2;
+    for (bool program : {false, true}) {
+        void* data = nullptr;
+        const int size = synth.getChunk(&data, program);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        const Bytes damaged = withListNamesRunOn(synth, Bytes(bytes, bytes + std::max(size, 0)));
+        writeSeed("state_chunk_fuzz", std::string("morva-") + (program ? "program" : "bank") + "-list-names-run-on",
+                  prefixed(program ? kMorvaChunk | kProgram : kMorvaChunk, damaged));
+        if (!program)
+            continue;
+        unsigned char header[kFxpHeaderBytes];
+        writeFxpHeader(header, effect->uniqueID, "Run on", static_cast<std::int32_t>(damaged.size()));
+        Bytes file(header, header + kFxpHeaderBytes);
+        file.insert(file.end(), damaged.begin(), damaged.end());
+        writeSeed("fxp_import_fuzz", "morva-list-names-run-on.fxp", prefixed(kMorvaFile, file));
+    }
 }
 
 void moduleSeeds()
@@ -236,6 +280,7 @@ int main(int argc, char** argv)
     moduleSeeds();
     tuningSeeds();
     midiSeeds(argv[2]);
+    listNameSeeds();
     std::printf("fuzz seeds written to %s\n", gOutput.string().c_str());
     return 0;
 }

@@ -2,16 +2,18 @@
 // bank or program (words replaced by sizes 0, 4, 11, huge and negative,
 // complemented orders, truncations) handed to setChunk of the test product
 // or of the product itself. A load must not crash, hang or read outside the
-// data; afterwards the instance still makes a chunk that it reads back into
-// the same bytes.
+// data; afterwards the instance still makes a chunk that gives another
+// instance the same sound and that it reads back into the same bytes.
 // The first byte: bit 0 program, bit 1 damaged valid chunk, bit 2 the product.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "StateFuzzSupport.h"
+#include "support/StateChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -35,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (savedSize > 0) {
         std::vector<unsigned char> again(static_cast<const unsigned char*>(saved),
                                          static_cast<const unsigned char*>(saved) + savedSize);
+        Synth& recaller = statefuzz::recallInstance(product);
+        recaller.setChunk(again.data(), savedSize, false);
+        const std::string difference = soundDifference(synth, recaller);
+        if (!difference.empty()) {
+            std::fprintf(stderr, "recalled sound differs: %s\n", difference.c_str());
+            std::abort();
+        }
         synth.setChunk(again.data(), savedSize, false);
         // Whatever a load left is a fixed point of the instance's own chunk.
         void* recalled = nullptr;

@@ -45,6 +45,13 @@ void prepareProcess()
     setenv("MORVA_SETTINGS_DIR", tempFolder().c_str(), 1);
 }
 
+Synth* newProduct(Product product)
+{
+    if (product == Product::kMorva)
+        return new FuzzMorva("MorvaProductStateFuzz");
+    return new statetest::StateSynth(&fuzzHostCallback, statetest::stateConfig("MorvaStateFuzz", 2));
+}
+
 Instance* start(Synth* synth)
 {
     auto* made = new Instance();
@@ -72,7 +79,7 @@ Instance& testProduct()
 {
     static Instance* s = [] {
         prepareProcess();
-        auto* synth = new statetest::StateSynth(&fuzzHostCallback, statetest::stateConfig("MorvaStateFuzz", 2));
+        auto* synth = static_cast<statetest::StateSynth*>(newProduct(Product::kTest));
         Instance* made = start(synth);
         synth->programModule.setFromText(0, statetest::kPrgNote, "some text");
         synth->globalModule.setFromString(0, statetest::kGloText, "a string");
@@ -86,7 +93,7 @@ Instance& morva()
 {
     static Instance* s = [] {
         prepareProcess();
-        Instance* made = start(new FuzzMorva("MorvaProductStateFuzz"));
+        Instance* made = start(newProduct(Product::kMorva));
         takeChunks(*made);
         return made;
     }();
@@ -116,6 +123,17 @@ const std::string& tempFolder()
 Synth& instance(Product product)
 {
     return *state(product).synth;
+}
+
+Synth& recallInstance(Product product)
+{
+    static Instance* recallers[2] = {nullptr, nullptr};
+    Instance*& made = recallers[product == Product::kMorva ? 1 : 0];
+    if (made == nullptr) {
+        state(product);
+        made = start(newProduct(product));
+    }
+    return *made->synth;
 }
 
 const std::vector<unsigned char>& validChunk(Product product, bool program)

@@ -18,6 +18,9 @@ enum class Product { kTest, kMorva };
 
 // The one instance of each product in the process (made on first use).
 Synth& instance(Product product);
+// A second instance of each product, started alike, that recalls what the
+// first one saved.
+Synth& recallInstance(Product product);
 // A valid bank or program chunk of the instance as it was first started.
 const std::vector<unsigned char>& validChunk(Product product, bool program);
 // A valid preset file holding that program chunk.

@@ -5,17 +5,29 @@
 //                      is recorded; each one's output is checked)
 //   --skip-open        no effOpen: the first mains-on has to open the plug-in
 //   --mains-cycles n   mains off and on again n times, evenly spaced
+//   --no-idle          no idle call at all (as Linux hosts may do)
+//   --realtime         each block waits for its time on the clock
+//   --host-program t:n[,t:n...]  effSetProgram n at t seconds
+//   --midi-program t:n[,t:n...]  a MIDI program change to n at t seconds
+//   --within ms        how soon a program change must be in force (100)
+// With program changes, each one's delay until effGetProgram answers it is
+// printed, and the parameters at the end are compared with those of a fresh
+// instance given the last program with idle calls; exit code 4 when a change
+// came late or the sound differs.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Commands.h"
 #include "HostCallback.h"
 #include "MidiSequence.h"
 #include "PluginInstance.h"
+#include "ProgramChanges.h"
 #include "SampleCheck.h"
 #include "WavFile.h"
 
@@ -29,6 +41,8 @@ constexpr double kDefaultTail = 1.0;
 constexpr int kMaxBlock = 1 << 16;
 constexpr int kMaxInstances = 16;
 constexpr float kOnsetLevel = 1e-6f;
+constexpr double kDefaultWithinMs = 100.0;
+constexpr int kLateChangeExit = 4;
 
 struct OutputCheck {
     double peak = 0.0;
@@ -153,6 +167,10 @@ struct RenderOptions {
     int mainsCycles = 0;
     bool withOpen = true;
     bool pcm16 = false;
+    bool idle = true;
+    bool realtime = false;
+    std::uint32_t withinMs = static_cast<std::uint32_t>(kDefaultWithinMs);
+    ProgramChanges changes;
 };
 
 // False, with the usage line printed, when an option is missing or out of range.
@@ -165,6 +183,16 @@ bool readOptions(const Arguments& args, RenderOptions& options)
     options.mainsCycles = std::max(0, static_cast<int>(args.number("mains-cycles", 0)));
     options.withOpen = !args.flag("skip-open");
     options.pcm16 = args.flag("pcm16");
+    options.idle = !args.flag("no-idle");
+    options.realtime = args.flag("realtime");
+    options.withinMs = static_cast<std::uint32_t>(std::max(0.0, args.number("within", kDefaultWithinMs)));
+    std::string error;
+    for (const auto& [name, viaMidi] : {std::pair<const char*, bool>{"host-program", false}, {"midi-program", true}}) {
+        if (args.flag(name) && !options.changes.parse(args.option(name), viaMidi, error)) {
+            std::fprintf(stderr, "vsthost: %s\n", error.c_str());
+            return false;
+        }
+    }
     if (options.outPath.empty() || options.rate <= 0 || options.block < 1 || options.block > kMaxBlock ||
         options.instanceCount < 1 || options.instanceCount > kMaxInstances) {
         std::fprintf(stderr, "vsthost: render needs --out, a positive --rate, --block 1..%d and --instances 1..%d\n",
@@ -200,31 +228,48 @@ bool startInstances(const PluginLibrary& library, const RenderOptions& options, 
 
 using Recording = std::vector<std::vector<float>>; // per channel
 
+// With --realtime: waits until the block starting at position is due on the clock.
+void waitForBlockTime(const RenderOptions& options, std::chrono::steady_clock::time_point start, long position)
+{
+    if (options.realtime)
+        std::this_thread::sleep_until(start +
+                                      std::chrono::duration<double>(static_cast<double>(position) / options.rate));
+}
+
 // Plays the sequence through every target block by block, mains cycled at
-// even spacing, the user-interface thread's idle between blocks; returns the
-// first target's output.
-Recording play(std::vector<RenderTarget>& targets, const MidiSequence& sequence, const RenderOptions& options,
+// even spacing, program changes made on the way, the user-interface thread's
+// idle between blocks (unless --no-idle); returns the first target's output.
+Recording play(std::vector<RenderTarget>& targets, const MidiSequence& sequence, RenderOptions& options,
                long totalFrames)
 {
     HostCallback& host = HostCallback::instance();
     RenderTarget& first = targets.front();
+    std::vector<PluginInstance*> plugins;
+    for (RenderTarget& target : targets)
+        plugins.push_back(target.plugin.get());
     Recording recorded(first.outputs.size());
     const long cycleSpacing = totalFrames / (options.mainsCycles + 1);
     long nextCycle = options.mainsCycles > 0 ? cycleSpacing : totalFrames;
+    const auto start = std::chrono::steady_clock::now();
     for (long position = 0; position < totalFrames; position += options.block) {
         const int frames = static_cast<int>(std::min<long>(options.block, totalFrames - position));
+        waitForBlockTime(options, start, position);
         if (position >= nextCycle) {
             for (RenderTarget& target : targets)
                 target.plugin->cycleMains();
             nextCycle += cycleSpacing;
         }
+        options.changes.beforeBlock(plugins, position, frames, options.rate);
         host.setPosition(static_cast<double>(position), true);
         for (RenderTarget& target : targets)
             target.renderBlock(eventsInBlock(sequence, target.nextEvent, position, frames, options.rate), frames);
         for (std::size_t c = 0; c < recorded.size(); ++c)
             recorded[c].insert(recorded[c].end(), first.outputs[c].begin(), first.outputs[c].begin() + frames);
-        for (RenderTarget& target : targets)
-            target.plugin->dispatch(effIdle);
+        options.changes.afterBlock(*first.plugin);
+        for (RenderTarget& target : targets) {
+            if (options.idle)
+                target.plugin->dispatch(effIdle);
+        }
     }
     return recorded;
 }
@@ -270,6 +315,7 @@ int runRender(const Arguments& args)
     MidiSequence sequence;
     if (!loadSequence(args, sequence))
         return 1;
+    options.changes.addTo(sequence);
     const long totalFrames = renderLength(args, sequence, options.rate);
 
     PluginLibrary library;
@@ -284,11 +330,18 @@ int runRender(const Arguments& args)
     host.setProcessLevel(2);
     const Recording recorded = play(targets, sequence, options, totalFrames);
     host.setProcessLevel(1);
+    bool changesInForce = true;
+    if (!options.changes.empty()) {
+        changesInForce = options.changes.report(options.withinMs);
+        changesInForce = reportSoundAsWithIdleCalls(*targets.front().plugin, library, options.changes.finalProgram()) &&
+                         changesInForce;
+    }
     closeInstances(targets);
 
     if (!recorded.empty() && !writeWavFile(options.outPath, recorded, static_cast<int>(options.rate), options.pcm16)) {
         std::fprintf(stderr, "vsthost: cannot write %s\n", options.outPath.c_str());
         return 1;
     }
-    return report(targets, options, totalFrames);
+    const int exitCode = report(targets, options, totalFrames);
+    return exitCode == 0 && !changesInForce ? kLateChangeExit : exitCode;
 }

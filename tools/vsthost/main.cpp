@@ -3,7 +3,8 @@
 //   vsthost info   <plugin> [--log file]
 //   vsthost render <plugin> --out file.wav [--midi file.mid | --notes list]
 //                  [--rate 44100] [--block 512] [--seconds n] [--tail 1.0]
-//                  [--pcm16] [--log file]
+//                  [--pcm16] [--no-idle] [--realtime] [--host-program t:n,...]
+//                  [--midi-program t:n,...] [--within ms] [--log file]
 //   vsthost editor <plugin> [--seconds 0.5] [--mouse kind:x:y,...] [--probe x:y,...]
 //                  [--out shot.png] [--log file]      (Windows builds)
 //   vsthost chunk  <plugin> [--program] [--load file] [--randomize seed] [--save file]
@@ -32,6 +33,7 @@ void usage()
         "usage: vsthost info <plugin> [options]\n"
         "       vsthost render <plugin> --out file.wav [--midi file.mid | --notes t:key:vel:dur,...]\n"
         "               [--rate hz] [--block frames] [--seconds n] [--tail seconds] [--pcm16]\n"
+        "               [--no-idle] [--realtime] [--host-program t:n,...] [--midi-program t:n,...] [--within ms]\n"
         "       vsthost editor <plugin> [--seconds n] [--mouse ldown|lup|rdown|rup|move:x:y|wheel:x:y:delta,...]\n"
         "               [--probe x:y,...] [--out shot.png]\n"
         "       vsthost chunk <plugin> [--program] [--load file] [--randomize seed] [--save file]\n"
@@ -46,14 +48,23 @@ void usage()
         "options: --log file|-  --host-vendor text  --host-product text  --host-version n\n");
 }
 
+// Options that take no value.
+bool isSwitch(const std::string& name)
+{
+    for (const char* known : {"pcm16", "quick", "no-idle", "realtime"}) {
+        if (name == known)
+            return true;
+    }
+    return false;
+}
+
 Arguments parse(int argc, char** argv)
 {
     Arguments args;
     for (int i = 2; i < argc; ++i) {
         if (std::strncmp(argv[i], "--", 2) == 0) {
             const std::string name = argv[i] + 2;
-            const bool hasValue =
-                i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 && name != "pcm16" && name != "quick";
+            const bool hasValue = i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 && !isSwitch(name);
             args.options[name] = hasValue ? argv[++i] : "";
         } else {
             args.positional.push_back(argv[i]);

@@ -14,3 +14,14 @@ bool runMessageLoopUntil(const std::function<bool()>& done, std::uint32_t limitM
     }
     return true;
 }
+
+bool runLoopWithoutIdleCallsUntil(const std::function<bool()>& done, std::uint32_t limitMs)
+{
+    const std::uint32_t start = getMilliseconds();
+    while (!done()) {
+        if (getMilliseconds() - start >= limitMs)
+            return false;
+        sleepMs(1);
+    }
+    return true;
+}

@@ -2,7 +2,10 @@
 // a byte is read (a FIFO without a writer would hold a plain open forever).
 #include "foundation/UserFile.h"
 
+#include "foundation/File.h"
+#include "foundation/HangGuard.h"
 #include "foundation/Registry.h"
+#include "foundation/SaveTargets.h"
 #include "foundation/TempFolder.h"
 #include "foundation/UserFileRead.h"
 
@@ -60,6 +63,26 @@ TEST(UserFilePosix, SettingsValueThatIsAFifoReadsAsMissing)
     EXPECT_EQ(value, "machine");
     deleteRegValue("Morva_Fifo_Value");
     deleteRegValueMachine("Morva_Fifo_Value");
+}
+
+// The file layer opens regular files only, and never waits in the opening:
+// a FIFO without a reader is not opened for writing (nor for reading), and
+// the null device is not taken for a file.
+TEST(UserFilePosix, FileOpensNoFifoOrDevice)
+{
+    TempFolder temp;
+    const std::vector<SpecialNode> nodes = makeNodesThatAreNoRegularFile(temp, "target.mod");
+    ASSERT_FALSE(nodes.empty());
+    for (const SpecialNode& node : nodes) {
+        SCOPED_TRACE(node.what);
+        const HangGuard guard("opening " + node.what);
+        for (bool forReading : {File_c::kForWriting, File_c::kForReading}) {
+            File_c file;
+            EXPECT_FALSE(file.open(node.path, forReading, File_c::kBinary));
+        }
+        std::error_code ignored;
+        EXPECT_FALSE(std::filesystem::is_regular_file(node.path, ignored));
+    }
 }
 
 } // namespace

@@ -21,3 +21,9 @@ bool runMessageLoopUntil(const std::function<bool()>& done, std::uint32_t limitM
     }
     return true;
 }
+
+bool runLoopWithoutIdleCallsUntil(const std::function<bool()>& done, std::uint32_t limitMs)
+{
+    // The host's message loop: the system timers fire in it, no idle call does.
+    return runMessageLoopUntil(done, limitMs);
+}

@@ -1,6 +1,7 @@
-// The product's bank as a host keeps it: whatever damage a bank carried,
-// once the plug-in accepts it, the chunk it then makes recalls into that
-// same chunk; a bank whose program is damaged is refused whole with its
+// The product's bank as a host keeps it: whatever damage a bank, a program
+// chunk or a preset file carried, once the plug-in accepts it, the chunk it
+// then makes recalls into that same chunk and, in a fresh instance, into the
+// same sound; a bank whose program is damaged is refused whole with its
 // message.
 #include <algorithm>
 #include <climits>
@@ -12,7 +13,10 @@
 
 #include "MorvaFixture.h"
 #include "foundation/MsgBoxScript.h"
+#include "foundation/TempFolder.h"
 #include "framework/ChunkSection.h"
+#include "plugin/synth/FxpFile.h"
+#include "support/StateChecks.h"
 
 using namespace morvatest;
 
@@ -22,6 +26,7 @@ constexpr std::int32_t kTagProgram = makeTypeId('P', 'R', 'O', 'G');
 constexpr std::int32_t kTagRetiredLfo = makeTypeId('M', 'L', '0', '2');
 constexpr int kMutatedBanks = 240;
 constexpr std::uint32_t kSeed = 20;
+constexpr int kPresetPulse = 72;
 
 std::vector<unsigned char> chunkOf(vst::AEffect* effect)
 {
@@ -135,6 +140,53 @@ std::string mutate(std::vector<unsigned char>& bank, const std::vector<Section>&
     return what;
 }
 
+// Every host parameter at a value of its own (most lists away from their
+// defaults), from a generator seeded with seed.
+void setSound(vst::AEffect* effect, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < kPresetPulse; ++i)
+        effect->setParameter(effect, i, unit(random));
+}
+
+// The three ways a host or a user hands state over.
+enum class Carrier { kBank, kProgram, kPresetFile };
+struct CarrierRow {
+    const char* name;
+    Carrier carrier;
+};
+constexpr CarrierRow kCarriers[] = {
+    {"bank", Carrier::kBank}, {"program", Carrier::kProgram}, {"preset file", Carrier::kPresetFile}};
+
+// The instance's state as the carrier holds it.
+std::vector<unsigned char> carried(vst::AEffect* effect, Carrier carrier)
+{
+    void* data = nullptr;
+    const vst::VstIntPtr size = effect->dispatcher(effect, vst::effGetChunk, carrier != Carrier::kBank, 0, &data, 0.0f);
+    std::vector<unsigned char> bytes(static_cast<const unsigned char*>(data),
+                                     static_cast<const unsigned char*>(data) + std::max<vst::VstIntPtr>(size, 0));
+    if (carrier == Carrier::kPresetFile) {
+        unsigned char header[kFxpHeaderBytes];
+        writeFxpHeader(header, effect->uniqueID, "Sound", static_cast<std::int32_t>(bytes.size()));
+        bytes.insert(bytes.begin(), header, header + kFxpHeaderBytes);
+    }
+    return bytes;
+}
+
+// Hands the bytes over through the carrier; true when the load was accepted.
+bool loadCarried(TestMorva& target, Carrier carrier, const std::vector<unsigned char>& bytes, const TempFolder& folder)
+{
+    vst::AEffect* effect = target.getAeffect();
+    if (carrier != Carrier::kPresetFile)
+        return effect->dispatcher(effect, vst::effSetChunk, carrier == Carrier::kProgram,
+                                  static_cast<vst::VstIntPtr>(bytes.size()),
+                                  bytes.empty() ? nullptr : const_cast<unsigned char*>(bytes.data()), 0.0f) > 0;
+    const std::string path = folder.path("carried.fxp").getText();
+    folder.file("carried.fxp", std::string(bytes.begin(), bytes.end()));
+    return target.importPatch(0, path) > 0;
+}
+
 } // namespace
 
 TEST_F(MorvaTest, EveryAcceptedDamagedBankRecallsIntoItsOwnChunk)
@@ -219,4 +271,53 @@ TEST_F(MorvaTest, BankWhoseProgramIsDamagedIsRefusedWithItsMessage)
     ASSERT_EQ(boxes.getCalls().size(), 1u);
     EXPECT_EQ(boxes.getCalls()[0].caption, "Bank Load Error");
     EXPECT_EQ(boxes.getCalls()[0].text, "format mismatch ML02 Order 3 Size 2147483632");
+}
+
+// After any load the plug-in accepts, its own chunk, loaded into a fresh
+// instance, gives that instance the same sound. The recall check of one
+// accepted load; empty when the sounds are the same.
+class MorvaRecallTest : public MorvaTest {
+protected:
+    std::string recallIntoFreshInstance(TestMorva& loaded)
+    {
+        const std::vector<unsigned char> saved = chunkOf(loaded.getAeffect());
+        TestMorva* fresh = startOwnInstance();
+        std::string difference = load(fresh->getAeffect(), saved) == static_cast<vst::VstIntPtr>(saved.size())
+                                     ? soundDifference(loaded, *fresh)
+                                     : "the fresh instance refused the chunk";
+        closeOwnInstance(fresh);
+        return difference;
+    }
+
+    TempFolder folder;
+    MsgBoxScript_c boxes;
+};
+
+// A list entry whose last word, the zeros that end its name, holds a small
+// number: the name runs on past the entry's width. Every list entry of
+// every carrier, one at a time.
+TEST_F(MorvaRecallTest, ListNameRunningPastItsEndRecallsAsLoaded)
+{
+    setSound(record, kSeed);
+    TestMorva* loader = startInstance();
+    for (const CarrierRow& row : kCarriers) {
+        SCOPED_TRACE(row.name);
+        const std::vector<unsigned char> good = carried(record, row.carrier);
+        const std::size_t header = row.carrier == Carrier::kPresetFile ? kFxpHeaderBytes : 0;
+        const std::vector<std::size_t> lengths =
+            listLengthWords(*synth, std::vector<unsigned char>(good.begin() + static_cast<long>(header), good.end()));
+        ASSERT_GT(lengths.size(), 20u) << "the program's list entries";
+        int accepted = 0;
+        for (std::size_t at : lengths) {
+            std::vector<unsigned char> damaged = good;
+            const std::size_t lastWord = header + at + static_cast<std::size_t>(readLe32(good.data() + header + at));
+            writeLe32(damaged.data() + lastWord, 4);
+            SCOPED_TRACE("word at " + std::to_string(lastWord));
+            if (!loadCarried(*loader, row.carrier, damaged, folder))
+                continue;
+            ++accepted;
+            EXPECT_EQ(recallIntoFreshInstance(*loader), "");
+        }
+        EXPECT_GT(accepted, 0);
+    }
 }

@@ -55,10 +55,17 @@ void MorvaTest::SetUp()
 
 TestMorva* MorvaTest::startInstance()
 {
-    auto* instance = new TestMorva(&MorvaTest::callback, productName);
-    vst::AEffect* effect = instance->getAeffect();
+    TestMorva* instance = startOwnInstance();
     if (record != nullptr)
-        others.push_back(effect);
+        others.push_back(instance->getAeffect());
+    return instance;
+}
+
+TestMorva* MorvaTest::startOwnInstance()
+{
+    auto* instance = new TestMorva(&MorvaTest::callback, productName);
+    userInterfaces[instance] = std::make_unique<Synth::UserInterfaceScope>(*instance);
+    vst::AEffect* effect = instance->getAeffect();
     effect->dispatcher(effect, vst::effOpen, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, vst::effSetSampleRate, 0, 0, nullptr, kRate);
     effect->dispatcher(effect, vst::effSetBlockSize, 0, kBlock, nullptr, 0.0f);
@@ -66,8 +73,21 @@ TestMorva* MorvaTest::startInstance()
     return instance;
 }
 
+void MorvaTest::closeOwnInstance(TestMorva* instance)
+{
+    releaseUserInterface(instance);
+    vst::AEffect* effect = instance->getAeffect();
+    effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
+}
+
+void MorvaTest::releaseUserInterface(const Synth* instance)
+{
+    userInterfaces.erase(instance);
+}
+
 void MorvaTest::TearDown()
 {
+    userInterfaces.clear();
     for (vst::AEffect* effect : others)
         effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
     others.clear();
@@ -102,7 +122,7 @@ void MorvaTest::send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2
     pending.push_back(makeMidiEvent(status, data1, data2, frame));
 }
 
-void MorvaTest::render(int frames)
+void MorvaTest::render(int frames, bool withIdle)
 {
     frames = std::clamp(frames, 1, static_cast<int>(blockLeft.size()));
     if (!pending.empty()) {
@@ -118,7 +138,8 @@ void MorvaTest::render(int frames)
     record->processReplacing(record, nullptr, outputs, frames);
     left.insert(left.end(), blockLeft.begin(), blockLeft.begin() + frames);
     right.insert(right.end(), blockRight.begin(), blockRight.begin() + frames);
-    dispatch(vst::effIdle);
+    if (withIdle)
+        dispatch(vst::effIdle);
 }
 
 void MorvaTest::renderFrames(int frames)

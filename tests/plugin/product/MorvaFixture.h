@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,13 +44,23 @@ protected:
     // Another instance of this test's product, opened and started as SetUp
     // starts the first; TearDown closes it.
     TestMorva* startInstance();
+    // The same, closed by the caller (closeOwnInstance): for tests that make many in turn.
+    TestMorva* startOwnInstance();
+    void closeOwnInstance(TestMorva* instance);
+    // The test acts as the host's user-interface thread and calls the core
+    // directly too: it holds every instance's user-interface lock between its
+    // calls, as if always inside a host call, so that the timer's service
+    // thread drains nothing behind its back. Tests of that thread release it.
+    void releaseUserInterface(const Synth* instance);
     // Effect opcodes through the record, as the host calls them.
     vst::VstIntPtr dispatch(vst::VstInt32 opcode, vst::VstInt32 index = 0, vst::VstIntPtr value = 0,
                             void* ptr = nullptr, float opt = 0.0f);
     // Events for the next block.
     void send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame = 0);
-    // One block; the output of both channels appended to left and right.
-    void render(int frames = kBlock);
+    // One block; the output of both channels appended to left and right;
+    // then the host's idle call, unless withIdle is kWithoutIdle.
+    static constexpr bool kWithoutIdle = false;
+    void render(int frames = kBlock, bool withIdle = true);
     // Blocks until `frames` more frames are rendered.
     void renderFrames(int frames);
     std::string text(vst::VstInt32 opcode, vst::VstInt32 index);
@@ -67,6 +79,7 @@ private:
                                                vst::VstIntPtr value, void* ptr, float opt);
     std::string productName;
     std::vector<vst::AEffect*> others;
+    std::map<const Synth*, std::unique_ptr<Synth::UserInterfaceScope>> userInterfaces;
     std::vector<vst::VstMidiEvent> pending;
     std::vector<float> blockLeft = std::vector<float>(8192);
     std::vector<float> blockRight = std::vector<float>(8192);

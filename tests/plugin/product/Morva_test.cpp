@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "MorvaFixture.h"
+#include "foundation/MessagePump.h"
 #include "foundation/Registry.h"
 #include "plugin/product/MorvaEditorFactory.h"
 #include "support/AllocationCounter.h"
@@ -351,4 +353,46 @@ TEST_F(MorvaTest, LoadsThatChangeNoSystemSettingWriteNoSettings)
     EXPECT_EQ(settings.getValue(0, SysGlo_c::kGuiResolution), 0);
     dispatch(vst::effIdle);
     EXPECT_NE(stored(), "");
+}
+
+// A host that sends no idle calls (as Linux hosts may to a plug-in without
+// an editor): controllers assigned to settings that are carried out on the
+// user-interface side, "Glo Tune" and a system setting, still take effect,
+// and the system setting is written without waiting for an idle call or the
+// close.
+TEST_F(MorvaTest, AssignedControllersTakeEffectWithoutIdleCalls)
+{
+    constexpr int kGloTuneBinding = 113;
+    constexpr int kAcceptProgramChangeBinding = 128;
+    constexpr std::uint8_t kTuneController = 3;
+    constexpr std::uint8_t kSettingController = 9;
+    constexpr std::uint8_t kControllerOnChannel1 = 0xB0;
+    constexpr int kA440 = 4400;
+    ECS2_c& assignments = synth->getEcs();
+    ASSERT_GE(assignments.assign(0, kTuneController, 0, kGloTuneBinding, ECS2_c::kForceNewSlot, 0), 0);
+    ASSERT_GE(assignments.assign(0, kSettingController, 0, kAcceptProgramChangeBinding, ECS2_c::kForceNewSlot, 0), 0);
+    SysGlo_c& settings = synth->getSysGlo();
+    ASSERT_TRUE(settings.isOn(0, SysGlo_c::kAcceptProgramChange));
+    ASSERT_EQ(synth->getSynGlo().getValue(0, SynGlo_c::kGloTune), kA440);
+    deleteRegValue(settings.getValueName());
+
+    // The audio thread's block, and no idle call after it: the user-interface
+    // side is left alone.
+    releaseUserInterface(synth);
+    send(kControllerOnChannel1, kTuneController, 127);
+    send(kControllerOnChannel1, kSettingController, 0);
+    render(kBlock, kWithoutIdle);
+
+    constexpr std::uint32_t kPatienceMs = 5000;
+    auto eventually = [](const std::function<bool()>& done) { return runLoopWithoutIdleCallsUntil(done, kPatienceMs); };
+    // The highest "Glo Tune", 466.2 Hz for A, and the voices' pitch factor with it.
+    constexpr int kHighestTune = 4662;
+    constexpr float kHighestFactor = static_cast<float>(kHighestTune) / kA440;
+    EXPECT_EQ(synth->getSynGlo().getValue(0, SynGlo_c::kGloTune), kHighestTune);
+    EXPECT_TRUE(eventually([&] { return std::fabs(synth->getGlobalPitchFactor() - kHighestFactor) < 1e-5f; }));
+    EXPECT_TRUE(eventually([&] {
+        std::string stored;
+        return !settings.isOn(0, SysGlo_c::kAcceptProgramChange) && readRegString(settings.getValueName(), &stored) &&
+               !stored.empty();
+    }));
 }

@@ -9,6 +9,7 @@ namespace paramtest {
 
 void ParamTest::TearDown()
 {
+    userInterfaces.clear();
     instances.clear();
     for (const std::string& name : names) {
         for (const char* suffix : {"SysGlo", "_SPP", "ECS2"})
@@ -21,6 +22,7 @@ ParamSynth& ParamTest::make(int instruments, bool started, vst::audioMasterCallb
     names.push_back(uniqueProductName("MorvaParamTest", "params"));
     instances.push_back(std::make_unique<ParamSynth>(callback, paramConfig(names.back(), instruments)));
     ParamSynth& synth = *instances.back();
+    userInterfaces.push_back(std::make_unique<Synth::UserInterfaceScope>(synth));
     synth.open();
     if (started) {
         synth.setSampleRate(44100.0f);

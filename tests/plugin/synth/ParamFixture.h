@@ -32,6 +32,10 @@ protected:
 
     synthtest::SynthTestHost host;
     std::vector<std::unique_ptr<ParamSynth>> instances;
+    // The test acts as the host's user-interface thread and calls the core
+    // directly: it holds each instance's user-interface lock throughout, so
+    // that the timer's service thread drains nothing behind its back.
+    std::vector<std::unique_ptr<Synth::UserInterfaceScope>> userInterfaces;
 
 private:
     std::vector<std::string> names;

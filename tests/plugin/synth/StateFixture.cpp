@@ -81,6 +81,7 @@ Plugin::Plugin(const std::string& productName, int instruments, bool start)
     : synth(*new StateSynth(&synthtest::SynthTestHost::callback, stateConfig(productName, instruments))),
       effect(synth.getAeffect())
 {
+    userInterface.emplace(synth);
     if (!start)
         return;
     dispatch(effOpen);
@@ -91,6 +92,7 @@ Plugin::Plugin(const std::string& productName, int instruments, bool start)
 
 Plugin::~Plugin()
 {
+    userInterface.reset();
     dispatch(effClose);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,10 @@ struct ChainEntry {
 std::vector<ChainEntry> walkChain(const std::vector<unsigned char>& data);
 std::string tagText(std::int32_t tag);
 
-// One instance; the host's effClose ends it.
+// One instance; the host's effClose ends it. The test acts as the host's
+// user-interface thread and calls the core directly too: it holds the
+// instance's user-interface lock throughout, so that the timer's service
+// thread drains nothing behind its back.
 class Plugin {
 public:
     Plugin(const std::string& productName, int instruments = 1, bool start = true);
@@ -69,6 +73,9 @@ public:
 
     StateSynth& synth;
     vst::AEffect* effect;
+
+private:
+    std::optional<Synth::UserInterfaceScope> userInterface;
 };
 
 // Sets every program parameter of a slot (program, voice and optional

@@ -29,6 +29,7 @@ Instance::Instance(const std::string& productName, int instruments)
     : object(new TestSynth(&SynthTestHost::callback, testConfig(productName, instruments))),
       record(object->getAeffect())
 {
+    userInterface.emplace(*object);
 }
 
 Instance::~Instance()
@@ -74,6 +75,7 @@ void Instance::close()
 {
     if (record == nullptr)
         return;
+    userInterface.reset();
     dispatch(effClose);
     record = nullptr;
     object = nullptr;

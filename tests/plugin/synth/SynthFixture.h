@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,11 @@ struct HostBuffers {
     float* pointers[2] = {nullptr, nullptr};
 };
 
-// One plug-in instance; the host's effClose ends it (and deletes it).
+// One plug-in instance; the host's effClose ends it (and deletes it). The
+// test acts as the host's user-interface thread and calls the core directly
+// too: it holds the instance's user-interface lock between its calls, as if
+// always inside a host call, so that the timer's service thread drains
+// nothing behind its back. Tests of that thread release it.
 class Instance {
 public:
     explicit Instance(const std::string& productName, int instruments = 1);
@@ -57,6 +62,8 @@ public:
     void sendNote(int key, int velocity, int frame = 0);
     // effClose through the record; the instance is gone afterwards.
     void close();
+    // From now on the idle work may run on the timer's own thread.
+    void releaseUserInterface() { userInterface.reset(); }
 
     TestSynth& synth() { return *object; }
     vst::AEffect* effect() { return record; }
@@ -65,6 +72,7 @@ public:
 private:
     TestSynth* object = nullptr;
     vst::AEffect* record = nullptr;
+    std::optional<Synth::UserInterfaceScope> userInterface;
 };
 
 // Settings values of the test products are removed after each test.

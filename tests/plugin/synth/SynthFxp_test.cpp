@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "StateFixture.h"
+#include "foundation/HangGuard.h"
 #include "foundation/Registry.h"
+#include "foundation/SaveTargets.h"
 #include "support/AllocationCounter.h"
 
 using namespace vst;
@@ -106,6 +108,46 @@ TEST_F(StateFxp, FailedExportChangesNothing)
         EXPECT_EQ(plugin.synth.getPresetLoadPath(0), "before.fxp");
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// The export is renamed over its target: onto a node that is no regular
+// file (at the target, or where the temporary file goes) it is refused with
+// a message, without waiting on the node or replacing it.
+TEST_F(StateFxp, ExportOntoANodeThatIsNoRegularFileIsRefused)
+{
+    Plugin plugin(product());
+    plugin.synth.setPresetLoadPath(0, "before.fxp");
+    ::TempFolder atTarget;
+    ::TempFolder atTemporary;
+    struct Row {
+        SpecialNode node;
+        std::string target;
+    };
+    std::vector<Row> rows;
+    for (const SpecialNode& node : makeNodesThatAreNoRegularFile(atTarget, "target.fxp"))
+        rows.push_back({node, node.path});
+    const std::string tmp = ".tmp";
+    for (const SpecialNode& node : makeNodesThatAreNoRegularFile(atTemporary, "temp.fxp" + tmp)) {
+        if (node.path.size() > tmp.size() && node.path.compare(node.path.size() - tmp.size(), tmp.size(), tmp) == 0)
+            rows.push_back({node, node.path.substr(0, node.path.size() - tmp.size())});
+    }
+    ASSERT_GE(rows.size(), 4u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.target + " (" + row.node.what + ")");
+        const std::size_t before = boxes.getCalls().size();
+        {
+            const HangGuard guard("exporting a preset onto " + row.node.what);
+            plugin.synth.exportPatch(0, row.target);
+        }
+        const std::vector<MsgBoxCall> calls = boxes.getCalls();
+        ASSERT_EQ(calls.size(), before + 1);
+        EXPECT_EQ(calls.back().caption, "Vostrak Save Error");
+        EXPECT_EQ(calls.back().text, "Could not save to this file: it is not a regular file!\n" + row.node.path);
+        std::error_code ignored;
+        EXPECT_FALSE(std::filesystem::is_regular_file(row.node.path, ignored));
+        EXPECT_EQ(pulses(plugin), 0u);
+        EXPECT_EQ(plugin.synth.getPresetLoadPath(0), "before.fxp");
+    }
 }
 
 TEST_F(StateFxp, ImportAcceptsThisPluginAndItsRelativesOnly)

@@ -32,6 +32,20 @@ SynthTestHost::SynthTestHost()
     timeInfo.flags = kVstTempoValid | kVstTimeSigValid;
 }
 
+CallHook& CallHook::operator=(Function function)
+{
+    std::lock_guard<std::mutex> guard(keptMutex);
+    kept.push_back(function ? std::make_unique<Function>(std::move(function)) : nullptr);
+    current.store(kept.back().get());
+    return *this;
+}
+
+void CallHook::operator()(vst::AEffect* effect, vst::VstInt32 opcode) const
+{
+    if (const Function* function = current.load())
+        (*function)(effect, opcode);
+}
+
 SynthTestHost::~SynthTestHost()
 {
     sCurrent = nullptr;
@@ -53,8 +67,7 @@ VstIntPtr SynthTestHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index
         if (calls.size() < calls.capacity())
             calls.push_back({effect, opcode, index, value});
     }
-    if (onCall)
-        onCall(effect, opcode);
+    onCall(effect, opcode);
     switch (opcode) {
     case audioMasterVersion:
         return kVstVersion;

@@ -4,7 +4,9 @@
 // host serves every instance of a test, as a real host does.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -19,6 +21,22 @@ struct HostCallRecord {
     vst::VstInt32 opcode;
     vst::VstInt32 index;
     vst::VstIntPtr value;
+};
+
+// A hook run at every host call, which a test may replace while the
+// plug-in's threads call the host (its timer's service thread runs on its
+// own): a replaced function lives on until the host ends, so that a call
+// still inside it finishes. Calling takes no lock and allocates nothing.
+class CallHook {
+public:
+    using Function = std::function<void(vst::AEffect* effect, vst::VstInt32 opcode)>;
+    CallHook& operator=(Function function);
+    void operator()(vst::AEffect* effect, vst::VstInt32 opcode) const;
+
+private:
+    std::atomic<const Function*> current{nullptr};
+    std::mutex keptMutex;
+    std::vector<std::unique_ptr<Function>> kept;
 };
 
 class SynthTestHost {
@@ -42,9 +60,8 @@ public:
     bool timeInfoAvailable = true;
     vst::VstTimeInfo timeInfo{};
     std::set<int> unconnectedOutputs;
-    // Runs at every call before it is answered, on the caller's thread (set
-    // it before the instances' threads start).
-    std::function<void(vst::AEffect* effect, vst::VstInt32 opcode)> onCall;
+    // Runs at every call before it is answered, on the caller's thread.
+    CallHook onCall;
 
 private:
     vst::VstIntPtr answer(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value,

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "SynthFixture.h"
+#include "foundation/HangGuard.h"
 #include "foundation/MessagePump.h"
 #include "foundation/SystemTime.h"
 #include "plugin/synth/HostKind.h"
@@ -26,6 +28,18 @@ constexpr int kBlock = 256;
 int wantMidiCalls(SynthTestHost& host, AEffect* effect)
 {
     return static_cast<int>(host.callsOf(audioMasterWantMidi, effect).size());
+}
+
+// As a host that sends no idle calls, until done() (a generous patience).
+bool waitWithoutIdleCalls(const std::function<bool()>& done)
+{
+    constexpr std::uint32_t kPatienceMs = 5000;
+    return runLoopWithoutIdleCallsUntil(done, kPatienceMs);
+}
+
+std::ptrdiff_t positionOf(const std::vector<std::string>& calls, const std::string& call)
+{
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
 }
 
 TEST(SynthConfig, HostParameterCountFollowsExposureAndInstruments)
@@ -88,10 +102,11 @@ TEST_F(SynthLifecycle, MainsOnWithoutOpenOpensTheInstanceAndANoteThenPlays)
     EXPECT_NEAR(peak, SineVoice::kLevel, 0.01f);
 }
 
-TEST_F(SynthLifecycle, EveryMainsOnAsksForMidiEvents)
+TEST_F(SynthLifecycle, EveryMainsOnAsksForMidiEventsAndIdleCalls)
 {
     Instance instance(productName());
     instance.start();
+    EXPECT_GE(host.callsOf(audioMasterNeedIdle, instance.effect()).size(), 1u);
     int asked = wantMidiCalls(host, instance.effect());
     EXPECT_GE(asked, 1);
     for (int round = 0; round < 3; ++round) {
@@ -348,6 +363,80 @@ TEST_F(SynthLifecycle, FiveInstancesRenderDrainAndCloseIndependently)
     }
     for (int i : {3, 0, 4, 2})
         instances[static_cast<std::size_t>(i)]->close();
+}
+
+// A host that sends no idle calls (as Linux hosts may to a plug-in without
+// an editor): what the idle queue carries still happens, from the host's
+// program change and from the audio side alike.
+TEST_F(SynthLifecycle, WithoutIdleCallsTheIdleWorkStillHappens)
+{
+    Instance instance(productName());
+    instance.start();
+    instance.releaseUserInterface();
+    TestSynth& synth = instance.synth();
+    const struct {
+        const char* what;
+        std::function<void()> post;
+        const char* expected;
+    } rows[] = {
+        {"host program change", [&] { instance.dispatch(effSetProgram, 0, 5); }, "requestProgram 5"},
+        {"command from the audio thread",
+         [&] { std::thread([&] { synth.pushCmd(kCmdSelectPreset, 0, 3, nullptr, nullptr, kPushAppend); }).join(); },
+         "selectPreset 0 3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.post();
+        EXPECT_TRUE(waitWithoutIdleCalls([&] { return synth.called(row.expected); }));
+    }
+}
+
+// The idle work runs between the host's user-interface calls, never inside
+// one: a command queued while a host call takes its time runs after it.
+TEST_F(SynthLifecycle, IdleWorkWaitsForTheHostCallInProgress)
+{
+    constexpr std::uint32_t kHostCallMs = 200; // several timer periods
+    Instance instance(productName());
+    instance.start();
+    instance.releaseUserInterface();
+    TestSynth& synth = instance.synth();
+    synth.onParameterDisplay = [&synth] {
+        synth.record("host call begins");
+        sleepMs(kHostCallMs);
+        synth.record("host call ends");
+    };
+    std::thread hostCall([&instance] {
+        char text[64]; // what hosts give for a display text, and more
+        instance.dispatch(effGetParamDisplay, 1, 0, text);
+    });
+    ASSERT_TRUE(waitWithoutIdleCalls([&] { return synth.called("host call begins"); }));
+    synth.pushCmd(kCmdSelectPreset, 0, 4, nullptr, nullptr, kPushAppend);
+    hostCall.join();
+    synth.onParameterDisplay = nullptr;
+    ASSERT_TRUE(waitWithoutIdleCalls([&] { return synth.called("selectPreset 0 4"); }));
+    const std::vector<std::string> calls = synth.takeCalls();
+    EXPECT_GT(positionOf(calls, "selectPreset 0 4"), positionOf(calls, "host call ends"));
+}
+
+// The host closes an instance while its idle work runs on the timer's
+// service thread: the close waits for it, and nothing of the instance is
+// used after it is gone.
+TEST_F(SynthLifecycle, CloseWhileTheIdleWorkRunsWithoutIdleCalls)
+{
+    constexpr int kRounds = 3;
+    constexpr std::uint32_t kCommandMs = 50;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        Instance instance(productName(std::to_string(round).c_str()));
+        instance.start();
+        instance.releaseUserInterface();
+        TestSynth& synth = instance.synth();
+        synth.onSelectPreset = [] { sleepMs(kCommandMs); };
+        synth.pushCmd(kCmdSelectPreset, 0, round, nullptr, nullptr, kPushAppend);
+        ASSERT_TRUE(waitWithoutIdleCalls([&] { return synth.called("selectPreset 0 " + std::to_string(round)); }));
+        const HangGuard guard("closing while the idle work runs");
+        instance.close();
+    }
 }
 
 } // namespace

@@ -127,6 +127,8 @@ Synth::VstInt32 TestSynth::processEvents(vst::VstEvents* events)
 
 void TestSynth::getParameterDisplay(VstInt32 index, char* text)
 {
+    if (onParameterDisplay)
+        onParameterDisplay();
     const std::string shown =
         index == 0 ? "kind=" + std::to_string(getHostKind()) + " version=" + std::to_string(getHostVersion()) : "";
     constexpr std::size_t kDisplayChars = 23; // what hosts read of a display text

@@ -134,6 +134,8 @@ public:
     bool failParaTables = false;
     // Runs inside selectPreset, once (tests of nested drains).
     std::function<void()> onSelectPreset;
+    // Runs inside getParameterDisplay (a host call that takes a while).
+    std::function<void()> onParameterDisplay;
     // selectPreset queues another selectPreset each time.
     bool requeueSelectPreset = false;
     // The module and parameter that host index 0 maps to (code 29).
