@@ -80,8 +80,7 @@ double timeRender(EngineFixture& e, int frames, int block)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void runCase(const char* name, const std::function<void(EngineFixture&)>& patch, int voices, int block,
-             double seconds)
+void runCase(const char* name, const std::function<void(EngineFixture&)>& patch, int voices, int block, double seconds)
 {
     const int frames = static_cast<int>(seconds * kRate);
     double best = 1e30;
