@@ -3,13 +3,15 @@
 // group kernels of each instruction set for groups of 1 to 4 and 16 voices
 // (ns per voice-sample), the distortion, the ring modulator, the chorus and
 // the limiter, each run in 64-frame blocks over noise as the plug-in would.
-// Usage: bench_effects [seconds of audio per case]
+// Usage: bench_effects [seconds of audio per case] [filters|groups|voice|instrument]
+// (the last: only that part).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/effects/ChorusLine.h"
@@ -127,19 +129,22 @@ void benchVoiceEffects(int frames, Signals& s)
 void benchInstrumentEffects(int frames, Signals& s)
 {
     for (const bool four : {false, true}) {
-        ChorusLine line;
-        line.allocate(kRate);
-        const ChorusDelays delays = chorusDelays(2.0f, 0.3f, kRate, line.maxDelay());
-        const ChorusGains gains = chorusGains(0.6f, false, 1.0f, 1.0f, 0.0f);
-        float lfo[8][3];
-        for (int k = 0; k < 8; ++k)
-            lfo[k][0] = lfo[k][1] = lfo[k][2] = 0.1f * static_cast<float>(k) - 0.4f;
-        const ChorusKernel kernel = chorusKernel(true, four);
-        const double ns = timeBlocks(frames, s, [&](int at) {
-            const ChorusIo io{s.a.data() + at, s.b.data() + at, s.outL.data(), s.outR.data()};
-            kernel(line, gains, delays, lfo, io, kBlock);
-        });
-        std::printf("chorus %s heads stereo %6.2f ns per frame\n", four ? "four" : "two ", ns);
+        for (const bool frameByFrame : {false, true}) {
+            ChorusLine line;
+            line.allocate(kRate);
+            const ChorusDelays delays = chorusDelays(2.0f, 0.3f, kRate, line.maxDelay());
+            const ChorusGains gains = chorusGains(0.6f, false, 1.0f, 1.0f, 0.0f);
+            float lfo[8][3];
+            for (int k = 0; k < 8; ++k)
+                lfo[k][0] = lfo[k][1] = lfo[k][2] = 0.1f * static_cast<float>(k) - 0.4f;
+            const ChorusKernel kernel = frameByFrame ? chorusFrameKernel(true, four) : chorusKernel(true, four);
+            const double ns = timeBlocks(frames, s, [&](int at) {
+                const ChorusIo io{s.a.data() + at, s.b.data() + at, s.outL.data(), s.outR.data()};
+                kernel(line, gains, delays, lfo, io, kBlock);
+            });
+            std::printf("chorus %s heads stereo%s %6.2f ns per frame\n", four ? "four" : "two ",
+                        frameByFrame ? ", frame by frame" : "", ns);
+        }
     }
     LimiterState limiter;
     limiter.release = limiterRelease(kRate);
@@ -164,10 +169,15 @@ int main(int argc, char** argv)
         s.a.push_back(uniform(random));
         s.b.push_back(uniform(random));
     }
-    benchFilters(frames, s);
-    benchFilterGroups(frames, s);
-    benchVoiceEffects(frames, s);
-    benchInstrumentEffects(frames, s);
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (only.empty() || only == "filters")
+        benchFilters(frames, s);
+    if (only.empty() || only == "groups")
+        benchFilterGroups(frames, s);
+    if (only.empty() || only == "voice")
+        benchVoiceEffects(frames, s);
+    if (only.empty() || only == "instrument")
+        benchInstrumentEffects(frames, s);
     std::printf("(%d samples per case, check %g)\n", frames, s.sink);
     return 0;
 }
