@@ -21,16 +21,17 @@ struct ChorusSse2 {
     // A head's reads of a step: pair j holds reads 2j and 2j + 1.
     struct Reads {
         __m128d pair[chorussteps::kControlFrames / 2];
+        double next; // the read after the step
     };
 
     static F all(float v) { return _mm_set1_ps(v); }
     static F load(const float* p) { return _mm_loadu_ps(p); }
     static void store(float* p, F v) { _mm_storeu_ps(p, v); }
 
-    // A head's reads over a step, each the one before plus the speed; next:
-    // the read after the step. False when a read lies below oldest or not
+    // A head's reads over a step, each the one before plus the speed, and
+    // the read after it. False when a read lies below oldest or not
     // below newest (the reads rise: every speed is above 0).
-    static bool stepReads(double read, double speed, double oldest, double newest, Reads& r, double& next)
+    static bool stepReads(double read, double speed, double oldest, double newest, Reads& r)
     {
         const __m128d s = _mm_set1_pd(speed);
         __m128d at = _mm_unpacklo_pd(_mm_set_sd(read), _mm_set_sd(read + speed));
@@ -40,7 +41,7 @@ struct ChorusSse2 {
             last = _mm_cvtsd_f64(_mm_unpackhi_pd(at, at));
             at = _mm_add_pd(_mm_add_pd(at, s), s);
         }
-        next = _mm_cvtsd_f64(at);
+        r.next = _mm_cvtsd_f64(at);
         return read >= oldest && last < newest;
     }
 

@@ -19,6 +19,7 @@ struct ChorusAvx2 {
     // A head's reads of a step: quad j holds reads 4j .. 4j + 3.
     struct Reads {
         __m256d quad[kControlFrames / 4];
+        double next; // the read after the step
     };
 
     static F all(float v) { return _mm256_set1_ps(v); }
@@ -26,7 +27,7 @@ struct ChorusAvx2 {
     static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
 
     // As ChorusSse2::stepReads.
-    static bool stepReads(double read, double speed, double oldest, double newest, Reads& r, double& next)
+    static bool stepReads(double read, double speed, double oldest, double newest, Reads& r)
     {
         const __m256d s = _mm256_set1_pd(speed);
         const double r1 = read + speed, r2 = r1 + speed, r3 = r2 + speed;
@@ -37,7 +38,7 @@ struct ChorusAvx2 {
             last = _mm_cvtsd_f64(_mm_unpackhi_pd(_mm256_extractf128_pd(at, 1), _mm256_extractf128_pd(at, 1)));
             at = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(at, s), s), s), s);
         }
-        next = _mm256_cvtsd_f64(at);
+        r.next = _mm256_cvtsd_f64(at);
         return read >= oldest && last < newest;
     }
 

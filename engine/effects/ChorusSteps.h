@@ -125,17 +125,16 @@ bool runWholeStep(ChorusLine& line, const ChorusGains& g, const ChorusIo& io, in
     constexpr int kHeads = FourHeads ? 4 : 2;
     ChorusHeads& h = line.heads;
     typename W::Reads reads[kHeads];
-    double next[kHeads];
     const double newest = h.write, oldest = static_cast<double>(h.write) + kControlFrames - line.length();
     for (int k = 0; k < kHeads; ++k) {
-        if (!W::stepReads(h.read[k], h.step[k], oldest, newest, reads[k], next[k]))
+        if (!W::stepReads(h.read[k], h.step[k], oldest, newest, reads[k]))
             return false;
     }
     const float* inL = io.inL + begin;
     const float* inR = Stereo ? io.inR + begin : inL;
     writeStep<W, Stereo>(line, inL, inR);
     for (int k = 0; k < kHeads; ++k)
-        h.read[k] = next[k];
+        h.read[k] = reads[k].next;
     const float* buf = line.samples();
     const int mask = line.mask();
     const F tapA = W::all(g.tapA), tapB = W::all(g.tapB), dry = W::all(g.dry);
