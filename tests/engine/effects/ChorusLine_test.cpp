@@ -402,9 +402,11 @@ TEST_P(ChorusKernels, EverySetGivesTheFrameByFrameBits)
         {"across the rebase", true, true, 1.0f, 0.5f, Start::nearRebase},
     };
     const int pieces[] = {64, 8, 13, 64, 1, 40, 7, 64, 16, 24, 3, 64, 32, 64, 9, 64};
-    int total = 0;
-    for (const int n : pieces)
+    int total = 0, stepsPerRound = 0;
+    for (const int n : pieces) {
         total += n;
+        stepsPerRound += (n + 7) / 8; // a broken step too has its LFO values
+    }
     const int rounds = 30;
     std::mt19937 random(7);
     std::uniform_real_distribution<float> loud(-1.5f, 1.5f);
@@ -415,7 +417,7 @@ TEST_P(ChorusKernels, EverySetGivesTheFrameByFrameBits)
         inR.push_back(silent ? -0.0f : loud(random));
         outStart.push_back(i % 5 == 0 ? -0.0f : loud(random));
     }
-    std::vector<float> lfo(static_cast<std::size_t>(rounds * total / 8 + 64) * 3);
+    std::vector<float> lfo(static_cast<std::size_t>(rounds * stepsPerRound) * 3);
     for (std::size_t i = 0; i < lfo.size(); ++i)
         lfo[i] = i % 11 == 0 ? 1.5f : loud(random);
     // On whole samples a tap's weights are 1 and 0: an infinity beside the
