@@ -1,14 +1,17 @@
 // Cost of the effect kernels in ns per sample (per frame for the stereo
-// ones): every filter type in its mono, stereo and FM layouts, the
-// distortion, the ring modulator, the chorus and the limiter, each run in
-// 64-frame blocks over noise as the plug-in would.
-// Usage: bench_effects [seconds of audio per case]
+// ones): every filter type in its mono, stereo and FM layouts, the filter
+// group kernels of each instruction set for groups of 1 to 4 and 16 voices
+// (ns per voice-sample), the distortion, the ring modulator, the chorus and
+// the limiter, each run in 64-frame blocks over noise as the plug-in would.
+// Usage: bench_effects [seconds of audio per case] [filters|groups|voice|instrument]
+// (the last: only that part).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/effects/ChorusLine.h"
@@ -66,6 +69,44 @@ void benchFilters(int frames, Signals& s)
     }
 }
 
+void benchFilterGroups(int frames, Signals& s)
+{
+    const float cutoff[8] = {0.5f, 0.52f, 0.54f, 0.56f, 0.58f, 0.6f, 0.62f, 0.64f};
+    const float resonance[8] = {0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f};
+    const float level[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const float pan[8] = {};
+    struct Kind {
+        const char* name;
+        int type;
+        FilterLayout layout;
+    };
+    const Kind kinds[] = {{"LP24 mono  ", kFilterLp24, FilterLayout::mono},
+                          {"LP24 stereo", kFilterLp24, FilterLayout::stereo},
+                          {"LP12 mono  ", kFilterLp12, FilterLayout::mono},
+                          {"LP2+ fm    ", kFilterLp2Plus, FilterLayout::fm}};
+    for (const FilterInstructionSet set : {FilterInstructionSet::sse2, FilterInstructionSet::avx2}) {
+        if (!filterInstructionSetRuns(set))
+            continue;
+        const char* setName = set == FilterInstructionSet::avx2 ? "AVX2" : "SSE2";
+        for (const Kind& kind : kinds) {
+            const FilterGroupKernel kernel = filterGroupKernel(kind.type, kind.layout, set);
+            for (const int voices : {1, 2, 3, 4, 16}) {
+                std::vector<FilterState> states(static_cast<std::size_t>(voices));
+                const double ns = timeBlocks(frames / voices, s, [&](int at) {
+                    FilterGroupVoice group[16];
+                    for (int v = 0; v < voices; ++v)
+                        group[v] = {&states[static_cast<std::size_t>(v)],
+                                    {cutoff, resonance, level, pan},
+                                    {s.a.data() + at, s.b.data() + at, s.outL.data(), s.outR.data()}};
+                    kernel(group, voices, kBlock);
+                });
+                std::printf("filter group %s %s %2d voices %6.2f ns per voice-sample\n", setName, kind.name, voices,
+                            ns / voices);
+            }
+        }
+    }
+}
+
 void benchVoiceEffects(int frames, Signals& s)
 {
     for (const float drive : {0.0f, 0.6f}) {
@@ -88,19 +129,22 @@ void benchVoiceEffects(int frames, Signals& s)
 void benchInstrumentEffects(int frames, Signals& s)
 {
     for (const bool four : {false, true}) {
-        ChorusLine line;
-        line.allocate(kRate);
-        const ChorusDelays delays = chorusDelays(2.0f, 0.3f, kRate, line.maxDelay());
-        const ChorusGains gains = chorusGains(0.6f, false, 1.0f, 1.0f, 0.0f);
-        float lfo[8][3];
-        for (int k = 0; k < 8; ++k)
-            lfo[k][0] = lfo[k][1] = lfo[k][2] = 0.1f * static_cast<float>(k) - 0.4f;
-        const ChorusKernel kernel = chorusKernel(true, four);
-        const double ns = timeBlocks(frames, s, [&](int at) {
-            const ChorusIo io{s.a.data() + at, s.b.data() + at, s.outL.data(), s.outR.data()};
-            kernel(line, gains, delays, lfo, io, kBlock);
-        });
-        std::printf("chorus %s heads stereo %6.2f ns per frame\n", four ? "four" : "two ", ns);
+        for (const bool frameByFrame : {false, true}) {
+            ChorusLine line;
+            line.allocate(kRate);
+            const ChorusDelays delays = chorusDelays(2.0f, 0.3f, kRate, line.maxDelay());
+            const ChorusGains gains = chorusGains(0.6f, false, 1.0f, 1.0f, 0.0f);
+            float lfo[8][3];
+            for (int k = 0; k < 8; ++k)
+                lfo[k][0] = lfo[k][1] = lfo[k][2] = 0.1f * static_cast<float>(k) - 0.4f;
+            const ChorusKernel kernel = frameByFrame ? chorusFrameKernel(true, four) : chorusKernel(true, four);
+            const double ns = timeBlocks(frames, s, [&](int at) {
+                const ChorusIo io{s.a.data() + at, s.b.data() + at, s.outL.data(), s.outR.data()};
+                kernel(line, gains, delays, lfo, io, kBlock);
+            });
+            std::printf("chorus %s heads stereo%s %6.2f ns per frame\n", four ? "four" : "two ",
+                        frameByFrame ? ", frame by frame" : "", ns);
+        }
     }
     LimiterState limiter;
     limiter.release = limiterRelease(kRate);
@@ -125,9 +169,15 @@ int main(int argc, char** argv)
         s.a.push_back(uniform(random));
         s.b.push_back(uniform(random));
     }
-    benchFilters(frames, s);
-    benchVoiceEffects(frames, s);
-    benchInstrumentEffects(frames, s);
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (only.empty() || only == "filters")
+        benchFilters(frames, s);
+    if (only.empty() || only == "groups")
+        benchFilterGroups(frames, s);
+    if (only.empty() || only == "voice")
+        benchVoiceEffects(frames, s);
+    if (only.empty() || only == "instrument")
+        benchInstrumentEffects(frames, s);
     std::printf("(%d samples per case, check %g)\n", frames, s.sink);
     return 0;
 }

@@ -1,6 +1,7 @@
-// Cost of the whole engine: 16 held voices rendered offline through the
-// product's audio graph (voices, chorus, limiter) from MIDI to stereo, at
-// 44.1 kHz in host blocks of 512 frames.
+// Cost of the whole engine: held voices (16 unless a case names another
+// count) rendered offline through the product's audio graph (voices,
+// chorus, limiter) from MIDI to stereo, at 44.1 kHz in host blocks of 512
+// frames (or as the case names).
 //   typical  two oscillators, distortion, LP24, chorus, limiter
 //   all      spread oscillators, noise as filter FM, ring modulator,
 //            distortion, LP2+, four-head chorus, limiter, matrix routes
@@ -12,9 +13,12 @@
 // Prints the real-time factor and ns per voice-sample (idle: per sample) of
 // the best of a few runs; noteon: microseconds per block (best, median and
 // worst of its rounds) against the budget of a 64-frame block.
-// Usage: bench_engine [seconds of audio per run] [typical|all|idle|noteon|""] [sse2|avx2]
-// (the last: the instruction set of the filter group kernels and of the
-// oscillator quads; the widest that runs unless given).
+// Usage: bench_engine [seconds of audio per run] [case|""] [sse2|avx2]
+// case: typical, all, idle or noteon; typical and all may name a voice
+// count and a host block, e.g. typical:1 (one voice) or typical:16:32
+// (16 voices in 32-frame blocks). The last argument: the instruction set of
+// the filter group kernels and of the oscillator quads; the widest that
+// runs unless given.
 // Instruction counts per voice-sample: bench/callgrind_engine.sh.
 #include <algorithm>
 #include <chrono>
@@ -66,17 +70,17 @@ void everyModule(EngineFixture& e)
 }
 
 // Seconds of wall time to render `frames` frames.
-double timeRender(EngineFixture& e, int frames)
+double timeRender(EngineFixture& e, int frames, int block)
 {
-    std::vector<float> left(kBlock);
-    std::vector<float> right(kBlock);
+    std::vector<float> left(static_cast<std::size_t>(block));
+    std::vector<float> right(static_cast<std::size_t>(block));
     const auto start = std::chrono::steady_clock::now();
-    for (int done = 0; done < frames; done += kBlock)
-        e.renderBlock(left.data(), right.data(), std::min(kBlock, frames - done));
+    for (int done = 0; done < frames; done += block)
+        e.renderBlock(left.data(), right.data(), std::min(block, frames - done));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void runCase(const char* name, const std::function<void(EngineFixture&)>& patch, int voices, double seconds)
+void runCase(const char* name, const std::function<void(EngineFixture&)>& patch, int voices, int block, double seconds)
 {
     const int frames = static_cast<int>(seconds * kRate);
     double best = 1e30;
@@ -85,12 +89,12 @@ void runCase(const char* name, const std::function<void(EngineFixture&)>& patch,
         patch(e);
         for (int i = 0; i < voices; ++i)
             e.midi(0, 0x90, 36 + 3 * i, 100);
-        timeRender(e, kBlock * 8); // attack over, voices settled
-        best = std::min(best, timeRender(e, frames));
+        timeRender(e, kBlock * 8, block); // attack over, voices settled
+        best = std::min(best, timeRender(e, frames, block));
     }
     const double perSample = best * 1e9 / frames / std::max(voices, 1);
-    std::printf("%-8s %2d voices: %8.1fx real time, %7.2f ns per %s\n", name, voices, seconds / best, perSample,
-                voices > 0 ? "voice-sample" : "sample");
+    std::printf("%-8s %2d voices, %3d-frame blocks: %8.1fx real time, %7.2f ns per %s\n", name, voices, block,
+                seconds / best, perSample, voices > 0 ? "voice-sample" : "sample");
 }
 
 // ---- Note starts ----
@@ -183,26 +187,53 @@ bool chooseKernelSet(const std::string& name)
     return false;
 }
 
+// A case as named on the command line: its name, then optionally the
+// voice count and the host block, separated by colons.
+struct CaseChoice {
+    std::string name;
+    int voices = kVoices;
+    int block = kBlock;
+};
+
+CaseChoice parseCase(const std::string& text)
+{
+    CaseChoice c;
+    const std::size_t first = text.find(':');
+    c.name = text.substr(0, first);
+    if (first == std::string::npos)
+        return c;
+    const std::size_t second = text.find(':', first + 1);
+    c.voices = std::clamp(std::atoi(text.substr(first + 1, second - first - 1).c_str()), 1, kVoices);
+    if (second != std::string::npos)
+        c.block = std::clamp(std::atoi(text.substr(second + 1).c_str()), 1, EngineFixture::kMaxBlock);
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(std::atof(argv[1]), 0.01) : 10.0;
-    const std::string only = argc > 2 ? argv[2] : "";
+    const CaseChoice only = parseCase(argc > 2 ? argv[2] : "");
     if (argc > 3 && !chooseKernelSet(argv[3])) {
         std::fprintf(stderr, "kernel set %s: unknown or not run by this processor\n", argv[3]);
         return 1;
     }
     std::printf("filter kernels: %s\n", filterInstructionSet() == FilterInstructionSet::avx2 ? "AVX2" : "SSE2");
     std::printf("oscillator quads: %s\n", osc::quadSet() == osc::QuadSet::avx2 ? "AVX2" : "SSE2");
-    if (only.empty() || only == "typical")
-        runCase("typical", typicalPatch, kVoices, seconds);
-    if (only.empty() || only == "all")
-        runCase("all", everyModule, kVoices, seconds);
-    if (only.empty() || only == "idle")
+    const bool all = only.name.empty();
+    if (all) {
+        for (const int voices : {1, 4})
+            runCase("typical", typicalPatch, voices, kBlock, seconds);
+    }
+    if (all || only.name == "typical")
+        runCase("typical", typicalPatch, only.voices, only.block, seconds);
+    if (all || only.name == "all")
+        runCase("all", everyModule, only.voices, only.block, seconds);
+    if (all || only.name == "idle")
         runCase(
-            "idle", [](EngineFixture&) {}, 0, seconds * 10.0);
-    if (only.empty() || only == "noteon")
+            "idle", [](EngineFixture&) {}, 0, only.block, seconds * 10.0);
+    if (all || only.name == "noteon")
         noteOnCase();
     return 0;
 }

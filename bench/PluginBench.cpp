@@ -1,7 +1,9 @@
 // Cost of the plug-in as a host sees it: the plug-in library loaded as a host
-// loads it, its patch set through host parameters, 16 held voices (or none)
-// rendered through processReplacing at 44.1 kHz.
-//   typical  two oscillators, distortion, LP24, chorus, limiter
+// loads it, its patch set through host parameters, held voices (16, or as
+// the case says, or none) rendered through processReplacing at 44.1 kHz.
+//   typical  two oscillators, distortion, LP24, chorus, limiter: 16 voices in
+//            512-, 64-, 32- and 16-frame blocks; 4 voices and one (a mono
+//            bass or lead) in 512- and 64-frame blocks
 //   all      spread oscillators, distortion, LP2+, filter envelope, chorus,
 //            limiter: the engine bench's every-module patch as far as host
 //            parameters reach it (the ring modulator, noise as filter FM,
@@ -10,7 +12,8 @@
 //   idle     no notes, tails finished
 // Prints the real-time factor and ns per voice-sample (idle: per sample) of
 // the best of a few runs, for each case and block size.
-// Usage: bench_plugin [seconds of audio per run] [typical|all|idle] [block frames] [plug-in library]
+// Usage: bench_plugin [seconds of audio per run] [typical|all|idle] [block frames] [plug-in library] [voices]
+// (voices: only the rows of that voice count).
 // Instruction counts per voice-sample: bench/callgrind_plugin.sh.
 #include <algorithm>
 #include <chrono>
@@ -59,13 +62,15 @@ struct Case {
     const Setting* settings;
     int settingCount;
     int voices;
-    int blocks[3];
+    int blocks[4];
 };
 
 const Case kCases[] = {
-    {"typical", kTypical, std::size(kTypical), kVoices, {512, 64, 0}},
-    {"all", kEveryModule, std::size(kEveryModule), kVoices, {512, 64, 0}},
-    {"idle", nullptr, 0, 0, {32, 64, 512}},
+    {"typical", kTypical, std::size(kTypical), kVoices, {512, 64, 32, 16}},
+    {"typical", kTypical, std::size(kTypical), 4, {512, 64, 0, 0}},
+    {"typical", kTypical, std::size(kTypical), 1, {512, 64, 0, 0}},
+    {"all", kEveryModule, std::size(kEveryModule), kVoices, {512, 64, 0, 0}},
+    {"idle", nullptr, 0, 0, {32, 64, 512, 0}},
 };
 
 int findParameter(PluginInstance& plugin, const char* name)
@@ -145,7 +150,8 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::max(std::atof(argv[1]), 0.01) : 10.0;
     const std::string only = argc > 2 ? argv[2] : "";
     const int onlyBlock = argc > 3 ? std::atoi(argv[3]) : 0;
-    const std::string path = argc > 4 ? argv[4] : MORVA_PLUGIN_FILE;
+    const std::string path = argc > 4 && argv[4][0] != '\0' ? argv[4] : MORVA_PLUGIN_FILE;
+    const int onlyVoices = argc > 5 ? std::atoi(argv[5]) : -1;
     PluginLibrary library;
     if (!library.load(path) || library.preferredEntry() == nullptr) {
         std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), library.error().c_str());
@@ -153,7 +159,7 @@ int main(int argc, char** argv)
     }
     HostCallback::instance().setTransport(kRate, 120.0, 4, 4);
     for (const Case& c : kCases) {
-        if (!only.empty() && only != c.name)
+        if ((!only.empty() && only != c.name) || (onlyVoices >= 0 && onlyVoices != c.voices))
             continue;
         // Idle blocks cost little: ten times the audio for a steady figure.
         const double caseSeconds = c.voices > 0 ? seconds : 10.0 * seconds;

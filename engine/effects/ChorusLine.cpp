@@ -1,5 +1,6 @@
 #include "engine/effects/ChorusLine.h"
 
+#include "engine/effects/ChorusSteps.h"
 #include "foundation/UnitClamp.h"
 
 #include <algorithm>
@@ -7,88 +8,66 @@
 #include <iterator>
 #include <new>
 
+#include <emmintrin.h>
+
 namespace {
 
-constexpr int kControlFrames = 8;
 constexpr int kSpareSamples = 16;
-constexpr double kMinSpeed = 0.7937;
-constexpr double kMaxSpeed = 1.26;
 
-// Speed (samples per sample) that reaches the target in 8 frames, kept
-// within 0.7937..1.26.
-inline double chase(double target, double read)
-{
-    return std::clamp((target - read) * 0.125, kMinSpeed, kMaxSpeed);
-}
+// SSE2: four frames to a register (two reads to a register of doubles).
+struct ChorusSse2 {
+    static constexpr int kFrames = 4;
+    using F = __m128;
+    // A head's reads of a step: pair j holds reads 2j and 2j + 1.
+    struct Reads {
+        __m128d pair[chorussteps::kControlFrames / 2];
+        double next; // the read after the step
+    };
 
-template <bool FourHeads> inline void controlStep(ChorusHeads& h, const ChorusDelays& d, const float lfo[3])
-{
-    const double w = h.write;
-    const double m1 = clampSafe(lfo[0], -1.0f, 1.0f) * 0.66666f;
-    h.step[0] = chase(w - (1.0 + m1) * d.d, h.read[0]);
-    h.step[1] = chase(w - (1.0 - m1) * d.d, h.read[1]);
-    if constexpr (FourHeads) {
-        const double m2 = clampSafe(lfo[1], -1.0f, 1.0f) * 0.75f;
-        const double m3 = clampSafe(lfo[2], -1.0f, 1.0f) * 0.75f;
-        h.step[2] = chase(w - (1.0 - m2) * d.d2, h.read[2]);
-        h.step[3] = chase(w - (1.0 + m3) * d.d3, h.read[3]);
-    }
-}
+    static F all(float v) { return _mm_set1_ps(v); }
+    static F load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, F v) { _mm_storeu_ps(p, v); }
 
-// (1 - f) line[i] + f line[i + 1], i = floor(r), f = r - i.
-inline float tap(const float* line, int mask, double r)
-{
-    int i = static_cast<int>(r);
-    if (i > r)
-        --i;
-    const float f = static_cast<float>(r - i);
-    return (1.0f - f) * line[i & mask] + f * line[(i + 1) & mask];
-}
-
-template <bool Stereo, bool FourHeads>
-inline void runFrames(ChorusLine& line, const ChorusGains& g, const ChorusIo& io, int begin, int end)
-{
-    float* __restrict buf = line.samples();
-    float* __restrict outL = io.outL;
-    float* __restrict outR = io.outR;
-    const int mask = line.mask();
-    ChorusHeads h = line.heads;
-    for (int i = begin; i < end; ++i) {
-        const float dryL = io.inL[i];
-        const float dryR = Stereo ? io.inR[i] : dryL;
-        buf[h.write & mask] = Stereo ? (dryL + dryR) * 0.5f : dryL;
-        ++h.write;
-        float p = tap(buf, mask, h.read[1]);
-        float q = tap(buf, mask, h.read[0]);
-        if constexpr (FourHeads) {
-            p += tap(buf, mask, h.read[3]);
-            q += tap(buf, mask, h.read[2]);
+    // A head's reads over a step, each the one before plus the speed, and
+    // the read after it. False when a read lies below oldest or not
+    // below newest (the reads rise: every speed is above 0).
+    static bool stepReads(double read, double speed, double oldest, double newest, Reads& r)
+    {
+        const __m128d s = _mm_set1_pd(speed);
+        __m128d at = _mm_unpacklo_pd(_mm_set_sd(read), _mm_set_sd(read + speed));
+        double last = 0.0;
+        for (__m128d& pair : r.pair) {
+            pair = at;
+            last = _mm_cvtsd_f64(_mm_unpackhi_pd(at, at));
+            at = _mm_add_pd(_mm_add_pd(at, s), s);
         }
-        outL[i] += (p * g.tapB + q * g.tapA) * g.leftScale + dryL * g.dry;
-        outR[i] += (p * g.tapA + q * g.tapB) * g.rightScale + dryR * g.dry;
-        for (int k = 0; k < (FourHeads ? 4 : 2); ++k)
-            h.read[k] += h.step[k];
+        r.next = _mm_cvtsd_f64(at);
+        return read >= oldest && last < newest;
     }
-    line.heads = h;
-}
 
-template <bool Stereo, bool FourHeads>
-void runChorus(ChorusLine& line, const ChorusGains& gains, const ChorusDelays& delays, const float (*lfo)[3],
-               const ChorusIo& io, int frames)
-{
-    for (int begin = 0, step = 0; begin < frames; begin += kControlFrames, ++step) {
-        controlStep<FourHeads>(line.heads, delays, lfo[step]);
-        runFrames<Stereo, FourHeads>(line, gains, io, begin, std::min(frames, begin + kControlFrames));
+    // The taps of frames 4 group .. 4 group + 3.
+    static F tap(const float* line, int mask, const Reads& r, int group)
+    {
+        const __m128d r01 = r.pair[2 * group], r23 = r.pair[2 * group + 1];
+        const __m128d one = _mm_set1_pd(1.0);
+        // floor(r): the truncation, one less where it lies above r.
+        __m128d i01 = _mm_cvtepi32_pd(_mm_cvttpd_epi32(r01)), i23 = _mm_cvtepi32_pd(_mm_cvttpd_epi32(r23));
+        i01 = _mm_sub_pd(i01, _mm_and_pd(_mm_cmpgt_pd(i01, r01), one));
+        i23 = _mm_sub_pd(i23, _mm_and_pd(_mm_cmpgt_pd(i23, r23), one));
+        const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(r01, i01)), _mm_cvtpd_ps(_mm_sub_pd(r23, i23)));
+        const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(i01), _mm_cvttpd_epi32(i23));
+        const __m128i m = _mm_set1_epi32(mask);
+        alignas(16) int at[4], next[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(i, m));
+        _mm_store_si128(reinterpret_cast<__m128i*>(next), _mm_and_si128(_mm_add_epi32(i, _mm_set1_epi32(1)), m));
+        const __m128 a = _mm_setr_ps(line[at[0]], line[at[1]], line[at[2]], line[at[3]]);
+        const __m128 b = _mm_setr_ps(line[next[0]], line[next[1]], line[next[2]], line[next[3]]);
+        return (_mm_set1_ps(1.0f) - f) * a + f * b;
     }
-    line.rebase();
-}
-
-// Indexed by [stereo input][four heads].
-constexpr ChorusKernel kKernels[2][2] = {
-    {&runChorus<false, false>, &runChorus<false, true>},
-    {&runChorus<true, false>, &runChorus<true, true>},
 };
-static_assert(std::size(kKernels) == 2 && std::size(kKernels[0]) == 2, "one kernel per input layout and mode");
+
+using FrameKernels = chorussteps::ChorusKernels<ChorusSse2, false>;
+using WholeStepKernels = chorussteps::ChorusKernels<ChorusSse2, true>;
 
 } // namespace
 
@@ -176,5 +155,19 @@ ChorusGains chorusGains(float wet, bool invert, float stereo, float dry, float p
 
 ChorusKernel chorusKernel(bool stereoInput, bool fourHeads)
 {
-    return kKernels[stereoInput ? 1 : 0][fourHeads ? 1 : 0];
+    return chorusKernel(stereoInput, fourHeads, filterInstructionSet());
+}
+
+ChorusKernel chorusKernel(bool stereoInput, bool fourHeads, FilterInstructionSet set)
+{
+    if (!filterInstructionSetRuns(set))
+        return nullptr;
+    if (set == FilterInstructionSet::avx2)
+        return chorussteps::avx2WholeStepKernel(stereoInput, fourHeads);
+    return WholeStepKernels::of(stereoInput, fourHeads);
+}
+
+ChorusKernel chorusFrameKernel(bool stereoInput, bool fourHeads)
+{
+    return FrameKernels::of(stereoInput, fourHeads);
 }

@@ -14,6 +14,8 @@
 //   right += (P A + Q B) rightScale + dry x dryGain
 #pragma once
 
+#include "engine/effects/FilterKernels.h"
+
 #include <memory>
 
 // Delays in samples. D2 = (1.23 s + 1) D, D3 = (1 - 1.44 s) D, s the time
@@ -104,4 +106,13 @@ struct ChorusIo {
 using ChorusKernel = void (*)(ChorusLine& line, const ChorusGains& gains, const ChorusDelays& delays,
                               const float (*lfo)[3], const ChorusIo& io, int frames);
 
+// Whole control steps run four (SSE2) or eight (AVX2) frames at a time
+// where no head reads a position that a later frame of the step writes;
+// the bits are those of chorusFrameKernel in every instruction set. The
+// set is the effects' one (filterInstructionSet), as the filter groups'.
 ChorusKernel chorusKernel(bool stereoInput, bool fourHeads);
+// The same in a given set; null where the set does not run.
+ChorusKernel chorusKernel(bool stereoInput, bool fourHeads, FilterInstructionSet set);
+// The same one frame at a time, as every step ran before; for comparison in
+// tests.
+ChorusKernel chorusFrameKernel(bool stereoInput, bool fourHeads);

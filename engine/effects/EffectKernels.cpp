@@ -68,22 +68,17 @@ void ringMod(RingModState& s, const float* const a[2], const float* const b[2], 
         const float levelStep = (levelStream[step] - s.level) * 0.125f;
         const float mixStep = (clampSafe(mixStream[step], 0.0f, 1.0f) - s.mix) * 0.125f;
         // Mix and level ramp side by side (lane 0 the mix, lane 1 the level),
-        // frame by frame as before; the products four frames at a time.
-        alignas(16) float ramp[2 * kControlFrames];
+        // frame by frame as before, in registers; the products four frames
+        // at a time.
         __m128 at = _mm_setr_ps(s.mix, s.level, 0.0f, 0.0f);
         const __m128 by = _mm_setr_ps(mixStep, levelStep, 0.0f, 0.0f);
-#pragma GCC unroll 8
-        for (int i = 0; i < len; ++i) {
-            at = _mm_add_ps(at, by);
-            _mm_storel_pi(reinterpret_cast<__m64*>(ramp + 2 * i), at);
-        }
-        s.mix = _mm_cvtss_f32(at);
-        s.level = _mm_cvtss_f32(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1)));
         int i = 0;
         for (; i + 4 <= len; i += 4) {
-            const __m128 lo = _mm_load_ps(ramp + 2 * i), hi = _mm_load_ps(ramp + 2 * i + 4);
-            const __m128 mix = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 level = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 a1 = _mm_add_ps(at, by), a2 = _mm_add_ps(a1, by), a3 = _mm_add_ps(a2, by);
+            at = _mm_add_ps(a3, by);
+            const __m128 low = _mm_unpacklo_ps(a1, a2), high = _mm_unpacklo_ps(a3, at);
+            const __m128 mix = _mm_movelh_ps(low, high);
+            const __m128 level = _mm_movehl_ps(high, low);
             const __m128 dry = _mm_sub_ps(_mm_set1_ps(1.0f), mix);
             for (int c = 0; c < Channels; ++c) {
                 const int at4 = begin + i;
@@ -93,10 +88,13 @@ void ringMod(RingModState& s, const float* const a[2], const float* const b[2], 
             }
         }
         for (; i < len; ++i) {
-            const float mix = ramp[2 * i], level = ramp[2 * i + 1];
+            at = _mm_add_ps(at, by);
+            const float mix = _mm_cvtss_f32(at), level = _mm_cvtss_f32(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1)));
             for (int c = 0; c < Channels; ++c)
                 out[c][begin + i] += (1.0f - mix + mix * a[c][begin + i]) * b[c][begin + i] * level;
         }
+        s.mix = _mm_cvtss_f32(at);
+        s.level = _mm_cvtss_f32(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1)));
     }
 }
 

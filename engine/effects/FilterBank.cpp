@@ -122,7 +122,6 @@ bool FilterBank_c::runIntoSharedBus()
 void FilterBank_c::runGroups()
 {
     bool done[kMaxBlocks] = {};
-    FilterGroupVoice group[kMaxBlocks];
     for (int first = 0; first < count; ++first) {
         if (done[first])
             continue;

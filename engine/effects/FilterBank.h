@@ -47,4 +47,6 @@ private:
 
     Entry entries[kMaxBlocks];
     int count = 0;
+    // The voices of the group being run (a member: set up once, not per run).
+    FilterGroupVoice group[kMaxBlocks];
 };

@@ -15,8 +15,15 @@ namespace filterlanes {
 
 namespace {
 
+// The two-lane set as this source compiles it, for the voices left over
+// after the full packs that fill half a register or less.
+struct Avx2Narrow : Sse2 {
+    using Narrow = Avx2Narrow;
+};
+
 struct Avx2 {
     static constexpr int kLanes = 4;
+    using Narrow = Avx2Narrow;
     using D = __m256d;
     using S = __m128;
     // Unaligned loads and stores: the Windows x86-64 ABI does not align the

@@ -7,7 +7,8 @@
 // between the stages, the sum of the passes from 0, the level and pan
 // ramps), so every voice's output is its own kernel's bit for bit; only the
 // chains of different voices overlap. The voices are added to their outputs
-// in their order.
+// in their order. Voices that do not fill a pack run in a narrower one or,
+// alone, through their own kernel (runRest).
 //
 // Written once over a lane set V (FilterLanes.h); each group kernel source
 // instantiates it for its own set (FilterGroupKernels.cpp: SSE2,
@@ -399,13 +400,35 @@ private:
     alignas(16) float toRight[kChunk][kLanes];
 };
 
+// The voices left over after the full packs, in the narrowest way that
+// holds them: a pack's cost per frame hardly depends on its width, and one
+// mono or FM voice runs faster through its own kernel (the two-stage types
+// there pipeline their stages in two lanes) than in a pack of idle lanes.
+template <class V, class T, FilterLayout L> void runRest(const FilterGroupVoice* voices, int count, int frames)
+{
+    if (count == 1 && L != FilterLayout::stereo) {
+        const FilterGroupVoice& v = voices[0];
+        filterKernel(T::kType, L)(*v.state, v.streams, v.io, frames);
+        return;
+    }
+    using Narrow = typename V::Narrow;
+    if constexpr (Narrow::kLanes < V::kLanes) {
+        if (count <= Pack<Narrow, T, L>::kVoices) {
+            Pack<Narrow, T, L>(voices, count).run(frames);
+            return;
+        }
+    }
+    Pack<V, T, L>(voices, count).run(frames);
+}
+
 template <class V, class T, FilterLayout L> void runGroup(const FilterGroupVoice* voices, int count, int frames)
 {
     constexpr int kPerPack = Pack<V, T, L>::kVoices;
-    for (int v = 0; v < count; v += kPerPack) {
-        Pack<V, T, L> pack(voices + v, std::min(kPerPack, count - v));
-        pack.run(frames);
-    }
+    int v = 0;
+    for (; count - v >= kPerPack; v += kPerPack)
+        Pack<V, T, L>(voices + v, kPerPack).run(frames);
+    if (v < count)
+        runRest<V, T, L>(voices + v, count - v, frames);
 }
 
 // The group kernels of lane set V, by type and layout.

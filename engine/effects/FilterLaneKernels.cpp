@@ -219,17 +219,11 @@ inline void writeStep(FilterState& s, double scale, const double* yl, const doub
                       float* __restrict outR, int len)
 {
     len = Len > 0 ? Len : std::min(len, kControlFrames);
-    // Level and pan ramp side by side: lane 0 the level, lane 1 the pan.
-    alignas(16) float ramp[2 * kControlFrames];
+    // Level and pan ramp side by side: lane 0 the level, lane 1 the pan,
+    // frame after frame, kept in registers (written out and read back by
+    // four frames, they would wait for the stores).
     __m128 at = _mm_setr_ps(s.level, s.pan, 0.0f, 0.0f);
     const __m128 step = _mm_setr_ps(s.levelStep, s.panStep, 0.0f, 0.0f);
-#pragma GCC unroll 8
-    for (int i = 0; i < len; ++i) {
-        at = _mm_add_ps(at, step);
-        _mm_storel_pi(reinterpret_cast<__m64*>(ramp + 2 * i), at);
-    }
-    s.level = _mm_cvtss_f32(at);
-    s.pan = _mm_cvtss_f32(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1)));
     const __m128d scales = _mm_set1_pd(scale);
     const auto times = [](__m128 gain, __m128d y01, __m128d y23) {
         const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(gain), y01));
@@ -238,9 +232,10 @@ inline void writeStep(FilterState& s, double scale, const double* yl, const doub
     };
     int i = 0;
     for (; i + 4 <= len; i += 4) {
-        const __m128 a = _mm_load_ps(ramp + 2 * i), b = _mm_load_ps(ramp + 2 * i + 4);
-        const __m128 l = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
-                     p = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 a1 = _mm_add_ps(at, step), a2 = _mm_add_ps(a1, step), a3 = _mm_add_ps(a2, step);
+        at = _mm_add_ps(a3, step);
+        const __m128 low = _mm_unpacklo_ps(a1, a2), high = _mm_unpacklo_ps(a3, at);
+        const __m128 l = _mm_movelh_ps(low, high), p = _mm_movehl_ps(high, low);
         const __m128 gainL = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(2.0f), p), l), gainR = _mm_mul_ps(p, l);
         const __m128d l01 = _mm_mul_pd(_mm_loadu_pd(yl + i), scales),
                       l23 = _mm_mul_pd(_mm_loadu_pd(yl + i + 2), scales);
@@ -253,10 +248,13 @@ inline void writeStep(FilterState& s, double scale, const double* yl, const doub
         _mm_storeu_ps(outR + i, _mm_add_ps(_mm_loadu_ps(outR + i), times(gainR, r01, r23)));
     }
     for (; (Len == 0 || Len % 4 != 0) && i < len; ++i) {
-        const float level = ramp[2 * i], pan = ramp[2 * i + 1];
+        at = _mm_add_ps(at, step);
+        const float level = _mm_cvtss_f32(at), pan = _mm_cvtss_f32(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1)));
         outL[i] += static_cast<float>((2.0f - pan) * level * (yl[i] * scale));
         outR[i] += static_cast<float>(pan * level * ((Stereo ? yr : yl)[i] * scale));
     }
+    s.level = _mm_cvtss_f32(at);
+    s.pan = _mm_cvtss_f32(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
 // Frames of one chunk from the type's frame outputs: level and pan ramp

@@ -30,6 +30,8 @@ using filtertypes::Tap;
 // SSE2: two double lanes; floats in the low two of four.
 struct Sse2 {
     static constexpr int kLanes = 2;
+    // The narrowest set of the source (for the voices that fill no pack).
+    using Narrow = Sse2;
     using D = __m128d;
     using S = __m128;
     static D all(double v) { return _mm_set1_pd(v); }

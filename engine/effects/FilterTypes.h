@@ -122,7 +122,7 @@ inline void clampLow(SvfStage& s, double limit)
 // Stage 2 (damping 1) takes stage 1's value rounded to single precision.
 //
 // The lane kernels (LanePipe, and the voice groups of FilterGroupKernels.cpp)
-// read the same steps from traits: kInput scales x into stage 1,
+// read the same steps from traits (kType: the type's "Type " value): kInput scales x into stage 1,
 // kLimit1/kLimit2 clamp the stages' lows (kNoLimit: none), kFeed picks the
 // value that stage 1 hands to stage 2 and kOut the value the last stage
 // gives out, from a stage's low, band and high.
@@ -140,6 +140,7 @@ struct TypeTraits {
 };
 
 struct Lp12 : TypeTraits {
+    static constexpr int kType = kFilterLp12;
     static constexpr bool kTwoStages = false;
     static constexpr double kInput = 1.0, kLimit1 = 1.0;
     static constexpr Tap kOut = Tap::low;
@@ -153,6 +154,7 @@ struct Lp12 : TypeTraits {
 };
 
 struct Lp24 : TypeTraits {
+    static constexpr int kType = kFilterLp24;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static constexpr double kLimit2 = 1.0;
     static constexpr Tap kFeed = Tap::low, kOut = Tap::low;
@@ -168,6 +170,7 @@ struct Lp24 : TypeTraits {
 
 // Stage 1 of the high-pass types scales high by g' = 1 - b/2.
 struct Hp12 : TypeTraits {
+    static constexpr int kType = kFilterHp12;
     static constexpr bool kHighPass = true;
     static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
@@ -181,6 +184,7 @@ struct Hp12 : TypeTraits {
 };
 
 struct Hp24 : TypeTraits {
+    static constexpr int kType = kFilterHp24;
     static constexpr bool kHighPass = true;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static constexpr Tap kFeed = Tap::high, kOut = Tap::high;
@@ -194,6 +198,7 @@ struct Hp24 : TypeTraits {
 };
 
 struct Bp12 : TypeTraits {
+    static constexpr int kType = kFilterBp12;
     static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static constexpr Tap kOut = Tap::band;
@@ -206,6 +211,7 @@ struct Bp12 : TypeTraits {
 };
 
 struct Bp24 : TypeTraits {
+    static constexpr int kType = kFilterBp24;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static constexpr Tap kFeed = Tap::band, kOut = Tap::band;
     template <class K> static double pass(SvfChannel& c, double x, const K& k)
@@ -218,6 +224,7 @@ struct Bp24 : TypeTraits {
 };
 
 struct Br12 : TypeTraits {
+    static constexpr int kType = kFilterBr12;
     static constexpr bool kTwoStages = false;
     static constexpr double kScale = 1.0, kFmScale = 0.5;
     static constexpr double kInput = 1.0, kLimit1 = 1.0;
@@ -231,6 +238,7 @@ struct Br12 : TypeTraits {
 };
 
 struct Br24 : TypeTraits {
+    static constexpr int kType = kFilterBr24;
     static constexpr double kScale = 1.42, kFmScale = 0.71;
     static constexpr double kLimit2 = 1.0;
     static constexpr Tap kFeed = Tap::lowPlusHigh, kOut = Tap::lowPlusHigh;
@@ -247,6 +255,7 @@ struct Br24 : TypeTraits {
 // LP2+: three passes per frame over two low-pass stages with their own
 // coefficients; the output is the mean of the three stage-2 lows.
 struct Lp2Plus : TypeTraits {
+    static constexpr int kType = kFilterLp2Plus;
     static constexpr bool kPlus = true;
     static constexpr int kPasses = 3;
     static constexpr int kFmPasses = 3;

@@ -29,5 +29,5 @@ float limiterOffsetCoef(float sampleRate);
 // Envelope 0.1 and both offset states 0.
 void limiterReset(LimiterState& state);
 
-// Writes (not adds) `frames` limited frames.
+// Writes (not adds) `frames` limited frames (the outputs may be the inputs).
 void limitBlock(LimiterState& state, const float* inL, const float* inR, float* outL, float* outR, int frames);

@@ -1,13 +1,18 @@
 // The chorus delay line: its length per rate, where its taps sit, that no
-// head reads outside the line or ahead of the input, and rebasing.
+// head reads outside the line or ahead of the input, rebasing, and the
+// kernels of every instruction set against the frame-by-frame one, bit for
+// bit.
 #include "engine/effects/ChorusLine.h"
 
+#include "engine/support/FilterSets.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -308,6 +313,180 @@ TEST(ChorusLine, StereoInputFeedsTheMeanAndKeepsEachDrySide)
     }
     EXPECT_NEAR(tapsL, 0.75 * gains.tapA, 1e-5);
     EXPECT_NEAR(tapsR, 0.75 * gains.tapA, 1e-5);
+}
+
+// Where a case starts its heads: where the line left them, or placed
+// relative to the write position (in samples; a lap is the line's length).
+enum class Start { asReset, justBehind, aheadOfInput, almostALapBehind, belowZero, onWholeSamples, nearRebase };
+
+struct KernelCase {
+    const char* name;
+    bool stereo, fourHeads;
+    float timeMs, spread;
+    Start start;
+};
+
+// Bits of a float, so that a -0 against a +0 (or one NaN against another)
+// counts as a difference.
+std::vector<std::uint32_t> bitsOf(const std::vector<float>& v)
+{
+    std::vector<std::uint32_t> bits(v.size());
+    std::memcpy(bits.data(), v.data(), v.size() * sizeof(float));
+    return bits;
+}
+
+// Also fills the line (but as reset), so that every read finds a sample.
+void placeHeads(ChorusLine& line, Start start)
+{
+    if (start == Start::asReset)
+        return;
+    for (int i = 0; i < line.length(); ++i)
+        line.samples()[i] = std::sin(0.37f * static_cast<float>(i)) * 1.3f;
+    ChorusHeads& h = line.heads;
+    const double lap = line.length();
+    switch (start) {
+    case Start::asReset:
+        return;
+    case Start::justBehind: // reading the newest sample, so the steps run frame by frame at first
+        h.write = 5000;
+        h.read[0] = h.read[2] = h.write - 0.75;
+        h.read[1] = h.read[3] = h.write - 0.25;
+        return;
+    case Start::aheadOfInput: // reading samples a lap old that the step then writes
+        h.write = 5000;
+        h.read[0] = h.read[2] = h.write + 3.5;
+        h.read[1] = h.read[3] = h.write + 0.5;
+        return;
+    case Start::almostALapBehind: // reading where the step writes, a lap earlier
+        h.write = 5000;
+        h.read[0] = h.read[2] = h.write - lap + 1.5;
+        h.read[1] = h.read[3] = h.write - lap + 6.25;
+        return;
+    case Start::belowZero: // negative reads, whose floor lies below their truncation
+        h.write = 300;
+        for (double& r : h.read)
+            r = h.write - 800.25;
+        return;
+    case Start::onWholeSamples: // with the delay a whole 40 and the LFOs at 0: speed 1
+        h.write = 5000;
+        for (double& r : h.read)
+            r = h.write - 48.0;
+        return;
+    case Start::nearRebase:
+        h.write = ChorusLine::kRebaseAt - 100;
+        for (double& r : h.read)
+            r = h.write - 40.5;
+        return;
+    }
+}
+
+using ChorusKernels = enginetest::FilterSetTest;
+
+TEST_P(ChorusKernels, EverySetGivesTheFrameByFrameBits)
+{
+    // Both kernels from the same line and heads over the same loud noise
+    // (with stretches of +0 and -0), in pieces of many lengths (whole steps
+    // and broken ones) with the LFOs jumping at every step, added onto the
+    // same outputs. Outputs, heads and the line must agree bit for bit.
+    const float rate = 44100.0f;
+    const KernelCase cases[] = {
+        {"mono, two heads", false, false, 3.0f, 0.4f, Start::asReset},
+        {"stereo, two heads", true, false, 2.0f, 0.3f, Start::asReset},
+        {"stereo, four heads", true, true, 6.0f, 0.9f, Start::asReset},
+        {"mono, four heads, shortest time", false, true, 0.01f, 0.9f, Start::asReset},
+        {"heads just behind the input", true, true, 0.01f, 0.0f, Start::justBehind},
+        {"heads ahead of the input", true, true, 0.01f, 0.0f, Start::aheadOfInput},
+        {"heads almost a lap behind", false, true, 6.0f, 0.9f, Start::almostALapBehind},
+        {"reads below zero", true, true, 6.0f, 0.5f, Start::belowZero},
+        {"reads on whole samples", false, true, 0.0f, 0.0f, Start::onWholeSamples},
+        {"across the rebase", true, true, 1.0f, 0.5f, Start::nearRebase},
+    };
+    const int pieces[] = {64, 8, 13, 64, 1, 40, 7, 64, 16, 24, 3, 64, 32, 64, 9, 64};
+    int total = 0, stepsPerRound = 0;
+    for (const int n : pieces) {
+        total += n;
+        stepsPerRound += (n + 7) / 8; // a broken step too has its LFO values
+    }
+    const int rounds = 30;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> loud(-1.5f, 1.5f);
+    std::vector<float> inL, inR, outStart;
+    for (int i = 0; i < rounds * total; ++i) {
+        const bool silent = (i / 50) % 7 == 3;
+        inL.push_back(silent ? (i % 2 ? -0.0f : 0.0f) : loud(random));
+        inR.push_back(silent ? -0.0f : loud(random));
+        outStart.push_back(i % 5 == 0 ? -0.0f : loud(random));
+    }
+    std::vector<float> lfo(static_cast<std::size_t>(rounds * stepsPerRound) * 3);
+    for (std::size_t i = 0; i < lfo.size(); ++i)
+        lfo[i] = i % 11 == 0 ? 1.5f : loud(random);
+    // On whole samples a tap's weights are 1 and 0: an infinity beside the
+    // read sample tells 1 a + 0 b from 0 a' + 1 b (a NaN).
+    const std::vector<float> still(lfo.size(), 0.0f);
+    std::vector<float> withInfinities = inL;
+    for (std::size_t i = 0; i < withInfinities.size(); i += 301)
+        withInfinities[i] = std::numeric_limits<float>::infinity();
+
+    for (const KernelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChorusKernel wide = chorusKernel(c.stereo, c.fourHeads, GetParam());
+        const ChorusKernel frames = chorusFrameKernel(c.stereo, c.fourHeads);
+        ASSERT_NE(wide, nullptr);
+        ChorusLine got, want;
+        ASSERT_TRUE(got.allocate(rate));
+        ASSERT_TRUE(want.allocate(rate));
+        placeHeads(got, c.start);
+        placeHeads(want, c.start);
+        const bool whole = c.start == Start::onWholeSamples;
+        const ChorusDelays delays =
+            whole ? ChorusDelays{40.0f, 40.0f, 40.0f} : chorusDelays(c.timeMs, c.spread, rate, got.maxDelay());
+        const std::vector<float>& left = whole ? withInfinities : inL;
+        const std::vector<float>& lfos = whole ? still : lfo;
+        const ChorusGains gains = chorusGains(0.7f, false, 0.6f, 0.9f, 0.2f);
+        std::vector<float> gotL = outStart, gotR = outStart, wantL = outStart, wantR = outStart;
+        int at = 0, step = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (const int n : pieces) {
+                const auto steps = reinterpret_cast<const float(*)[3]>(&lfos[static_cast<std::size_t>(step) * 3]);
+                const float* right = c.stereo ? &inR[at] : nullptr;
+                wide(got, gains, delays, steps, {&left[at], right, &gotL[at], &gotR[at]}, n);
+                frames(want, gains, delays, steps, {&left[at], right, &wantL[at], &wantR[at]}, n);
+                at += n;
+                step += (n + 7) / 8;
+            }
+        }
+        ASSERT_EQ(bitsOf(gotL), bitsOf(wantL));
+        ASSERT_EQ(bitsOf(gotR), bitsOf(wantR));
+        EXPECT_EQ(got.heads.write, want.heads.write);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(got.heads.read[k], want.heads.read[k]) << k;
+            EXPECT_EQ(got.heads.step[k], want.heads.step[k]) << k;
+        }
+        const std::vector<float> gotLine(got.samples(), got.samples() + got.length());
+        const std::vector<float> wantLine(want.samples(), want.samples() + want.length());
+        EXPECT_EQ(bitsOf(gotLine), bitsOf(wantLine));
+    }
+}
+
+TEST_P(ChorusKernels, TheSetInUseIsTheChosenOne)
+{
+    const enginetest::ScopedFilterSet chosen(GetParam());
+    ASSERT_TRUE(chosen.isChosen());
+    for (const bool stereo : {false, true})
+        for (const bool four : {false, true})
+            EXPECT_EQ(chorusKernel(stereo, four), chorusKernel(stereo, four, GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, ChorusKernels, testing::ValuesIn(enginetest::kFilterSets), enginetest::filterSetName);
+
+TEST(ChorusKernelSets, SetsThatDoNotRunHaveNoKernel)
+{
+    for (const FilterInstructionSet set : enginetest::kFilterSets) {
+        if (!filterInstructionSetRuns(set)) {
+            EXPECT_EQ(chorusKernel(false, false, set), nullptr);
+        }
+    }
+    EXPECT_EQ(chorusKernel(false, false, FilterInstructionSet::count), nullptr);
 }
 
 } // namespace

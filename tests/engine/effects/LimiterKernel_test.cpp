@@ -1,4 +1,5 @@
-// The limiter's level handling and offset removal.
+// The limiter's level handling and offset removal, and its block kernel
+// against the per-frame formula, bit for bit.
 #include "engine/effects/LimiterKernel.h"
 
 #include "support/SignalAnalysis.h"
@@ -6,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -173,6 +178,80 @@ TEST(LimiterKernel, ResetRestartsTheEnvelope)
     EXPECT_EQ(s.envelope, 0.1);
     EXPECT_EQ(s.offsetL, 0.0f);
     EXPECT_EQ(s.offsetR, 0.0f);
+}
+
+// The header's per-frame formula, frame after frame.
+void limitFrameByFrame(LimiterState& s, const float* inL, const float* inR, float* outL, float* outR, int frames)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < frames; ++i) {
+        const float yl = inL[i] - s.offsetL;
+        const float yr = inR[i] - s.offsetR;
+        s.offsetL += s.offsetCoef * yl;
+        s.offsetR += s.offsetCoef * yr;
+        const float p = std::max(std::fabs(yl), std::fabs(yr));
+        peak = std::max(peak, p);
+        if (p > s.envelope)
+            s.envelope = p;
+        if (s.envelope <= s.threshold) {
+            outL[i] = yl;
+            outR[i] = yr;
+            continue;
+        }
+        s.envelope *= s.release;
+        const float r = static_cast<float>(s.threshold / s.envelope);
+        outL[i] = (2.0f - r) * r * yl;
+        outR[i] = (2.0f - r) * r * yr;
+    }
+    s.blockPeak = peak;
+}
+
+std::vector<std::uint32_t> bitsOf(const std::vector<float>& v)
+{
+    std::vector<std::uint32_t> bits(v.size());
+    std::memcpy(bits.data(), v.data(), v.size() * sizeof(float));
+    return bits;
+}
+
+TEST(LimiterKernel, BlocksGiveTheFrameByFrameBits)
+{
+    // Stretches of quiet signal (every block within the threshold), loud
+    // ones (the envelope above it, falling back through it inside a block),
+    // a peak on either side, an offset, +0 and -0, a NaN and an infinity,
+    // in blocks of many lengths, some written over their inputs.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> left, right;
+    for (int i = 0; i < 40000; ++i) {
+        const int stretch = (i / 1500) % 5;
+        const float level = stretch == 1 ? 2.5f : (stretch == 3 ? 1.05f : 0.6f);
+        left.push_back(0.2f + level * unit(random));
+        right.push_back(level * unit(random));
+        if (stretch == 4 && i % 97 == 0)
+            right.back() = i % 2 ? 1.9f : -0.0f;
+        if (stretch == 2 && i % 61 == 0)
+            left.back() = -0.0f;
+    }
+    left[30001] = std::numeric_limits<float>::quiet_NaN();
+    right[35003] = std::numeric_limits<float>::infinity();
+    const int blocks[] = {64, 1, 3, 64, 17, 32, 64, 8, 5, 64};
+    LimiterState got = stateAt(kRate), want = stateAt(kRate);
+    std::vector<float> gotL(left.size()), gotR(left.size()), wantL(left.size()), wantR(left.size());
+    gotL = left; // written over in the blocks that work in place
+    gotR = right;
+    int at = 0;
+    for (int b = 0; at < static_cast<int>(left.size()); ++b) {
+        const int n = std::min(blocks[b % std::size(blocks)], static_cast<int>(left.size()) - at);
+        const bool inPlace = b % 3 == 0;
+        limitBlock(got, inPlace ? &gotL[at] : &left[at], inPlace ? &gotR[at] : &right[at], &gotL[at], &gotR[at], n);
+        limitFrameByFrame(want, &left[at], &right[at], &wantL[at], &wantR[at], n);
+        ASSERT_EQ(got.blockPeak, want.blockPeak) << "block at " << at;
+        ASSERT_EQ(got.envelope, want.envelope) << "block at " << at;
+        at += n;
+    }
+    ASSERT_EQ(bitsOf(gotL), bitsOf(wantL));
+    ASSERT_EQ(bitsOf(gotR), bitsOf(wantR));
+    EXPECT_EQ(bitsOf({got.offsetL, got.offsetR}), bitsOf({want.offsetL, want.offsetR})); // NaN from the NaN on
 }
 
 } // namespace
