@@ -53,8 +53,7 @@ int scaleFor(int decimals)
 } // namespace
 
 Parameter_c::Parameter_c(const Parameter_c& other)
-    : scaled(other.scaled), normalized(other.normalized), gain(other.gain), desc(other.desc), value(other.value),
-      entryNamed(other.entryNamed), text(other.text), array(other.array)
+    : desc(other.desc), value(other.value), entryNamed(other.entryNamed), text(other.text), array(other.array)
 {
     if (desc != nullptr && desc->source != nullptr)
         desc = new ParaDesc_c(*other.desc);
@@ -67,9 +66,6 @@ Parameter_c& Parameter_c::operator=(const Parameter_c& other)
     setDesc(other.desc);
     if (desc != nullptr && desc->source != nullptr)
         desc = new ParaDesc_c(*other.desc);
-    scaled = other.scaled;
-    normalized = other.normalized;
-    gain = other.gain;
     value = other.value;
     entryNamed = other.entryNamed;
     text = other.text;
@@ -359,17 +355,38 @@ float Parameter_c::normalizedOf(int v) const
     return n;
 }
 
+float Parameter_c::scaledOf(int v) const
+{
+    return desc->scale != 0 ? static_cast<float>(v) / static_cast<float>(desc->scale) : static_cast<float>(v);
+}
+
+float Parameter_c::gainOf(int v) const
+{
+    if (desc->kind != kParaDb)
+        return 0.0f;
+    return (v == desc->min && (desc->flags & kParaMinInfinite)) ? 0.0f : levelGain(v);
+}
+
+float Parameter_c::getFloat() const
+{
+    return desc != nullptr ? scaledOf(value) : 0.0f;
+}
+
+float Parameter_c::getNormalized() const
+{
+    return desc != nullptr ? normalizedOf(value) : 0.0f;
+}
+
+float Parameter_c::getGain() const
+{
+    return desc != nullptr ? gainOf(value) : 0.0f;
+}
+
 void Parameter_c::storeValue(int v)
 {
     if (desc == nullptr)
         return;
     value = v;
-    normalized = normalizedOf(v);
-    scaled = desc->scale != 0 ? static_cast<float>(v) / static_cast<float>(desc->scale) : static_cast<float>(v);
-    if (desc->kind == kParaDb)
-        gain = (v == desc->min && (desc->flags & kParaMinInfinite)) ? 0.0f : levelGain(v);
-    else
-        gain = 0.0f;
     entryNamed = false;
 }
 

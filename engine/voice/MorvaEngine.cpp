@@ -220,6 +220,20 @@ void MorvaEngine_c::publishPendingMixes()
         w.publishPendingMixes();
 }
 
+void MorvaEngine_c::beginBlock()
+{
+    for (WaveROM3C_c& w : waveSets) {
+        w.publishPendingMixes();
+        w.beginBlockRead();
+    }
+}
+
+void MorvaEngine_c::endBlock()
+{
+    for (WaveROM3C_c& w : waveSets)
+        w.endBlockRead();
+}
+
 void MorvaEngine_c::beginOutputBlock(float* const* outputs, int frames)
 {
     publishPendingMixes();

@@ -9,6 +9,7 @@
 #include "engine/voice/Instrument.h"
 #include "foundation/FloatMode.h"
 #include "plugin/synth/HostKind.h"
+#include "plugin/synth/HostThreads.h"
 #include "plugin/synth/Synth.h"
 
 // The render counter goes up before any flag is read, and the user-interface
@@ -16,16 +17,23 @@
 // it waits for the counter: one of the two always sees the other, so no
 // block, and no output check (which reads and writes the instruments'
 // settings), runs into a close, a load or a resume, and the engine tables
-// are read only while the instance is open.
+// are read only while the instance is open. The first block after the
+// instance was started claims the engine (SynthHandOver.cpp); it renders
+// nothing should engine work still run on another thread then.
 class Synth::BlockScope {
 public:
-    explicit BlockScope(Synth& synth) : synth(synth)
+    explicit BlockScope(Synth& synth) : synth(synth), rendering(&synth)
     {
         synth.renderCount.fetch_add(1);
         // The flag only informs: the counter's locked add is the fence that
         // orders the flag reads below.
         synth.inProcess.store(true, std::memory_order_relaxed);
-        entered = synth.openFlag.load() && !synth.loading.load() && !synth.resuming.load();
+        entered = synth.openFlag.load() && synth.loadingThread.load() == 0 && !synth.resuming.load();
+        if (!entered)
+            return;
+        if (!synth.renderClaimed.load(std::memory_order_relaxed))
+            synth.renderClaimed.store(true);
+        entered = synth.engineTurnOwner.load() == 0;
         if (entered && !synth.outputCheckDone.load())
             synth.checkOutputsInUse();
     }
@@ -40,6 +48,7 @@ public:
 
 private:
     Synth& synth;
+    hostthread::RenderScope rendering;
     bool entered = false;
 };
 
@@ -221,8 +230,12 @@ void Synth::processBlock(VstInt32 frames)
         return;
     updateHostTempo();
     drainProcessQueue();
+    if (engineRefreshPending.load(std::memory_order_relaxed) && engineRefreshPending.exchange(false))
+        refreshEngineReactions();
     setFlushToZero();
+    beginEngineBlock();
     renderEngine(frames);
+    endEngineBlock();
     // Only this thread writes the counter: no locked add needed.
     framesProcessed.store(framesProcessed.load(std::memory_order_relaxed) + frames, std::memory_order_release);
     samplePosition += frames;
@@ -252,6 +265,9 @@ void Synth::drainProcessQueue()
 
 void Synth::renderEngine(VstInt32 frames)
 {
+    // One guard for every module the block renders (Part_c::disable waits
+    // for it), raised once instead of per voice and piece.
+    engineRendering.store(true);
     for (int i = 0; i < instrumentCount; ++i) {
         if (Instrument_c* instrument = instrumentAt(i))
             instrument->processBlock(frames);
@@ -260,6 +276,7 @@ void Synth::renderEngine(VstInt32 frames)
         if (Instrument_c* unit = getEffectUnit(i))
             unit->processBlock(frames);
     }
+    engineRendering.store(false);
 }
 
 void Synth::updateHostTempo()

@@ -9,6 +9,7 @@
 #include "engine/voice/Instrument.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Timer.h"
+#include "plugin/synth/HostThreads.h"
 #include "plugin/synth/Synth.h"
 
 namespace {
@@ -101,6 +102,9 @@ void Synth::runProcessCmd(const CmdRecord& record)
     case kCmdStopNotes:
         allNotesOff(record.a);
         return;
+    case kCmdParaReaction:
+        runEngineReaction(static_cast<Part_c*>(record.text), record.a, record.b);
+        return;
     case kCmdControllerMaps:
         if (record.b == -1)
             applyAllControllerMaps();
@@ -133,6 +137,9 @@ void Synth::runIdleCmd(const CmdRecord& record)
     case kCmdRedo:
         undo.redo();
         redrawAll();
+        return;
+    case kCmdRecordUndo:
+        recordPostedUndo(record);
         return;
     case kCmdSetHostPara: {
         const ParaTarget target = lookupPara(record.a);
@@ -177,6 +184,11 @@ void Synth::runIdleCmd(const CmdRecord& record)
 
 void Synth::runIdleCmds()
 {
+    hostthread::markUserInterface();
+    // Another user-interface thread's set or load first.
+    LockHolder_c turn(&userInterfaceTurn);
+    if (!turn.isHeld())
+        return;
     if (idleDrainDepth.fetch_add(1) != 0) {
         idleDrainDepth.fetch_sub(1);
         return;

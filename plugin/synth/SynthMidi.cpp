@@ -5,13 +5,15 @@
 // parser has taken what belongs to the preset and bank steps. Controller
 // values go out to the host while "MIDI CC Mode" sends.
 //
-// Nothing here allocates or waits: a controller's set tries the program lock
-// and leaves reactions that are not audio work, and every redraw, to the idle
-// queue.
+// Nothing here allocates or waits: the host's events go into the
+// instruments' intake rings, and a controller's set runs its engine reaction
+// in the block and leaves reactions that are not audio work, and every
+// redraw, to the idle queue.
 #include <algorithm>
 #include <cmath>
 
 #include "engine/voice/Instrument.h"
+#include "plugin/synth/HostThreads.h"
 #include "plugin/synth/Synth.h"
 
 namespace {
@@ -75,6 +77,7 @@ Synth::VstInt32 Synth::processEvents(vst::VstEvents* events)
     if (count == 0)
         return 1;
     // The render counter goes up before the open flag is read (as for a block).
+    const hostthread::RenderScope rendering(this);
     renderCount.fetch_add(1);
     inProcess.store(true);
     if (openFlag.load()) {
@@ -236,10 +239,7 @@ void Synth::applyController(int channel, int controller, int value)
             normalized = ecs.paraFromNorm(
                 position, steppedValue(*target.module, target.instance, target.para, direction, match.acceleration));
         }
-        moduleSet(match.parameter, target.module, target.instance, target.para, normalized, kRedrawAtOnce,
-                  SetContext::AudioThread);
-        if (const EPAS_c* entry = getBinding(match.parameter); entry != nullptr && entry->onSet != nullptr)
-            entry->onSet(*this, match.parameter, target.module, target.para);
+        setModulePara(match.parameter, target.module, target.instance, target.para, normalized, true);
     }
 }
 

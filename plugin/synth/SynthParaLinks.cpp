@@ -1,7 +1,8 @@
 // The binding table's storage and links (BindingTable.h), the change notices
-// to a module's row, and the redraw requests. Redraws asked for while a MIDI controller sets a parameter on the
-// audio thread never reach the editor there: one idle command (91, whose
-// execution the product follows with a full redraw) carries them over.
+// to a module's row, and the redraw requests. Redraws asked for anywhere but
+// on the user-interface side (a block, the audio thread's automation) never
+// reach the editor there: one idle command (91, whose execution the product
+// follows with a full redraw) carries them over.
 #include "plugin/synth/Synth.h"
 
 bool Synth::allocateParaTables()
@@ -102,7 +103,7 @@ void Synth::deferRedraw()
 
 void Synth::redrawPara(int index, int flag, bool withLinks)
 {
-    if (audioSetDepth.load() > 0) {
+    if (!onUserInterfaceSide()) {
         deferRedraw();
         return;
     }
@@ -135,7 +136,7 @@ void Synth::redrawModulePara(Part_c* part, int set, int para)
 
 void Synth::redrawAll()
 {
-    if (audioSetDepth.load() > 0) {
+    if (!onUserInterfaceSide()) {
         deferRedraw();
         return;
     }
