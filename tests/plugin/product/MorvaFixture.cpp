@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Registry.h"
+#include "support/AudioThreadProbe.h"
 #include "support/ProductNames.h"
 
 namespace morvatest {
@@ -25,9 +26,18 @@ TestMorva::TestMorva(vst::audioMasterCallback host, const std::string& productNa
 {
 }
 
+void TestMorva::initPrgSound(int slot)
+{
+    if (onInitPrgSound)
+        onInitPrgSound();
+    Morva_c::initPrgSound(slot);
+}
+
 vst::VstIntPtr VSTCALLBACK MorvaTest::callback(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index,
                                                vst::VstIntPtr value, void* ptr, float opt)
 {
+    // The host's own work is not the plug-in's.
+    const AudioThreadProbe::Pause hostWork;
     if (opcode == vst::audioMasterProcessEvents && ptr != nullptr) {
         const auto* list = static_cast<const vst::VstEvents*>(ptr);
         for (int i = 0; i < list->numEvents && sent.size() < sent.capacity(); ++i) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,11 @@ class TestMorva : public Morva_c {
 public:
     TestMorva(vst::audioMasterCallback host, const std::string& productName);
 
+    // Runs the hook first: inside every program load, after the voices stopped.
+    void initPrgSound(int slot) override;
+
     using Morva_c::currentInstrument;
+    std::function<void()> onInitPrgSound;
 };
 
 // One MIDI message as a host hands it over.
