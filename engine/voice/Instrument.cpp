@@ -167,13 +167,18 @@ const MidiQueue& Instrument_c::getQueue()
     return queue;
 }
 
+bool Instrument_c::hasBlockWork()
+{
+    collectMidi();
+    return active || queue.size() != 0;
+}
+
 void Instrument_c::processBlock(int frames)
 {
     // Idle (nothing sounds, no tail fades) with nothing queued: nothing to
     // do. A message pushed while this block renders waits for the next one,
     // as if it came just after.
-    collectMidi();
-    if (frames > 0 && (active || queue.size() != 0))
+    if (frames > 0 && hasBlockWork())
         renderBlock(frames);
 }
 

@@ -126,6 +126,9 @@ public:
     // Hands one message over at its frame offset of the next block (any
     // thread; never waits). Dropped while MIDI is off or the intake is full.
     virtual void queueMidi(int frame, const std::uint8_t bytes[3]);
+    // Takes the MIDI handed over since the last block; true when the block
+    // has work (a voice or an effect tail sounds, or an event is queued).
+    bool hasBlockWork();
     // Renders one host block with its events.
     virtual void processBlock(int frames);
     virtual void process(int frames) { processBlock(frames); }

@@ -220,15 +220,13 @@ void MorvaEngine_c::publishPendingMixes()
         w.publishPendingMixes();
 }
 
-void MorvaEngine_c::beginBlock()
+void MorvaEngine_c::beginMixReads()
 {
-    for (WaveROM3C_c& w : waveSets) {
-        w.publishPendingMixes();
+    for (WaveROM3C_c& w : waveSets)
         w.beginBlockRead();
-    }
 }
 
-void MorvaEngine_c::endBlock()
+void MorvaEngine_c::endMixReads()
 {
     for (WaveROM3C_c& w : waveSets)
         w.endBlockRead();

@@ -71,10 +71,10 @@ public:
     // Audio thread, at the start of a block: the wave mixes asked for that
     // could not be built then (never waits).
     void publishPendingMixes();
-    // Audio thread, inside a block: the pending mixes, then one read bracket
-    // on each wave source for the whole block (the oscillators take none).
-    void beginBlock();
-    void endBlock();
+    // Audio thread, around a block's render: one read bracket on each wave
+    // source for the whole block (the oscillators then take none).
+    void beginMixReads();
+    void endMixReads();
 
     // InstrumentEffects_i: the chain of MorvaInst_c.
     void finishVoices(int frames) override;

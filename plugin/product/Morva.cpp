@@ -134,14 +134,19 @@ void Morva_c::beginOutputBlock(VstInt32 frames)
     engine.outBus.beginBlock(outputBlockFrames);
 }
 
-void Morva_c::beginEngineBlock()
+void Morva_c::prepareEngineBlock()
 {
-    engine.beginBlock();
+    engine.publishPendingMixes();
 }
 
-void Morva_c::endEngineBlock()
+void Morva_c::beginEngineRender()
 {
-    engine.endBlock();
+    engine.beginMixReads();
+}
+
+void Morva_c::endEngineRender()
+{
+    engine.endMixReads();
 }
 
 void Morva_c::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)

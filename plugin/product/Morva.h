@@ -80,8 +80,9 @@ public:
     void initControllerMap() override;
     void getInputBuffer() override;
     // Inside the block: the wave mixes asked for meanwhile, and one read bracket on them.
-    void beginEngineBlock() override;
-    void endEngineBlock() override;
+    void prepareEngineBlock() override;
+    void beginEngineRender() override;
+    void endEngineRender() override;
     void refreshEngineState(int instance) override;
     void advanceOutputs(int /*frames*/) override {}
     virtual void buildAudioGraph();

@@ -719,10 +719,13 @@ public:
 
     // ---- Product hooks ----
     virtual void initControllerMap() {}
-    // Inside a block, before and after the instruments render (the
-    // product's wave mixes and their read bracket).
-    virtual void beginEngineBlock() {}
-    virtual void endEngineBlock() {}
+    // Inside every block, before the instruments (the product's wave mixes
+    // asked for meanwhile).
+    virtual void prepareEngineBlock() {}
+    // Around the instruments' render, when they have work (the read bracket
+    // on the product's wave mixes).
+    virtual void beginEngineRender() {}
+    virtual void endEngineRender() {}
     // After a full refresh of the rows (a reaction queue that ran over): the
     // product's engine state derived from instrument `instance`'s program.
     virtual void refreshEngineState(int /*instance*/) {}
@@ -767,6 +770,8 @@ protected:
     static void releaseRecord(const CmdRecord& record);
     void drainProcessQueue();
     void renderEngine(VstInt32 frames);
+    // True when an instrument or effect unit has work in this block (it takes its MIDI first).
+    bool engineHasWork();
     // Ready (after a fresh look when it was not) and every output bound.
     bool canRender();
     // The render guard of one host call (SynthAudio.cpp).

@@ -233,9 +233,8 @@ void Synth::processBlock(VstInt32 frames)
     if (engineRefreshPending.load(std::memory_order_relaxed) && engineRefreshPending.exchange(false))
         refreshEngineReactions();
     setFlushToZero();
-    beginEngineBlock();
+    prepareEngineBlock();
     renderEngine(frames);
-    endEngineBlock();
     // Only this thread writes the counter: no locked add needed.
     framesProcessed.store(framesProcessed.load(std::memory_order_relaxed) + frames, std::memory_order_release);
     samplePosition += frames;
@@ -263,8 +262,26 @@ void Synth::drainProcessQueue()
         runProcessCmd(record);
 }
 
+bool Synth::engineHasWork()
+{
+    bool work = false;
+    for (int i = 0; i < instrumentCount; ++i) {
+        if (Instrument_c* instrument = instrumentAt(i))
+            work = instrument->hasBlockWork() || work;
+    }
+    for (int i = 0; i < effectUnitCount; ++i) {
+        if (Instrument_c* unit = getEffectUnit(i))
+            work = unit->hasBlockWork() || work;
+    }
+    return work;
+}
+
 void Synth::renderEngine(VstInt32 frames)
 {
+    // An idle engine (nothing sounds, nothing queued) costs no more.
+    if (!engineHasWork())
+        return;
+    beginEngineRender();
     // One guard for every module the block renders (Part_c::disable waits
     // for it), raised once instead of per voice and piece.
     engineRendering.store(true);
@@ -277,6 +294,7 @@ void Synth::renderEngine(VstInt32 frames)
             unit->processBlock(frames);
     }
     engineRendering.store(false);
+    endEngineRender();
 }
 
 void Synth::updateHostTempo()

@@ -56,6 +56,10 @@ public:
             held = true; // engine work that sets further parameters
             return;
         }
+        // Claimed long since (the common case): a block must never find the
+        // turn taken by a thread that is only asking.
+        if (synth.renderClaimed.load())
+            return;
         std::uintptr_t none = 0;
         if (!synth.engineTurnOwner.compare_exchange_strong(none, me))
             return;

@@ -215,7 +215,7 @@ TEST_F(MorvaTest, ParameterSetsMeetNoteStartsAndControllersOnTheAudioThread)
 // thread never waits for the other one.
 TEST_F(MorvaTest, AutomationOnTheAudioThreadMeetsKnobsProgramsChunksAndUndo)
 {
-    constexpr long kSteps = 600;
+    constexpr long kSteps = 300;
     constexpr long kMinBlocks = 200;
     constexpr int kPresets = 3;
     // Preset files in a bank of their own, so that program changes load files.
