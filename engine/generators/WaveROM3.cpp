@@ -225,12 +225,14 @@ void WaveROM3_c::buildWhenFree()
         {
             BuildTurn turn(building, false);
             if (!turn.isHeld())
-                return;
+                break;
             allBuilt = buildPending();
         }
         if (!allBuilt)
-            return; // a buffer is still being read: a later call builds it
+            break; // a buffer is still being read: a later call builds it
     }
+    if (hasPendingMix())
+        mixWaiting.store(true, std::memory_order_relaxed);
 }
 
 bool WaveROM3_c::buildPending()

@@ -99,11 +99,13 @@ public:
     const Mix* getMix(int source) const;
 
     // Audio thread, at the start of a block: builds the mixes asked for that
-    // could not be built then. Never waits; nothing to do costs a few loads.
+    // could not be built then. Never waits; nothing to do costs one load.
     void publishPendingMixes()
     {
-        if (hasPendingMix())
-            buildWhenFree();
+        if (!mixWaiting.load(std::memory_order_relaxed))
+            return;
+        mixWaiting.store(false, std::memory_order_relaxed);
+        buildWhenFree();
     }
     // Mixes built by this instance so far.
     int getMixBuildCount() const { return mixBuilds.load(); }
@@ -143,6 +145,8 @@ private:
     std::atomic<std::uint32_t> wanted[kSourceCount];
     std::atomic<std::uint32_t> built[kSourceCount];
     std::atomic<bool> building{false};
+    // Raised when a build left a mix asked for and not built.
+    std::atomic<bool> mixWaiting{false};
     // The thread inside a block bracket (0: none); only it skips its brackets.
     std::atomic<std::uintptr_t> blockReader{0};
     std::atomic<int> mixBuilds{0};

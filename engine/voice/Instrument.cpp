@@ -175,10 +175,16 @@ bool Instrument_c::hasBlockWork()
 
 void Instrument_c::processBlock(int frames)
 {
+    collectMidi();
+    processTakenBlock(frames);
+}
+
+void Instrument_c::processTakenBlock(int frames)
+{
     // Idle (nothing sounds, no tail fades) with nothing queued: nothing to
     // do. A message pushed while this block renders waits for the next one,
     // as if it came just after.
-    if (frames > 0 && hasBlockWork())
+    if (frames > 0 && (active || queue.size() != 0))
         renderBlock(frames);
 }
 

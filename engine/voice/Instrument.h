@@ -131,6 +131,8 @@ public:
     bool hasBlockWork();
     // Renders one host block with its events.
     virtual void processBlock(int frames);
+    // The same after hasBlockWork has taken the block's MIDI.
+    void processTakenBlock(int frames);
     virtual void process(int frames) { processBlock(frames); }
     // Handles one message; checkAccept lets the host reject notes.
     virtual void doMidi(const std::uint8_t bytes[3], bool checkAccept);

@@ -1,6 +1,6 @@
 #include "plugin/synth/PendingSets.h"
 
-#include <cstring>
+#include <bit>
 #include <new>
 
 namespace {
@@ -9,19 +9,6 @@ constexpr std::uint64_t kParked = std::uint64_t{1} << 63;
 constexpr int kFlagShift = 32;
 constexpr std::uint64_t kFlagMask = 0x7FFFFFFF;
 
-std::uint32_t bitsOf(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float valueOf(std::uint32_t bits)
-{
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 } // namespace
 
 bool PendingSets::allocate(int bindings, int instruments, int stride)
@@ -63,7 +50,8 @@ bool PendingSets::park(int hostIndex, float value, std::uint32_t flags)
     const int entry = entryOf(hostIndex);
     if (entry < 0)
         return false;
-    const std::uint64_t word = kParked | ((std::uint64_t{flags} & kFlagMask) << kFlagShift) | bitsOf(value);
+    const std::uint64_t word =
+        kParked | ((std::uint64_t{flags} & kFlagMask) << kFlagShift) | std::bit_cast<std::uint32_t>(value);
     entries[entry].store(word, std::memory_order_release);
     return true;
 }
@@ -77,7 +65,7 @@ bool PendingSets::take(int& cursor, Set& out)
         if ((word & kParked) == 0)
             continue;
         out.hostIndex = (cursor / bindingCount) * indexStride + cursor % bindingCount;
-        out.value = valueOf(static_cast<std::uint32_t>(word));
+        out.value = std::bit_cast<float>(static_cast<std::uint32_t>(word));
         out.flags = static_cast<std::uint32_t>((word >> kFlagShift) & kFlagMask);
         ++cursor;
         return true;

@@ -352,6 +352,9 @@ public:
     bool waitForSetsIdle();
     // True while the calling thread holds the engine through a LoadingScope.
     bool holdsEngine() const;
+    // True while the calling thread renders a block of this instance or
+    // hands it an event list.
+    bool isRenderingHere() const;
     bool isValidSampleRate() const { return validSampleRate.load(); }
     std::uint32_t getOpenTime() const { return openTime; }
     // Milliseconds since open, as an unsigned difference (the clock may wrap).
@@ -451,7 +454,7 @@ public:
     float getParaStep(int index, int direction);
     virtual void stepPara(int index, int direction);
     void applyPara(int hostIndex, float value, bool withUndo) override;
-    // The module set (under the program lock) and the binding's callback.
+    // A controller's module set (moduleSet, no undo record) and the binding's callback.
     virtual void setModulePara(int index, Part_c* module, int instance, int para, float value, bool redrawLinked);
     virtual void setParaFromString(int index, const std::string& text);
     void setParaText(int hostIndex, const std::string& text) override;
@@ -478,9 +481,9 @@ public:
     virtual void redrawPara(int index, int flag, bool withLinks);
     void redrawModulePara(Part_c* part, int set, int para) override;
     void redrawAll() override;
-    // True when the product's reaction to a parameter that a MIDI controller
-    // changed may run on the audio thread; other reactions, and every redraw,
-    // go to the idle queue.
+    // True when the product's reaction to a changed parameter is engine work
+    // that runs with the module's own reaction on the render's side; the other
+    // reactions, and every redraw, belong to the user-interface side.
     virtual bool isAudioSafeReaction(const Part_c* /*module*/, int /*para*/) const { return false; }
 
     // ---- MIDI intake and voices (SynthMidi.cpp, SynthVoices.cpp) ----
@@ -776,6 +779,18 @@ protected:
     bool canRender();
     // The render guard of one host call (SynthAudio.cpp).
     class BlockScope;
+    // Marks the calling thread as the one rendering (or taking events) for a scope.
+    class RenderingHere {
+    public:
+        explicit RenderingHere(Synth& synth);
+        ~RenderingHere();
+        RenderingHere(const RenderingHere&) = delete;
+        RenderingHere& operator=(const RenderingHere&) = delete;
+
+    private:
+        Synth& synth;
+        std::uintptr_t outer;
+    };
     // True when outputs[0..channels-1] are the cached pointers.
     bool sameOutputPointers(float* const* outputs, int channels) const;
 
@@ -898,6 +913,8 @@ protected:
     std::atomic<bool> outputCheckDone{false};
     std::atomic<bool> inProcess{false};
     std::atomic<bool> resuming{false};
+    // The thread inside a block or an event list of this instance (0: none).
+    std::atomic<std::uintptr_t> renderingThread{0};
     // The thread holding the engine through a LoadingScope (0: none).
     static constexpr std::uintptr_t kLoadingWithoutThread = 1;
     std::atomic<std::uintptr_t> loadingThread{0};
@@ -957,10 +974,14 @@ protected:
     // controller made it (controllers reach excluded bindings too).
     enum class SetForm { normalized, integer, text };
     struct SetRequest {
-        int hostIndex = -1;
-        Part_c* module = nullptr;
-        int instance = 0;
-        int para = -1;
+        SetRequest(int hostIndex, Part_c* module, int instance, int para)
+            : hostIndex(hostIndex), module(module), instance(instance), para(para)
+        {
+        }
+        int hostIndex;
+        Part_c* module;
+        int instance;
+        int para;
         SetForm form = SetForm::normalized;
         float value = 0.0f;
         int integer = 0;

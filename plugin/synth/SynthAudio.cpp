@@ -9,7 +9,6 @@
 #include "engine/voice/Instrument.h"
 #include "foundation/FloatMode.h"
 #include "plugin/synth/HostKind.h"
-#include "plugin/synth/HostThreads.h"
 #include "plugin/synth/Synth.h"
 
 // The render counter goes up before any flag is read, and the user-interface
@@ -22,7 +21,7 @@
 // nothing should engine work still run on another thread then.
 class Synth::BlockScope {
 public:
-    explicit BlockScope(Synth& synth) : synth(synth), rendering(&synth)
+    explicit BlockScope(Synth& synth) : synth(synth), rendering(synth)
     {
         synth.renderCount.fetch_add(1);
         // The flag only informs: the counter's locked add is the fence that
@@ -48,7 +47,7 @@ public:
 
 private:
     Synth& synth;
-    hostthread::RenderScope rendering;
+    RenderingHere rendering;
     bool entered = false;
 };
 
@@ -287,11 +286,11 @@ void Synth::renderEngine(VstInt32 frames)
     engineRendering.store(true);
     for (int i = 0; i < instrumentCount; ++i) {
         if (Instrument_c* instrument = instrumentAt(i))
-            instrument->processBlock(frames);
+            instrument->processTakenBlock(frames);
     }
     for (int i = 0; i < effectUnitCount; ++i) {
         if (Instrument_c* unit = getEffectUnit(i))
-            unit->processBlock(frames);
+            unit->processTakenBlock(frames);
     }
     engineRendering.store(false);
     endEngineRender();

@@ -184,7 +184,6 @@ void Synth::runIdleCmd(const CmdRecord& record)
 
 void Synth::runIdleCmds()
 {
-    hostthread::markUserInterface();
     // Another user-interface thread's set or load first.
     LockHolder_c turn(&userInterfaceTurn);
     if (!turn.isHeld())
@@ -229,6 +228,7 @@ void Synth::timerCallback(void* userData, unsigned /*message*/, std::uintptr_t /
     auto* synth = static_cast<Synth*>(userData);
     if (synth == nullptr)
         return;
+    hostthread::markUserInterface();
     BusyScope busy(*synth);
     synth->runIdleCmds();
 }

@@ -17,7 +17,6 @@
 #include "foundation/CurrentThread.h"
 #include "foundation/ProcessObjects.h"
 #include "foundation/SystemTime.h"
-#include "plugin/synth/HostThreads.h"
 #include "plugin/synth/Synth.h"
 
 template <class Busy> bool Synth::waitWhile(Busy busy)
@@ -40,6 +39,22 @@ bool Synth::waitForSetsIdle()
     return waitWhile([this] { return setsInFlight.load() != 0; });
 }
 
+Synth::RenderingHere::RenderingHere(Synth& synth)
+    : synth(synth), outer(synth.renderingThread.load(std::memory_order_relaxed))
+{
+    synth.renderingThread.store(currentThreadId(), std::memory_order_relaxed);
+}
+
+Synth::RenderingHere::~RenderingHere()
+{
+    synth.renderingThread.store(outer, std::memory_order_relaxed);
+}
+
+bool Synth::isRenderingHere() const
+{
+    return renderingThread.load(std::memory_order_relaxed) == currentThreadId();
+}
+
 bool Synth::holdsEngine() const
 {
     return loadingThread.load(std::memory_order_relaxed) == currentThreadId();
@@ -51,7 +66,7 @@ Synth::LoadingScope::LoadingScope(Synth& synth) : synth(synth)
         held = true;
         return;
     }
-    if (hostthread::isRendering(&synth)) {
+    if (synth.isRenderingHere()) {
         gloLog().log("Synth::LoadingScope", "a load inside a block is refused");
         return;
     }

@@ -13,7 +13,6 @@
 #include <cmath>
 
 #include "engine/voice/Instrument.h"
-#include "plugin/synth/HostThreads.h"
 #include "plugin/synth/Synth.h"
 
 namespace {
@@ -77,7 +76,7 @@ Synth::VstInt32 Synth::processEvents(vst::VstEvents* events)
     if (count == 0)
         return 1;
     // The render counter goes up before the open flag is read (as for a block).
-    const hostthread::RenderScope rendering(this);
+    const RenderingHere rendering(*this);
     renderCount.fetch_add(1);
     inProcess.store(true);
     if (openFlag.load()) {

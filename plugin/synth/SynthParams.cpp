@@ -290,11 +290,7 @@ bool Synth::setParaValue(int index, int value)
     const ParaTarget target = lookupPara(index);
     if (!target.found)
         return false;
-    SetRequest request;
-    request.hostIndex = index;
-    request.module = target.module;
-    request.instance = target.instance;
-    request.para = target.para;
+    SetRequest request(index, target.module, target.instance, target.para);
     request.form = SetForm::integer;
     request.integer = value;
     return setOrWaitForLoad(request) == SetResult::applied;
@@ -319,11 +315,7 @@ void Synth::applyPara(int hostIndex, float value, bool withUndo)
         return;
     const EPAS_c& entry = *mapped;
     BusyScope busy(*this);
-    SetRequest request;
-    request.hostIndex = hostIndex;
-    request.module = entry.module;
-    request.instance = BindingTable::instanceOf(entry, instrument);
-    request.para = entry.para;
+    SetRequest request(hostIndex, entry.module, BindingTable::instanceOf(entry, instrument), entry.para);
     request.value = clampUnit(value);
     request.redrawFlag = kRedrawAtOnce;
     request.withUndo = undoRecording && withUndo;
@@ -337,11 +329,7 @@ void Synth::applyPara(int hostIndex, float value, bool withUndo)
 
 void Synth::setModulePara(int index, Part_c* module, int instance, int para, float value, bool redrawLinked)
 {
-    SetRequest request;
-    request.hostIndex = index;
-    request.module = module;
-    request.instance = instance;
-    request.para = para;
+    SetRequest request(index, module, instance, para);
     request.value = value;
     request.redrawFlag = redrawLinked ? kRedrawAtOnce : 0;
     request.fromController = true;
@@ -357,11 +345,7 @@ void Synth::setParaFromString(int index, const std::string& text)
     const EPAS_c* binding = getBinding(index);
     if (!target.found || binding == nullptr)
         return;
-    SetRequest request;
-    request.hostIndex = index;
-    request.module = target.module;
-    request.instance = target.instance;
-    request.para = target.para;
+    SetRequest request(index, target.module, target.instance, target.para);
     request.form = SetForm::text;
     request.text = &text;
     request.redrawFlag = kRedrawAtOnce;
@@ -380,11 +364,7 @@ void Synth::setParaText(int hostIndex, const std::string& text)
     if (hostIndex < config.stride)
         instrument = clampInstrument(currentInstrument);
     BusyScope busy(*this);
-    SetRequest request;
-    request.hostIndex = hostIndex;
-    request.module = entry->module;
-    request.instance = BindingTable::instanceOf(*entry, instrument);
-    request.para = entry->para;
+    SetRequest request(hostIndex, entry->module, BindingTable::instanceOf(*entry, instrument), entry->para);
     request.form = SetForm::text;
     request.text = &text;
     request.redrawFlag = kRedrawAtOnce;

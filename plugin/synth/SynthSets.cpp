@@ -15,30 +15,13 @@
 // settings, controller assignments, tuning) react on the user-interface
 // side only: a set from elsewhere stores the value and posts idle command 29.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "foundation/CurrentThread.h"
 #include "foundation/UnitClamp.h"
 #include "plugin/synth/HostThreads.h"
 #include "plugin/synth/Synth.h"
-
-namespace {
-
-std::uint32_t bitsOf(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float floatOf(std::uint32_t bits)
-{
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-} // namespace
 
 // The right to run engine work on this thread now: inside a block of this
 // instance, while this thread holds a load, or, before a block has claimed
@@ -47,7 +30,7 @@ class Synth::EngineTurn {
 public:
     explicit EngineTurn(Synth& synth) : synth(synth)
     {
-        if (hostthread::isRendering(&synth) || synth.holdsEngine()) {
+        if (synth.isRenderingHere() || synth.holdsEngine()) {
             held = true;
             return;
         }
@@ -113,7 +96,7 @@ private:
 
 bool Synth::onUserInterfaceSide() const
 {
-    return hostthread::isUserInterface() && !hostthread::isRendering(this);
+    return hostthread::isUserInterface() && !isRenderingHere();
 }
 
 bool Synth::setsOnUserInterfaceOnly(const Part_c* module) const
@@ -165,7 +148,7 @@ Synth::SetResult Synth::moduleSet(const SetRequest& request)
         if (!storeValue(request))
             return SetResult::refused;
         if (!userInterfaceOnly) {
-            if (!hostthread::isRendering(this))
+            if (!isRenderingHere())
                 request.module->prepareReaction(request.instance, request.para);
             routeEngineReaction(request.module, request.instance, request.para);
         }
@@ -176,7 +159,10 @@ Synth::SetResult Synth::moduleSet(const SetRequest& request)
             undo.recordTextChange(request.hostIndex, request.module, request.instance, request.para, oldText,
                                   *request.text);
     }
-    routeUserInterfaceReaction(request, oldValue, request.module->getNormalized(request.instance, request.para));
+    const float newValue = request.form == SetForm::normalized
+                               ? clampUnit(request.value)
+                               : request.module->getNormalized(request.instance, request.para);
+    routeUserInterfaceReaction(request, oldValue, newValue);
     return SetResult::applied;
 }
 
@@ -256,8 +242,8 @@ void Synth::postUndoRecord(int hostIndex, float oldValue, float newValue)
     CmdRecord record;
     record.code = kCmdRecordUndo;
     record.a = hostIndex;
-    record.b = static_cast<std::int32_t>(bitsOf(newValue));
-    const std::uint32_t old = bitsOf(oldValue);
+    record.b = std::bit_cast<std::int32_t>(newValue);
+    const auto old = std::bit_cast<std::uint32_t>(oldValue);
     std::memcpy(record.midi, &old, sizeof old);
     queueCmd(idleQueue, record, kPushAppend);
 }
@@ -271,8 +257,8 @@ void Synth::recordPostedUndo(const CmdRecord& record)
     std::uint32_t old = 0;
     std::memcpy(&old, record.midi, sizeof old);
     LockHolder_c turn(&userInterfaceTurn);
-    undo.recordChange(record.a, entry->module, BindingTable::instanceOf(*entry, instrument), entry->para, floatOf(old),
-                      floatOf(static_cast<std::uint32_t>(record.b)));
+    undo.recordChange(record.a, entry->module, BindingTable::instanceOf(*entry, instrument), entry->para,
+                      std::bit_cast<float>(old), std::bit_cast<float>(record.b));
 }
 
 void Synth::refreshEngineReactions()

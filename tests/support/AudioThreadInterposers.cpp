@@ -38,9 +38,20 @@ std::atomic<void*> sCondWait{nullptr};
 std::atomic<void*> sCondTimedWait{nullptr};
 std::atomic<void*> sNanoSleep{nullptr};
 std::atomic<void*> sClockNanoSleep{nullptr};
-std::atomic<void*> sOpen{nullptr};
 std::atomic<void*> sOpenAt{nullptr};
 std::atomic<void*> sFopen{nullptr};
+
+// The mode an open passes only when it may create the file.
+mode_t modeOf(int flags, va_list& arguments)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+int openAt(int folder, const char* path, int flags, mode_t mode)
+{
+    AudioThreadProbe::noteFileOpen();
+    return real<int (*)(int, const char*, int, ...)>("openat", sOpenAt)(folder, path, flags, mode);
+}
 
 } // namespace
 
@@ -87,28 +98,20 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* duration,
 
 int open(const char* path, int flags, ...)
 {
-    AudioThreadProbe::noteFileOpen();
-    mode_t mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
-    }
-    return real<int (*)(const char*, int, ...)>("open", sOpen)(path, flags, mode);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openAt(AT_FDCWD, path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...)
 {
-    AudioThreadProbe::noteFileOpen();
-    mode_t mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
-    }
-    return real<int (*)(int, const char*, int, ...)>("openat", sOpenAt)(folder, path, flags, mode);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openAt(folder, path, flags, mode);
 }
 
 FILE* fopen(const char* path, const char* mode)

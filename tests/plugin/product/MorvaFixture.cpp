@@ -137,6 +137,19 @@ void MorvaTest::renderFrames(int frames)
         render(std::min(kBlock, frames - done));
 }
 
+WaveROM3C_c& MorvaTest::leaveWaveMixWaiting()
+{
+    constexpr int kOsc1Wave1 = 0;
+    constexpr float kLastWave = WaveROM3C_c::kWaveCount - 1;
+    render(kBlock);
+    WaveROM3C_c& source = synth->getEngine().waveSets[0];
+    source.beginRead();
+    for (int wave : {5, 9, 17})
+        set(kOsc1Wave1, static_cast<float>(wave) / kLastWave);
+    source.endRead();
+    return source;
+}
+
 std::string MorvaTest::text(vst::VstInt32 opcode, vst::VstInt32 index)
 {
     char buffer[256] = {};

@@ -57,6 +57,10 @@ protected:
     // Blocks until `frames` more frames are rendered.
     void renderFrames(int frames);
     std::string text(vst::VstInt32 opcode, vst::VstInt32 index);
+    // Osc 1's wave source after a block and three sets of its first wave
+    // (5, 9, 17) made while every spare table of it was being read: the
+    // newest mix waits for a block to build it.
+    WaveROM3C_c& leaveWaveMixWaiting();
     float get(int index) { return record->getParameter(record, index); }
     void set(int index, float value) { record->setParameter(record, index, value); }
 

@@ -132,6 +132,40 @@ void expectTheAudioThreadNeitherAllocatedNorWaited()
     EXPECT_EQ(AudioThreadProbe::fileOpens(), 0u);
 }
 
+// The host's audio thread for the length of a test's user-interface steps:
+// at least minBlocks blocks, each with what handOver gives it, until finish().
+class AudioRun {
+public:
+    using HandOver = std::function<void(AudioSide& side, long block)>;
+
+    AudioRun(vst::AEffect* effect, long minBlocks, const HandOver& handOver)
+        : thread([this, effect, minBlocks, handOver] {
+              AudioSide side(effect);
+              for (long b = 0; b < minBlocks || !done.load(); ++b) {
+                  handOver(side, b);
+                  nonFinite += side.block() ? 0 : 1;
+              }
+          })
+    {
+    }
+    AudioRun(const AudioRun&) = delete;
+    AudioRun& operator=(const AudioRun&) = delete;
+    // Ends the run: every sample was finite, and the audio thread's calls
+    // neither allocated nor waited.
+    void finish()
+    {
+        done = true;
+        thread.join();
+        EXPECT_EQ(nonFinite.load(), 0);
+        expectTheAudioThreadNeitherAllocatedNorWaited();
+    }
+
+private:
+    std::atomic<bool> done{false};
+    std::atomic<long> nonFinite{0};
+    std::thread thread;
+};
+
 // The first frame at which two renders differ; -1 when they are the same.
 long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -235,21 +269,15 @@ TEST_F(MorvaTest, AutomationOnTheAudioThreadMeetsKnobsProgramsChunksAndUndo)
     ASSERT_FALSE(bankChunk.empty());
 
     AudioThreadProbe::reset();
-    std::atomic<bool> done{false};
-    std::atomic<long> nonFinite{0};
-    std::thread audio([&] {
-        AudioSide side(record);
-        for (long b = 0; b < kMinBlocks || !done.load(); ++b) {
-            const auto key = static_cast<std::uint8_t>(48 + b / 8 % 24);
-            side.automate(kBindCutoff, static_cast<float>(b % 100) / 100.0f);
-            side.automate(kBindChorusWet, static_cast<float>(b % 37) / 37.0f);
-            side.automate(kBindVelocity, static_cast<float>(b % 11) / 11.0f);
-            if (b % 8 == 0)
-                side.midi(0x90, key, 100);
-            if (b % 8 == 6)
-                side.midi(0x80, key, 0);
-            nonFinite += side.block() ? 0 : 1;
-        }
+    AudioRun audio(record, kMinBlocks, [](AudioSide& side, long b) {
+        const auto key = static_cast<std::uint8_t>(48 + b / 8 % 24);
+        side.automate(kBindCutoff, static_cast<float>(b % 100) / 100.0f);
+        side.automate(kBindChorusWet, static_cast<float>(b % 37) / 37.0f);
+        side.automate(kBindVelocity, static_cast<float>(b % 11) / 11.0f);
+        if (b % 8 == 0)
+            side.midi(0x90, key, 100);
+        if (b % 8 == 6)
+            side.midi(0x80, key, 0);
     });
     std::mt19937 random(26);
     for (long step = 0; step < kSteps; ++step) {
@@ -289,10 +317,7 @@ TEST_F(MorvaTest, AutomationOnTheAudioThreadMeetsKnobsProgramsChunksAndUndo)
             break;
         }
     }
-    done = true;
-    audio.join();
-    EXPECT_EQ(nonFinite.load(), 0);
-    expectTheAudioThreadNeitherAllocatedNorWaited();
+    audio.finish();
 }
 
 // A knob that does not change the held sound, turned on the user-interface
@@ -399,18 +424,12 @@ TEST_F(MorvaTest, RateAndBlockSizeChangesDuringARenderBreakNothing)
     constexpr double kRates[] = {96000.0, 22050.0, 48000.0, 44100.0};
     constexpr int kChanges = 40;
     AudioThreadProbe::reset();
-    std::atomic<bool> done{false};
-    std::atomic<long> nonFinite{0};
-    std::thread audio([&] {
-        AudioSide side(record);
-        for (long b = 0; !done.load(); ++b) {
-            if (b % 16 == 0)
-                side.midi(0x90, static_cast<std::uint8_t>(48 + b / 16 % 24), 100);
-            if (b % 16 == 12)
-                side.midi(0x80, static_cast<std::uint8_t>(48 + b / 16 % 24), 0);
-            side.automate(kBindChorusWet, static_cast<float>(b % 13) / 13.0f);
-            nonFinite += side.block() ? 0 : 1;
-        }
+    AudioRun audio(record, 1, [](AudioSide& side, long b) {
+        if (b % 16 == 0)
+            side.midi(0x90, static_cast<std::uint8_t>(48 + b / 16 % 24), 100);
+        if (b % 16 == 12)
+            side.midi(0x80, static_cast<std::uint8_t>(48 + b / 16 % 24), 0);
+        side.automate(kBindChorusWet, static_cast<float>(b % 13) / 13.0f);
     });
     for (int i = 0; i < kChanges; ++i) {
         dispatch(vst::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRates[i % std::size(kRates)]));
@@ -421,10 +440,7 @@ TEST_F(MorvaTest, RateAndBlockSizeChangesDuringARenderBreakNothing)
         if (i % 7 == 3)
             dispatch(vst::effSetBlockSize, 0, i % 2 == 0 ? 256 : kBlock);
     }
-    done = true;
-    audio.join();
-    EXPECT_EQ(nonFinite.load(), 0);
-    expectTheAudioThreadNeitherAllocatedNorWaited();
+    audio.finish();
 }
 
 // A wave mix that had to wait (every spare table was being read) is built
@@ -432,16 +448,8 @@ TEST_F(MorvaTest, RateAndBlockSizeChangesDuringARenderBreakNothing)
 // holds the engine.
 TEST_F(MorvaTest, AWaitingWaveMixIsNotBuiltWhileALoadHoldsTheEngine)
 {
-    constexpr int kOsc1Wave1 = 0;
-    constexpr float kLastWave = WaveROM3C_c::kWaveCount - 1;
-    render(kBlock);
-    WaveROM3C_c& source = synth->getEngine().waveSets[0];
-    source.beginRead();
-    for (int wave : {5, 9, 17})
-        set(kOsc1Wave1, static_cast<float>(wave) / kLastWave);
+    WaveROM3C_c& source = leaveWaveMixWaiting();
     const int builds = source.getMixBuildCount();
-    source.endRead();
-
     std::vector<float> outL(kBlock);
     std::vector<float> outR(kBlock);
     float* outputs[2] = {outL.data(), outR.data()};

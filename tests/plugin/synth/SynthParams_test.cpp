@@ -1,5 +1,5 @@
 // The host-parameter table: bindings, host index numbering, the set paths and
-// their refusals, texts to the host, links and redraws, undo, the program lock.
+// their refusals, texts to the host, links and redraws, undo, sets during a load.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
