@@ -140,7 +140,7 @@ void Instrument_c::queueMidi(int frame, const std::uint8_t bytes[3])
     intake.push(frame, bytes);
 }
 
-void Instrument_c::collectMidi()
+void Instrument_c::sortInIntake()
 {
     MidiEvent event;
     while (intake.pop(event))

@@ -212,7 +212,12 @@ protected:
     // processBlock's work when the instrument is not idle.
     void renderBlock(int frames);
     // Moves what the intake holds into the sorted queue, in arrival order.
-    void collectMidi();
+    void collectMidi()
+    {
+        if (intake.hasEvents())
+            sortInIntake();
+    }
+    void sortInIntake();
     // Empties the queue and the intake.
     void clearEvents();
     virtual void renderPiece(int frames) { renderFrames(frames); }

@@ -26,6 +26,12 @@ public:
     bool push(int frame, const std::uint8_t bytes[3]);
     // The reader (the render): the oldest event; false when there is none.
     bool pop(MidiEvent& out);
+    // The reader: true when an event waits (pop would give one).
+    bool hasEvents() const
+    {
+        const std::uint64_t position = readPos.load(std::memory_order_relaxed);
+        return slots[position % kCapacity].sequence.load(std::memory_order_acquire) == position + 1;
+    }
     // Events pushed and not yet taken (a hint while pushes go on).
     int size() const;
 

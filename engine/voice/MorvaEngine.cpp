@@ -214,12 +214,6 @@ void MorvaEngine_c::setSampleRate(float fs)
         v.setSampleRate(fs);
 }
 
-void MorvaEngine_c::publishPendingMixes()
-{
-    for (WaveROM3C_c& w : waveSets)
-        w.publishPendingMixes();
-}
-
 void MorvaEngine_c::beginMixReads()
 {
     for (WaveROM3C_c& w : waveSets)

@@ -352,8 +352,8 @@ public:
     bool waitForSetsIdle();
     // True while the calling thread holds the engine through a LoadingScope.
     bool holdsEngine() const;
-    // True while the calling thread renders a block of this instance or
-    // hands it an event list.
+    // True while the calling thread runs a block's commands or renders its
+    // instruments (engine work in the block needs no hand-over then).
     bool isRenderingHere() const;
     bool isValidSampleRate() const { return validSampleRate.load(); }
     std::uint32_t getOpenTime() const { return openTime; }
@@ -779,7 +779,7 @@ protected:
     bool canRender();
     // The render guard of one host call (SynthAudio.cpp).
     class BlockScope;
-    // Marks the calling thread as the one rendering (or taking events) for a scope.
+    // Marks the calling thread as the one rendering for a scope.
     class RenderingHere {
     public:
         explicit RenderingHere(Synth& synth);
@@ -913,7 +913,7 @@ protected:
     std::atomic<bool> outputCheckDone{false};
     std::atomic<bool> inProcess{false};
     std::atomic<bool> resuming{false};
-    // The thread inside a block or an event list of this instance (0: none).
+    // The thread running a block's commands or instruments (0: none).
     std::atomic<std::uintptr_t> renderingThread{0};
     // The thread holding the engine through a LoadingScope (0: none).
     static constexpr std::uintptr_t kLoadingWithoutThread = 1;

@@ -21,7 +21,7 @@
 // nothing should engine work still run on another thread then.
 class Synth::BlockScope {
 public:
-    explicit BlockScope(Synth& synth) : synth(synth), rendering(synth)
+    explicit BlockScope(Synth& synth) : synth(synth)
     {
         synth.renderCount.fetch_add(1);
         // The flag only informs: the counter's locked add is the fence that
@@ -47,7 +47,6 @@ public:
 
 private:
     Synth& synth;
-    RenderingHere rendering;
     bool entered = false;
 };
 
@@ -256,6 +255,7 @@ void Synth::drainProcessQueue()
     // the audio thread here.
     if (processQueue.isEmpty())
         return;
+    const RenderingHere rendering(*this);
     CmdRecord record;
     for (int n = 0; n < processQueue.capacity() && processQueue.pop(record); ++n)
         runProcessCmd(record);
@@ -280,6 +280,8 @@ void Synth::renderEngine(VstInt32 frames)
     // An idle engine (nothing sounds, nothing queued) costs no more.
     if (!engineHasWork())
         return;
+    // Sets made by the instruments' MIDI run their engine reactions here.
+    const RenderingHere rendering(*this);
     beginEngineRender();
     // One guard for every module the block renders (Part_c::disable waits
     // for it), raised once instead of per voice and piece.

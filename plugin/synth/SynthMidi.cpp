@@ -76,7 +76,6 @@ Synth::VstInt32 Synth::processEvents(vst::VstEvents* events)
     if (count == 0)
         return 1;
     // The render counter goes up before the open flag is read (as for a block).
-    const RenderingHere rendering(*this);
     renderCount.fetch_add(1);
     inProcess.store(true);
     if (openFlag.load()) {
