@@ -127,7 +127,8 @@ public:
     static constexpr int kTableSize = 128;
     static constexpr int kTimerIntervalMs = 25;
     static constexpr std::uint32_t kWaitStepMs = 15;
-    // How long resume and close wait for a load or a block to finish.
+    // How long a load (and resume, close) waits for another load, a block or
+    // a set to finish.
     static constexpr std::uint32_t kWaitLimitMs = 5000;
     static constexpr float kDefaultSampleRate = 44100.0f;
     static constexpr float kMinValidSampleRate = 1000.0f;
@@ -773,8 +774,7 @@ protected:
     static void releaseRecord(const CmdRecord& record);
     void drainProcessQueue();
     void renderEngine(VstInt32 frames);
-    // True when an instrument or effect unit has work in this block (it takes its MIDI first).
-    bool engineHasWork();
+    class EngineRender;
     // Ready (after a fresh look when it was not) and every output bound.
     bool canRender();
     // The render guard of one host call (SynthAudio.cpp).

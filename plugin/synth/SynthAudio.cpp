@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/voice/Instrument.h"
+#include "foundation/CurrentThread.h"
 #include "foundation/FloatMode.h"
 #include "plugin/synth/HostKind.h"
 #include "plugin/synth/Synth.h"
@@ -261,41 +262,53 @@ void Synth::drainProcessQueue()
         runProcessCmd(record);
 }
 
-bool Synth::engineHasWork()
-{
-    bool work = false;
-    for (int i = 0; i < instrumentCount; ++i) {
-        if (Instrument_c* instrument = instrumentAt(i))
-            work = instrument->hasBlockWork() || work;
+// The engine's render of one block, begun at the first instrument with
+// work: an idle engine (nothing sounds, nothing queued) costs no more. Then
+// the thread is marked as rendering (sets made by the instruments' MIDI run
+// their engine reactions here), the product's render begins, and one guard
+// goes up for every module the block renders (Part_c::disable waits for
+// it), once instead of per voice and piece.
+class Synth::EngineRender {
+public:
+    explicit EngineRender(Synth& synth) : synth(synth) {}
+    ~EngineRender()
+    {
+        if (!begun)
+            return;
+        synth.engineRendering.store(false);
+        synth.endEngineRender();
+        synth.renderingThread.store(outer, std::memory_order_relaxed);
     }
-    for (int i = 0; i < effectUnitCount; ++i) {
-        if (Instrument_c* unit = getEffectUnit(i))
-            work = unit->hasBlockWork() || work;
+    EngineRender(const EngineRender&) = delete;
+    EngineRender& operator=(const EngineRender&) = delete;
+    // Renders a unit's block when it has work.
+    void play(Instrument_c* unit, int frames)
+    {
+        if (unit == nullptr || !unit->hasBlockWork())
+            return;
+        if (!begun) {
+            begun = true;
+            outer = synth.renderingThread.load(std::memory_order_relaxed);
+            synth.renderingThread.store(currentThreadId(), std::memory_order_relaxed);
+            synth.beginEngineRender();
+            synth.engineRendering.store(true);
+        }
+        unit->processTakenBlock(frames);
     }
-    return work;
-}
+
+private:
+    Synth& synth;
+    bool begun = false;
+    std::uintptr_t outer = 0;
+};
 
 void Synth::renderEngine(VstInt32 frames)
 {
-    // An idle engine (nothing sounds, nothing queued) costs no more.
-    if (!engineHasWork())
-        return;
-    // Sets made by the instruments' MIDI run their engine reactions here.
-    const RenderingHere rendering(*this);
-    beginEngineRender();
-    // One guard for every module the block renders (Part_c::disable waits
-    // for it), raised once instead of per voice and piece.
-    engineRendering.store(true);
-    for (int i = 0; i < instrumentCount; ++i) {
-        if (Instrument_c* instrument = instrumentAt(i))
-            instrument->processTakenBlock(frames);
-    }
-    for (int i = 0; i < effectUnitCount; ++i) {
-        if (Instrument_c* unit = getEffectUnit(i))
-            unit->processTakenBlock(frames);
-    }
-    engineRendering.store(false);
-    endEngineRender();
+    EngineRender render(*this);
+    for (int i = 0; i < instrumentCount; ++i)
+        render.play(instrumentAt(i), frames);
+    for (int i = 0; i < effectUnitCount; ++i)
+        render.play(getEffectUnit(i), frames);
 }
 
 void Synth::updateHostTempo()
