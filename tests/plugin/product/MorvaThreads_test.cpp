@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -54,12 +55,10 @@ public:
     static constexpr int kMaxAutomation = 8;
     static constexpr bool kKeepOutput = true;
 
-    explicit AudioSide(vst::AEffect* effect, bool keepOutput = false)
-        : effect(effect), keep(keepOutput), listStorage(sizeof(vst::VstEvents) + kMaxEvents * sizeof(vst::VstEvent*))
+    explicit AudioSide(vst::AEffect* effect, bool keepOutput = false) : effect(effect), keep(keepOutput)
     {
-        list = reinterpret_cast<vst::VstEvents*>(listStorage.data());
         for (int i = 0; i < kMaxEvents; ++i)
-            list->events[i] = reinterpret_cast<vst::VstEvent*>(&events[i]);
+            list.events[i] = reinterpret_cast<vst::VstEvent*>(&events[i]);
     }
     void midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame = 0)
     {
@@ -81,8 +80,8 @@ public:
             for (int i = 0; i < automationCount; ++i)
                 effect->setParameter(effect, automation[i].index, automation[i].value);
             if (eventCount > 0) {
-                list->numEvents = eventCount;
-                effect->dispatcher(effect, vst::effProcessEvents, 0, 0, list, 0.0f);
+                list.numEvents = eventCount;
+                effect->dispatcher(effect, vst::effProcessEvents, 0, 0, &list, 0.0f);
             }
             effect->processReplacing(effect, nullptr, outputs, kAudioFrames);
         }
@@ -113,10 +112,18 @@ private:
         int index;
         float value;
     };
+    // A host's event list with room for kMaxEvents (VstEvents ends in a
+    // two-entry array that hosts extend).
+    struct EventList {
+        vst::VstInt32 numEvents = 0;
+        vst::VstIntPtr reserved = 0;
+        vst::VstEvent* events[kMaxEvents] = {};
+    };
+    static_assert(offsetof(EventList, events) == offsetof(vst::VstEvents, events));
+
     vst::AEffect* effect;
     bool keep;
-    std::vector<char> listStorage;
-    vst::VstEvents* list = nullptr;
+    EventList list;
     vst::VstMidiEvent events[kMaxEvents] = {};
     int eventCount = 0;
     Automation automation[kMaxAutomation] = {};
