@@ -10,7 +10,6 @@
 #include "foundation/Random.h"
 #include "foundation/SystemTime.h"
 #include "plugin/synth/HostKind.h"
-#include "plugin/synth/HostThreads.h"
 
 std::atomic<double> Synth::sHostTempo{120.0};
 
@@ -151,7 +150,7 @@ void Synth::open()
 {
     if (openFlag.load() || !constructed)
         return;
-    hostthread::markUserInterface();
+    userInterfaceThreads.mark();
     opening.store(1);
     gloLog().log("Synth::open()", nullptr);
     resetSharedLevels();
@@ -208,7 +207,7 @@ void Synth::close()
 {
     if (!openFlag.load())
         return;
-    hostthread::markUserInterface();
+    userInterfaceThreads.mark();
     gloLog().log("Synth::close()", nullptr);
     freeAll();
     sysGlo.savePendingChange();
@@ -378,7 +377,7 @@ void Synth::setBlockSize(VstInt32 frames)
 
 Synth::VstInt32 Synth::fxIdle()
 {
-    hostthread::markUserInterface();
+    userInterfaceThreads.mark();
     pumpTimers();
     // A start the audio thread asked for, also for a timer without a slot yet.
     if (openFlag.load())

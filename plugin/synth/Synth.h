@@ -39,8 +39,8 @@
 // every block, the idle queue by the 25 ms timer, the host's idle call and,
 // for an instance whose timer is not running, the user-interface entry
 // points. The audio thread never starts the timer itself; it raises a
-// request that the user-interface side serves. HostThreads.h tells the
-// threads apart.
+// request that the user-interface side serves. UserInterfaceThreads.h tells
+// the threads apart.
 #pragma once
 
 #include <algorithm>
@@ -75,6 +75,7 @@
 #include "plugin/synth/StateChunk.h"
 #include "plugin/synth/StolenVoices.h"
 #include "plugin/synth/SynthEditorLink.h"
+#include "plugin/synth/UserInterfaceThreads.h"
 #include "plugin/vst/AudioEffectX.h"
 
 class Instrument_c;
@@ -913,6 +914,7 @@ protected:
     std::atomic<bool> outputCheckDone{false};
     std::atomic<bool> inProcess{false};
     std::atomic<bool> resuming{false};
+    UserInterfaceThreads userInterfaceThreads;
     // The thread running a block's commands or instruments (0: none).
     std::atomic<std::uintptr_t> renderingThread{0};
     // The thread holding the engine through a LoadingScope (0: none).
@@ -1005,9 +1007,9 @@ protected:
     // Runs it here when this thread may touch the engine now, else queues it
     // for the next block's start (process command kCmdParaReaction).
     void routeEngineReaction(Part_c* module, int instance, int para);
-    // The user-interface reaction: undo record, the product's reaction when
-    // it is not audio work, redraws; here on a user-interface thread that
-    // gets the turn, else through the idle queue.
+    // The user-interface reaction: undo record and the product's reaction
+    // when it is not audio work, here on a user-interface thread that gets
+    // the turn, else through the idle queue; then the redraw request.
     void routeUserInterfaceReaction(const SetRequest& request, float oldValue, float newValue);
     // Stores a request's value (no reaction); false when there is no such parameter.
     static bool storeValue(const SetRequest& request);

@@ -10,7 +10,6 @@
 #include "foundation/ProcessObjects.h"
 #include "foundation/SystemTime.h"
 #include "plugin/synth/HostKind.h"
-#include "plugin/synth/HostThreads.h"
 #include "plugin/synth/Synth.h"
 
 Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
@@ -20,7 +19,7 @@ Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
     *data = nullptr;
     if (!openFlag.load())
         return 0;
-    hostthread::markUserInterface();
+    userInterfaceThreads.mark();
     int size = 0;
     {
         BusyScope busy(*this);
@@ -106,7 +105,7 @@ Synth::VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
 {
     if (!openFlag.load())
         return 0;
-    hostthread::markUserInterface();
+    userInterfaceThreads.mark();
     int result = 0;
     {
         BusyScope busy(*this);

@@ -9,7 +9,6 @@
 #include "engine/voice/Instrument.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Timer.h"
-#include "plugin/synth/HostThreads.h"
 #include "plugin/synth/Synth.h"
 
 namespace {
@@ -228,7 +227,7 @@ void Synth::timerCallback(void* userData, unsigned /*message*/, std::uintptr_t /
     auto* synth = static_cast<Synth*>(userData);
     if (synth == nullptr)
         return;
-    hostthread::markUserInterface();
+    synth->userInterfaceThreads.mark();
     BusyScope busy(*synth);
     synth->runIdleCmds();
 }

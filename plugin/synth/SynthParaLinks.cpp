@@ -1,6 +1,7 @@
 // The binding table's storage and links (BindingTable.h), the change notices
-// to a module's row, and the redraw requests. Redraws asked for anywhere but
-// on the user-interface side (a block, the audio thread's automation) never
+// to a module's row, and the redraw requests. The editor takes a request
+// from any thread and carries it out at its own idle; only inside a block
+// (a MIDI controller's set, a reaction the block runs) does a request not
 // reach the editor there: one idle command (91, whose execution the product
 // follows with a full redraw) carries them over.
 #include "plugin/synth/Synth.h"
@@ -103,7 +104,7 @@ void Synth::deferRedraw()
 
 void Synth::redrawPara(int index, int flag, bool withLinks)
 {
-    if (!onUserInterfaceSide()) {
+    if (isRenderingHere()) {
         deferRedraw();
         return;
     }
@@ -136,7 +137,7 @@ void Synth::redrawModulePara(Part_c* part, int set, int para)
 
 void Synth::redrawAll()
 {
-    if (!onUserInterfaceSide()) {
+    if (isRenderingHere()) {
         deferRedraw();
         return;
     }

@@ -9,7 +9,6 @@
 
 #include "foundation/UnitClamp.h"
 #include "plugin/synth/HostKind.h"
-#include "plugin/synth/HostThreads.h"
 #include "plugin/synth/Synth.h"
 
 namespace {
@@ -392,7 +391,7 @@ void Synth::selectBindingInstrument(const EPAS_c& binding)
 
 void Synth::beginParaEdit(int index)
 {
-    hostthread::markUserInterface();
+    userInterfaceThreads.mark();
     const EPAS_c* entry = getBinding(index);
     if (entry == nullptr)
         return;

@@ -7,9 +7,10 @@
 //               audio work: run at once inside a block of this instance,
 //               while this thread holds the engine (a load) or while no block
 //               has claimed it; otherwise queued for the next block's start
-//   user side   undo record, the product's other reactions, redraws: at once
-//               on a user-interface thread that gets the turn, otherwise
-//               posted to the idle queue (undo records carry both values)
+//   user side   undo record and the product's other reactions: at once on a
+//               user-interface thread that gets the turn, otherwise posted
+//               to the idle queue (undo records carry both values); the
+//               redraw request goes to the editor, which keeps it for its idle
 //
 // The settings that save themselves or read files when set (system
 // settings, controller assignments, tuning) react on the user-interface
@@ -20,7 +21,6 @@
 
 #include "foundation/CurrentThread.h"
 #include "foundation/UnitClamp.h"
-#include "plugin/synth/HostThreads.h"
 #include "plugin/synth/Synth.h"
 
 // The right to run engine work on this thread now: inside a block of this
@@ -96,7 +96,7 @@ private:
 
 bool Synth::onUserInterfaceSide() const
 {
-    return hostthread::isUserInterface() && !isRenderingHere();
+    return userInterfaceThreads.isCalling() && !isRenderingHere();
 }
 
 bool Synth::setsOnUserInterfaceOnly(const Part_c* module) const
@@ -234,7 +234,7 @@ void Synth::routeUserInterfaceReaction(const SetRequest& request, float oldValue
     }
     if (productReaction)
         pushCmd(kCmdParaChanged, request.instance, request.para, module, nullptr, kPushUnique);
-    deferRedraw();
+    redrawPara(request.hostIndex, request.redrawFlag, kWithLinks);
 }
 
 void Synth::postUndoRecord(int hostIndex, float oldValue, float newValue)
