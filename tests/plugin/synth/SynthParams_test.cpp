@@ -264,6 +264,25 @@ TEST_F(ParamTest, ValueSetsReachModuleReactionRedrawAndControllerMaps)
     EXPECT_NE(std::find(calls.begin(), calls.end(), "reaction 0 TPM1 2"), calls.end());
 }
 
+// A reaction that finds the process queue full is not lost: the next block,
+// after what the queue holds, refreshes every row (the module reacts to all
+// of its parameters).
+TEST_F(ParamTest, AReactionThatFindsTheQueueFullComesWithTheNextBlocksRefresh)
+{
+    ParamSynth& synth = make();
+    render(synth);
+    CmdRecord filler;
+    filler.code = kCmdStopNotes;
+    while (synth.getProcessQueue().push(filler, kPushAppend)) {
+    }
+    synth.takeCalls();
+    synth.setParameter(kBindShape, 1.0f);
+    EXPECT_EQ(synth.paramModule.getValue(0, kShape), 3);
+    EXPECT_EQ(synth.count("reaction 0 TPM1 2"), 0);
+    render(synth);
+    EXPECT_EQ(synth.count("reaction 0 TPM1 -1"), 1);
+}
+
 TEST_F(ParamTest, LinksRedrawTheirTargetsAndAllForMinusOne)
 {
     ParamSynth& synth = make();
