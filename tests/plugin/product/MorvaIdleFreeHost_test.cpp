@@ -21,6 +21,7 @@
 #include "AudioSide.h"
 #include "MorvaFixture.h"
 #include "foundation/MessagePump.h"
+#include "foundation/Registry.h"
 #include "foundation/SystemTime.h"
 #include "foundation/TempFolder.h"
 #include "framework/ECS2.h"
@@ -320,6 +321,46 @@ TEST_F(MorvaTest, AHostWithoutIdleCallsLosesNothingWhileBothOfItsThreadsCall)
     EXPECT_EQ(audio.lastPeak(), 0.0f);
     EXPECT_EQ(synth->getVoiceTable()->getSoundingCount(), 0);
     // The setting is in the settings store before any close: a fresh instance reads it.
+    TestMorva* fresh = startOwnInstance();
+    EXPECT_EQ(fresh->getSysGlo().getValue(0, SysGlo_c::kAtSource), kLastAtSource);
+    closeOwnInstance(fresh);
+}
+
+// While the user-interface side is busy (a long load, a dialog; here the
+// test holds its lock), the host's audio thread plays automation, and every
+// set posts its undo record to the idle queue: more records than the queue
+// holds. A MIDI program change and a system setting through an assigned
+// controller that come after them are not crowded out: once the
+// user-interface side is free, both take effect without any idle call, and
+// the setting is written.
+TEST_F(MorvaTest, UndoRecordsOfAutomationCrowdOutNeitherAProgramChangeNorASetting)
+{
+    const Watchdog watchdog("UndoRecordsOfAutomationCrowdOutNeitherAProgramChangeNorASetting",
+                            std::chrono::seconds(120));
+    ASSERT_GE(synth->getEcs().assign(0, kSettingController, 0, kBindAtSource, ECS2_c::kForceNewSlot, 0), 0);
+    const PresetBank presets(*synth);
+    SysGlo_c& settings = synth->getSysGlo();
+    deleteRegValue(settings.getValueName());
+    AudioThreadProbe::reset();
+    std::thread([this] {
+        AudioSide side(record);
+        for (int b = 0; b < Synth::kQueueCapacity; ++b) {
+            side.automate(kBindCutoff, static_cast<float>(b % 101) / 100.0f);
+            side.block();
+        }
+        side.midi(kProgramOnChannel1, kMidiProgram, 0);
+        side.midi(kControllerOnChannel1, kSettingController, kTopValue);
+        side.block();
+    }).join();
+    expectTheAudioThreadNeitherAllocatedNorWaited();
+
+    releaseUserInterface(synth);
+    EXPECT_TRUE(eventually([&] { return dispatch(vst::effGetProgram) == kMidiProgram; }));
+    EXPECT_EQ(get(kBindDrive), presets.drive[kMidiProgram]);
+    EXPECT_TRUE(eventually([&] {
+        std::string stored;
+        return readRegString(settings.getValueName(), &stored) && !stored.empty();
+    }));
     TestMorva* fresh = startOwnInstance();
     EXPECT_EQ(fresh->getSysGlo().getValue(0, SysGlo_c::kAtSource), kLastAtSource);
     closeOwnInstance(fresh);
