@@ -828,6 +828,8 @@ protected:
     int readProgramSection(const unsigned char* section, const SectionHeader& header, int available, int slot,
                            int kind);
     int setBankChunk(const unsigned char* data, int size);
+    // A copy of the bytes in hostProgramChunk; null when it cannot be made.
+    void* keepForHost(const unsigned char* bytes, int size);
     int clampInstrument(int instrument) const;
     void pulsePresetPara(float value);
     int readPresetFile(int instrument, const std::string& path);
@@ -1089,6 +1091,8 @@ protected:
     std::vector<std::unique_ptr<MemC_c>> fxProgramStores;
     StateChunk stateChunk{*this};
     std::vector<unsigned char> programBackup;
+    // The program chunk the host was given, valid until its next getChunk.
+    std::vector<unsigned char> hostProgramChunk;
     Part_c* programGlobals = nullptr;
     int presetPulsePara = -1;
     Path_c dataFolder;

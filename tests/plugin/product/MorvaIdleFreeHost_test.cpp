@@ -9,6 +9,7 @@
 // saves and loads chunks. Nothing races (the sanitizer trees run this), the
 // audio thread never waits (AudioThreadProbe), no thread hangs (a watchdog
 // ends a deadlocked run) and nothing is lost.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -324,6 +325,28 @@ TEST_F(MorvaTest, AHostWithoutIdleCallsLosesNothingWhileBothOfItsThreadsCall)
     TestMorva* fresh = startOwnInstance();
     EXPECT_EQ(fresh->getSysGlo().getValue(0, SysGlo_c::kAtSource), kLastAtSource);
     closeOwnInstance(fresh);
+}
+
+// A host reads the program chunk it got at any time before it asks for the
+// next one: a program change that the plug-in's own thread loads meanwhile
+// (no idle call) leaves the chunk as the host got it.
+TEST_F(MorvaTest, AProgramChunkStaysIntactWhileTheTimerThreadLoadsAProgram)
+{
+    const PresetBank presets(*synth);
+    dispatch(vst::effSetProgram, 0, 1);
+    dispatch(vst::effIdle);
+    ASSERT_EQ(dispatch(vst::effGetProgram), 1);
+    void* data = nullptr;
+    const auto size = dispatch(vst::effGetChunk, 1, 0, &data);
+    ASSERT_GT(size, 0);
+    ASSERT_NE(data, nullptr);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const std::vector<unsigned char> got(bytes, bytes + size);
+
+    dispatch(vst::effSetProgram, 0, 2);
+    releaseUserInterface(synth);
+    ASSERT_TRUE(eventually([&] { return dispatch(vst::effGetProgram) == 2; }));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes));
 }
 
 // While the user-interface side is busy (a long load, a dialog; here the
