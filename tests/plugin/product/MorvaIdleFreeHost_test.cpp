@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -347,6 +348,46 @@ TEST_F(MorvaTest, AProgramChunkStaysIntactWhileTheTimerThreadLoadsAProgram)
     releaseUserInterface(synth);
     ASSERT_TRUE(eventually([&] { return dispatch(vst::effGetProgram) == 2; }));
     EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes));
+}
+
+// A host may answer the plug-in's calls under a lock of its own that its
+// user-interface thread holds while it calls the plug-in. The plug-in's own
+// thread tells the host of a program change it loaded (the display to
+// update, the preset pulse automated) without holding the user-interface
+// lock, which that host call waits for: both threads go on.
+TEST_F(MorvaTest, TheTimerThreadTellsTheHostOfAProgramChangeWithoutHoldingWhatTheHostsCallsWaitFor)
+{
+    const Watchdog watchdog("TheTimerThreadTellsTheHostOfAProgramChangeWithoutHoldingWhatTheHostsCallsWaitFor",
+                            std::chrono::seconds(60));
+    constexpr std::uint32_t kHostPatienceMs = 2000;
+    const PresetBank presets(*synth);
+    std::mutex hostLock;
+    std::atomic<int> notices{0};
+    std::atomic<int> stuck{0};
+    const std::thread::id userInterface = std::this_thread::get_id();
+    host.onCall = [&](vst::AEffect*, vst::VstInt32 opcode) {
+        const bool notice = opcode == vst::audioMasterUpdateDisplay || opcode == vst::audioMasterAutomate;
+        if (!notice || std::this_thread::get_id() == userInterface)
+            return;
+        ++notices;
+        // The host's lock, waited for a while (polled: the sanitizer sees no timed lock).
+        if (!runLoopWithoutIdleCallsUntil([&] { return hostLock.try_lock(); }, kHostPatienceMs)) {
+            ++stuck;
+            return;
+        }
+        hostLock.unlock();
+    };
+    releaseUserInterface(synth);
+    {
+        const std::lock_guard<std::mutex> hostBusy(hostLock);
+        dispatch(vst::effSetProgram, 0, 2);
+        ASSERT_TRUE(eventually([&] { return notices.load() > 0; }));
+        dispatch(vst::effGetProgram);
+    }
+    EXPECT_TRUE(eventually([&] { return dispatch(vst::effGetProgram) == 2; }));
+    host.onCall = nullptr;
+    EXPECT_EQ(stuck.load(), 0) << "a notice from the timer's thread waited for the host's lock";
+    EXPECT_EQ(get(kBindDrive), presets.drive[2]);
 }
 
 // While the user-interface side is busy (a long load, a dialog; here the
