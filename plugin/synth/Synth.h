@@ -75,6 +75,7 @@
 #include "plugin/synth/BindingTable.h"
 #include "plugin/synth/CmdBuffer.h"
 #include "plugin/synth/EPAS.h"
+#include "plugin/synth/HostNotices.h"
 #include "plugin/synth/PendingSets.h"
 #include "plugin/synth/StateChunk.h"
 #include "plugin/synth/StolenVoices.h"
@@ -671,6 +672,9 @@ public:
     virtual void loadStartupPatch();
     // Asks the host to re-read names and values once start-up is done.
     virtual void requestUpdateDisplay();
+    // setParameterAutomated without this class's own handling; the host's
+    // notice kept while the timer's idle drain holds the user-interface lock.
+    void automateForHost(int index, float value);
     virtual void backupPrg();
     virtual void restorePrg();
     virtual void rememberBankPreset(int instrument);
@@ -828,6 +832,8 @@ protected:
     int readProgramSection(const unsigned char* section, const SectionHeader& header, int available, int slot,
                            int kind);
     int setBankChunk(const unsigned char* data, int size);
+    // A copy of the bytes in hostProgramChunk; null when it cannot be made.
+    void* keepForHost(const unsigned char* bytes, int size);
     int clampInstrument(int instrument) const;
     void pulsePresetPara(float value);
     int readPresetFile(int instrument, const std::string& path);
@@ -881,6 +887,7 @@ protected:
     // user-interface work that another user-interface thread must not do at
     // once (the undo ring, a set's reactions, loads); a set only tries it.
     UserInterfaceLock userInterfaceLock;
+    HostNotices hostNotices;
 
     // Class parameter sets of the one-instance settings modules.
     ParaSet_c* sysGloSet = nullptr;
@@ -1089,6 +1096,8 @@ protected:
     std::vector<std::unique_ptr<MemC_c>> fxProgramStores;
     StateChunk stateChunk{*this};
     std::vector<unsigned char> programBackup;
+    // The program chunk the host was given, valid until its next getChunk.
+    std::vector<unsigned char> hostProgramChunk;
     Part_c* programGlobals = nullptr;
     int presetPulsePara = -1;
     Path_c dataFolder;

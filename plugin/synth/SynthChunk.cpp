@@ -7,6 +7,8 @@
 // reader shows for a section it cannot read. A program slot that the bank
 // does not recall gets the reactions a recall gives, so that whatever a bank
 // load leaves recalls into the same chunk.
+#include <new>
+
 #include "foundation/ProcessObjects.h"
 #include "foundation/SystemTime.h"
 #include "plugin/synth/HostKind.h"
@@ -29,7 +31,7 @@ Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
             void* block = nullptr;
             size = getProgramData(currentInstrument, &block);
             if (size > 0 && block != nullptr)
-                *data = block;
+                *data = keepForHost(static_cast<const unsigned char*>(block), size);
         } else {
             unsigned char* bytes = nullptr;
             size = buildChunk(bytes, ChunkScope::wholeState(config.storedPrograms, config.storedFxPrograms));
@@ -41,6 +43,20 @@ Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
     }
     serviceIdleFromEntry();
     return size;
+}
+
+void* Synth::keepForHost(const unsigned char* bytes, int size)
+{
+    // The program's block is the idle work's to replace, and a program load
+    // may free it on the timer's thread while the host still reads the copy
+    // it asked for.
+    try {
+        hostProgramChunk.assign(bytes, bytes + size);
+    } catch (const std::bad_alloc&) {
+        hostProgramChunk.clear();
+        return nullptr;
+    }
+    return hostProgramChunk.data();
 }
 
 int Synth::loadBank(const unsigned char* data, int size, int programBase, int fxBase, BankPrograms programs)

@@ -226,18 +226,38 @@ void Synth::timerCallback(void* userData, unsigned /*message*/, std::uintptr_t /
     if (synth == nullptr)
         return;
     synth->userInterfaceThreads.mark();
-    // A host call in progress keeps the idle work for the next tick.
-    const std::unique_lock<UserInterfaceLock> userInterface(synth->userInterfaceLock, std::try_to_lock);
-    if (!userInterface.owns_lock() || !synth->openFlag.load())
-        return;
-    BusyScope busy(*synth);
-    synth->runIdleCmds();
+    {
+        // A host call in progress keeps the idle work for the next tick.
+        const std::unique_lock<UserInterfaceLock> userInterface(synth->userInterfaceLock, std::try_to_lock);
+        if (!userInterface.owns_lock() || !synth->openFlag.load())
+            return;
+        BusyScope busy(*synth);
+        const HostNotices::Keeping keeping(synth->hostNotices);
+        synth->runIdleCmds();
+    }
+    synth->hostNotices.give(
+        [synth](int index, float value) { synth->callHost(vst::audioMasterAutomate, index, 0, nullptr, value); },
+        [synth] { synth->updateDisplay(); });
 }
 
 void Synth::requestUpdateDisplay()
 {
-    if (startupDone.load())
+    if (!startupDone.load())
+        return;
+    if (hostNotices.isKeeping())
+        hostNotices.keepDisplay();
+    else
         updateDisplay();
+}
+
+void Synth::automateForHost(int index, float value)
+{
+    if (!hostNotices.isKeeping()) {
+        AudioEffectX::setParameterAutomated(index, value);
+        return;
+    }
+    setParameter(index, value);
+    hostNotices.keepAutomation(index, value);
 }
 
 bool Synth::execCommand(int code, int a, int b, void* text)

@@ -36,7 +36,7 @@ std::string Synth::presetLoadErrorText(const std::string& path)
 void Synth::pulsePresetPara(float value)
 {
     if (presetPulsePara >= 0)
-        AudioEffectX::setParameterAutomated(presetPulsePara, value);
+        automateForHost(presetPulsePara, value);
 }
 
 void Synth::exportPatch(int instrument, const std::string& path)

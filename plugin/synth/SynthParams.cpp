@@ -158,7 +158,7 @@ void Synth::setParameterAutomated(VstInt32 index, float value)
     else if (index >= config.visibleParameters)
         applyPara(target, value, kWithUndo);
     else
-        AudioEffectX::setParameterAutomated(target, value);
+        automateForHost(target, value);
     if (found.module != &synGlo && found.module != &sysGlo)
         selectBindingInstrument(*getBinding(index));
     showParaInfo(index);

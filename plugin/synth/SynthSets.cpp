@@ -239,6 +239,12 @@ void Synth::routeUserInterfaceReaction(const SetRequest& request, float oldValue
 
 void Synth::postUndoRecord(int hostIndex, float oldValue, float newValue)
 {
+    // Undo records fill at most half the idle queue. Automation played while
+    // the user-interface side is busy (a long load, a freewheeling render)
+    // posts one per set, and would otherwise crowd out the program changes
+    // and reactions behind it; the ring keeps only its latest entries anyway.
+    if (idleQueue.count() >= idleQueue.capacity() / 2)
+        return;
     CmdRecord record;
     record.code = kCmdRecordUndo;
     record.a = hostIndex;

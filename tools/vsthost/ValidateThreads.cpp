@@ -77,9 +77,10 @@ using UserInterfaceStep = std::function<std::string(long step)>;
 // Renders blocks of kBlock on an audio thread (no idle calls there) while the
 // calling thread, as the user-interface thread, takes its steps, until
 // `blocks` blocks are done or a step fails; then judges every sample and a
-// block after it all. A watchdog ends a run that stops making progress.
+// block after it all (followed by idle calls unless the host sends none). A
+// watchdog ends a run that stops making progress.
 std::string againstRendering(ValidatedInstance& instance, const char* name, long blocks, const AudioStep& audioStep,
-                             const UserInterfaceStep& userInterfaceStep)
+                             const UserInterfaceStep& userInterfaceStep, bool idleCalls = true)
 {
     std::atomic<long> rendered{0};
     std::atomic<long> steps{0};
@@ -108,7 +109,7 @@ std::string againstRendering(ValidatedInstance& instance, const char* name, long
         fault = stats.fault();
     if (fault.empty()) {
         OutputStats after;
-        instance.render(kBlock, {makeMidiEvent(0xB0, 123, 0)}, after);
+        instance.render(kBlock, {makeMidiEvent(0xB0, 123, 0)}, after, nullptr, idleCalls);
         fault = after.fault();
     }
     return fault;
@@ -203,6 +204,31 @@ void addConcurrencyCheck(Validator& v)
                 }
                 return std::string();
             });
+    });
+    // A host that sends no idle call at all (some Linux hosts send none to a
+    // plug-in without an editor): MIDI program changes come with the notes
+    // and the automation, and the user-interface thread picks programs where
+    // its round would idle. Whatever the plug-in does with them, it does on
+    // its own.
+    v.runOnInstance("threads/no-idle-calls-while-rendering", kRate, kBlock, [&v](ValidatedInstance& instance) {
+        const VstInt32 params = std::max(instance.effect().numParams, 1);
+        const VstInt32 programs = std::max(instance.effect().numPrograms, 1);
+        std::mt19937 random(static_cast<unsigned>(v.random()));
+        const auto audio = [&instance, params, programs](long b, std::vector<VstMidiEvent>& events) {
+            playNotes(b, events);
+            if (b % 40 == 20)
+                events.push_back(makeMidiEvent(0xC0, static_cast<int>(b / 40 % std::min(programs, 128)), 0, 3));
+            instance.set(static_cast<VstInt32>(b % params), static_cast<float>(b % 101) / 100.0f);
+        };
+        return againstRendering(
+            instance, "threads/no-idle-calls-while-rendering", v.options.quick ? 400 : 4000, audio,
+            [&](long step) {
+                if (step % 8 != 3)
+                    return userInterfaceStep(instance, step, random);
+                instance.instance().dispatch(effSetProgram, 0, static_cast<VstIntPtr>(random() % programs));
+                return std::string();
+            },
+            false);
     });
     // A host that changes the sample rate or the block size, or stops and
     // starts the instance, while its audio thread renders.

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "AudioSide.h"
 #include "MorvaFixture.h"
 #include "foundation/TempFolder.h"
 #include "framework/ECS2.h"
@@ -44,100 +44,6 @@ constexpr int kBindVelocity = 53; // read at note starts only
 constexpr int kBindDrive = 61;
 constexpr int kBindChorusWet = 69;
 constexpr int kBindPresetPulse = Morva_c::kBindPresetPulse;
-constexpr int kAudioFrames = 64;
-
-// The host's audio thread as a test drives it: automation and MIDI handed
-// over before each block, then the block; every call into the plug-in under
-// the audio-thread probe. The output is kept when asked for.
-class AudioSide {
-public:
-    static constexpr int kMaxEvents = 16;
-    static constexpr int kMaxAutomation = 8;
-    static constexpr bool kKeepOutput = true;
-
-    explicit AudioSide(vst::AEffect* effect, bool keepOutput = false) : effect(effect), keep(keepOutput)
-    {
-        for (int i = 0; i < kMaxEvents; ++i)
-            list.events[i] = reinterpret_cast<vst::VstEvent*>(&events[i]);
-    }
-    void midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame = 0)
-    {
-        if (eventCount < kMaxEvents)
-            events[eventCount++] = makeMidiEvent(status, data1, data2, frame);
-    }
-    void automate(int index, float value)
-    {
-        if (automationCount < kMaxAutomation)
-            automation[automationCount++] = {index, value};
-    }
-    // One block of kAudioFrames with what was handed over; false when an
-    // output sample is not finite.
-    bool block()
-    {
-        float* outputs[2] = {outL, outR};
-        {
-            AudioThreadProbe::Scope probe;
-            for (int i = 0; i < automationCount; ++i)
-                effect->setParameter(effect, automation[i].index, automation[i].value);
-            if (eventCount > 0) {
-                list.numEvents = eventCount;
-                effect->dispatcher(effect, vst::effProcessEvents, 0, 0, &list, 0.0f);
-            }
-            effect->processReplacing(effect, nullptr, outputs, kAudioFrames);
-        }
-        automationCount = eventCount = 0;
-        if (keep) {
-            left.insert(left.end(), std::begin(outL), std::end(outL));
-            right.insert(right.end(), std::begin(outR), std::end(outR));
-        }
-        for (int i = 0; i < kAudioFrames; ++i) {
-            if (!std::isfinite(outL[i]) || !std::isfinite(outR[i]))
-                return false;
-        }
-        return true;
-    }
-    float lastPeak() const
-    {
-        float peak = 0.0f;
-        for (int i = 0; i < kAudioFrames; ++i)
-            peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
-        return peak;
-    }
-
-    std::vector<float> left;
-    std::vector<float> right;
-
-private:
-    struct Automation {
-        int index;
-        float value;
-    };
-    // A host's event list with room for kMaxEvents (VstEvents ends in a
-    // two-entry array that hosts extend).
-    struct EventList {
-        vst::VstInt32 numEvents = 0;
-        vst::VstIntPtr reserved = 0;
-        vst::VstEvent* events[kMaxEvents] = {};
-    };
-    static_assert(offsetof(EventList, events) == offsetof(vst::VstEvents, events));
-
-    vst::AEffect* effect;
-    bool keep;
-    EventList list;
-    vst::VstMidiEvent events[kMaxEvents] = {};
-    int eventCount = 0;
-    Automation automation[kMaxAutomation] = {};
-    int automationCount = 0;
-    float outL[kAudioFrames] = {};
-    float outR[kAudioFrames] = {};
-};
-
-void expectTheAudioThreadNeitherAllocatedNorWaited()
-{
-    EXPECT_EQ(AudioThreadProbe::allocations(), 0u);
-    EXPECT_EQ(AudioThreadProbe::waits(), 0u) << "a lock, a condition or a sleep on the audio thread";
-    EXPECT_EQ(AudioThreadProbe::fileOpens(), 0u);
-}
 
 // The host's audio thread for the length of a test's user-interface steps:
 // at least minBlocks blocks, each with what handOver gives it, until finish().
@@ -180,15 +86,6 @@ long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
         return static_cast<long>(std::min(a.size(), b.size()));
     const auto at = std::mismatch(a.begin(), a.end(), b.begin());
     return at.first == a.end() ? -1 : static_cast<long>(at.first - a.begin());
-}
-
-std::vector<unsigned char> chunkOf(vst::AEffect* effect, bool program)
-{
-    void* data = nullptr;
-    const auto size = effect->dispatcher(effect, vst::effGetChunk, program ? 1 : 0, 0, &data, 0.0f);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    return size > 0 && bytes != nullptr ? std::vector<unsigned char>(bytes, bytes + size)
-                                        : std::vector<unsigned char>();
 }
 
 TEST_F(MorvaTest, ParameterSetsMeetNoteStartsAndControllersOnTheAudioThread)
