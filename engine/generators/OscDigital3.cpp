@@ -100,7 +100,7 @@ bool OscDigital3_c::render(int frames)
     waveSource->beginRead();
     readHeld = true;
     // One copy of the wave goes straight to its loop.
-    const bool oneWave = renderMode == kModeWave && !(storedSpread > kMinSpread);
+    const bool oneWave = !copiesOneByOne && renderMode == kModeWave && !(storedSpread > kMinSpread);
     const bool result = oneWave ? renderOneWave(frames) : Generator_c::render(frames);
     readHeld = false;
     waveSource->endRead();

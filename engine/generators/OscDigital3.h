@@ -43,8 +43,9 @@ public:
     // played note's own (the voice's key through its tuning, with the master
     // tuning); 0, the default: the played note's.
     void setNoteFrequency(float hz) { noteFrequency = hz; }
-    // Spread copies one after another through the generator's own loop
-    // instead of side by side in one pass (tests compare the two).
+    // Spread copies one after another, and a single copy too, through the
+    // generator's own loop instead of side by side in one pass or straight
+    // to the wave loop (tests compare the two).
     void setCopiesOneByOne(bool on) { copiesOneByOne = on; }
 
     double getPhase(int subVoice) const;
