@@ -20,16 +20,6 @@ void fillEmpty(float* buffer, int n)
         _mm_store_ps(buffer + i, empty);
 }
 
-// to[i] = from[i] for i below n (a few vectors: no library call).
-void copyInto(float* __restrict to, const float* __restrict from, int n)
-{
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm_store_ps(to + i, _mm_loadu_ps(from + i));
-    for (; i < n; ++i)
-        to[i] = from[i];
-}
-
 // to[i] += from[i] for i below n.
 void addInto(float* __restrict to, const float* __restrict from, int n)
 {
@@ -67,10 +57,10 @@ void FilterBank_c::copyInputs(Entry& e)
 {
     FilterIo& io = e.block.voice.io;
     const int n = e.block.frames;
-    copyInto(e.in[0], io.in0, n);
+    std::copy(io.in0, io.in0 + n, e.in[0]);
     io.in0 = e.in[0];
     if (e.block.layout != FilterLayout::mono) {
-        copyInto(e.in[1], io.in1, n);
+        std::copy(io.in1, io.in1 + n, e.in[1]);
         io.in1 = e.in[1];
     } else {
         io.in1 = e.in[0];
