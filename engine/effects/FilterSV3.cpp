@@ -59,11 +59,9 @@ void FilterSV3_c::update(int code, int /*set*/, int /*para*/)
         refreshBase();
 }
 
-void FilterSV3_c::refreshBase() const
+void FilterSV3_c::takeBase() const
 {
-    // A plain load first: the voice asks every tick, a change is rare.
-    if (curRow == nullptr || !baseStale.load(std::memory_order_acquire) ||
-        !baseStale.exchange(false, std::memory_order_acquire))
+    if (curRow == nullptr || !baseStale.exchange(false, std::memory_order_acquire))
         return;
     baseCutoff = applyPitch(curRow[kCutoff].getFloat() * kCutoffScale, curRow[kCutKeyF].getFloat());
     cutoffPosition = filterCutoffPosition(baseCutoff);

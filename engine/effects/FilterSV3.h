@@ -68,8 +68,14 @@ public:
     const FilterState& getState() const { return state; }
 
 private:
-    // The base values from the current row, when they are stale.
-    void refreshBase() const;
+    // The base values from the current row, when they are stale. A plain
+    // load first: the voice asks every piece, a change is rare.
+    void refreshBase() const
+    {
+        if (baseStale.load(std::memory_order_acquire))
+            takeBase();
+    }
+    void takeBase() const;
     // Frames that the streams and the buses allow.
     int boundFrames(int frames, const InBuffer2_c* second) const;
     bool gatherInputs(FilterLayout layout, FilterIo& io);

@@ -99,10 +99,55 @@ bool OscDigital3_c::render(int frames)
         return Generator_c::render(frames);
     waveSource->beginRead();
     readHeld = true;
-    const bool result = Generator_c::render(frames);
+    // One copy of the wave goes straight to its loop.
+    const bool oneWave = !copiesOneByOne && renderMode == kModeWave && !(storedSpread > kMinSpread);
+    const bool result = oneWave ? renderOneWave(frames) : Generator_c::render(frames);
     readHeld = false;
     waveSource->endRead();
     return result;
+}
+
+bool OscDigital3_c::renderOneWave(int frames)
+{
+    detune = 1.0f;
+    Span span;
+    if (!beginVariant<false>(frames, 0, span))
+        return false;
+    const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
+    if (mix != nullptr && !renderKnownSpan(*mix, span))
+        loopWave(*mix, span, 0);
+    output->commitMono();
+    return (mix != nullptr ? 1 : 0) & resultMask;
+}
+
+// A block whose ticks all share the values of the tick before it: the
+// tick that loopWave would set up is the one it set up last, and its span
+// is the whole block.
+bool OscDigital3_c::renderKnownSpan(const WaveROM3_c::Mix& mix, const Span& span)
+{
+    const TickCache& cache = tickCache[0];
+    const float amp = ampStream[0];
+    const float pitch = pitchStream[0];
+    const float symmetry = symStream[0];
+    if (!(pitch == cache.pitch && baseIncrement == cache.base && mix.factor == cache.factor &&
+          symmetry == warpSymmetry && pulseOffset == warpPulseOffset))
+        return false;
+    const int ticks = (span.frames + kTickFrames - 1) / kTickFrames;
+    if (ticks == kWholeTicks) {
+        if (!allTicksAlike())
+            return false;
+    } else {
+        for (int t = 1; t < ticks; ++t)
+            if (!(ampStream[t] == amp && pitchStream[t] == pitch && symStream[t] == symmetry))
+                return false;
+    }
+    osc::Tick tick = warp;
+    tick.amp = amp;
+    tick.inc = cache.inc;
+    tick.table = mix.zoneTable(cache.zone);
+    zone[0] = cache.zone;
+    osc::renderSpan(phase[0], tick, span.out, span.frames);
+    return true;
 }
 
 bool OscDigital3_c::renderDetuned(int frames, float spread)

@@ -15,7 +15,7 @@
 #include "engine/generators/WaveROM3.h"
 #include "framework/ChunkSection.h"
 
-class OscDigital3_c : public Generator_c {
+class OscDigital3_c final : public Generator_c {
 public:
     enum Para { kVersion, kOnOff, kCent, kOctave, kSemitone, kTrack, kFreeRun, kPW, kPhase, kParaCount };
     static constexpr std::int32_t kTypeId = makeTypeId('G', 'O', 'D', '2');
@@ -43,8 +43,9 @@ public:
     // played note's own (the voice's key through its tuning, with the master
     // tuning); 0, the default: the played note's.
     void setNoteFrequency(float hz) { noteFrequency = hz; }
-    // Spread copies one after another through the generator's own loop
-    // instead of side by side in one pass (tests compare the two).
+    // Spread copies one after another, and a single copy too, through the
+    // generator's own loop instead of side by side in one pass or straight
+    // to the wave loop (tests compare the two).
     void setCopiesOneByOne(bool on) { copiesOneByOne = on; }
 
     double getPhase(int subVoice) const;
@@ -84,6 +85,11 @@ private:
     static constexpr int kWholeTicks = 8;
     // The first kWholeTicks values of each stream all equal their first.
     bool allTicksAlike() const;
+    // One copy of the plain wave (no spread), without the generator's dispatch.
+    bool renderOneWave(int frames);
+    // The whole span with the tick set up last, when every tick of it has
+    // that tick's values; false (and nothing rendered) otherwise.
+    bool renderKnownSpan(const WaveROM3_c::Mix& mix, const Span& span);
     // Tick t's table, amplitude, increment and warp for a sub-voice.
     osc::Tick setUpTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t);
     // Tick t's warp and amplitude, shared by every sub-voice.

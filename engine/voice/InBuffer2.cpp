@@ -243,21 +243,13 @@ void InBuffer2_c::zeroContent(int from, int to)
         zero(channel(c) + from, to - from);
 }
 
-void InBuffer2_c::beginBlock(int n)
+// What clear() would do, without its calls for a bus that holds nothing.
+void InBuffer2_c::clearLastBlock()
 {
-    if (!valid || n < 0 || n > frames)
-        return;
-    // What clear() would do, without its calls for a bus that holds nothing.
     if (!external && content != Content::none)
         zeroContent(0, blockExtent());
     if (mixTouched[0] || mixTouched[1])
         clearMixSlots();
-    usedFrames = n;
-    extent = 0;
-    content = Content::none;
-    mixInUse = mix2InUse = false;
-    lastAccess = kAccessNone;
-    position = 0;
 }
 
 void InBuffer2_c::advance(int n)
@@ -298,18 +290,14 @@ void InBuffer2_c::widen(Content to)
 // ---------------------------------------------------------------------------
 // Writing
 
-bool InBuffer2_c::getMonoWrite(float*& out, bool forceChannel0)
+bool InBuffer2_c::getWideMonoWrite(float*& out, bool forceChannel0)
 {
     if (!valid)
         return false;
-    const bool wide = content == Content::stereo || content == Content::six;
-    if (!wide || (forceChannel0 && external)) {
-        if (content == Content::none)
-            content = Content::mono;
+    if (forceChannel0 && external)
         out = channel(0) + position;
-    } else {
+    else
         out = beginMixWrite();
-    }
     lastAccess = kAccessMono;
     return true;
 }
@@ -355,17 +343,6 @@ bool InBuffer2_c::getSixWrite(float* out[kMaxChannels])
         out[c] = channel(c) + position;
     lastAccess = kAccessSix;
     return true;
-}
-
-void InBuffer2_c::commitMono()
-{
-    if (!valid)
-        return;
-    if (mixInUse)
-        foldMixIntoContent();
-    else if (content == Content::none)
-        content = Content::mono;
-    lastAccess = kAccessCommitted;
 }
 
 void InBuffer2_c::foldMixIntoContent()
@@ -436,20 +413,6 @@ bool InBuffer2_c::writeStereo(const float* left, const float* right, int n)
 
 // ---------------------------------------------------------------------------
 // Reading
-
-bool InBuffer2_c::getMonoRead(float*& out, bool mixAllowed)
-{
-    if (!valid)
-        return false;
-    if (content == Content::none || content == Content::mono) {
-        out = channel(0) + position;
-        return true;
-    }
-    if (!mixAllowed)
-        return false;
-    out = mixDownToMono();
-    return true;
-}
 
 float* InBuffer2_c::mixDownToMono()
 {

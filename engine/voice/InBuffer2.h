@@ -60,17 +60,47 @@ public:
     int getLastAccess() const { return lastAccess; }
 
     // Per block: n frames (ignored above the capacity); clears last block's content.
-    void beginBlock(int n);
+    void beginBlock(int n)
+    {
+        if (!valid || n < 0 || n > frames)
+            return;
+        if ((!external && content != Content::none) || mixTouched[0] || mixTouched[1])
+            clearLastBlock();
+        usedFrames = n;
+        extent = 0;
+        content = Content::none;
+        mixInUse = mix2InUse = false;
+        lastAccess = kAccessNone;
+        position = 0;
+    }
     // Moves the write position by n frames (within the capacity); rewinds it.
     void advance(int n);
     void resetPosition();
 
     // Write pointers at the write position; false when invalid or too few channels.
-    bool getMonoWrite(float*& out, bool forceChannel0 = false);
+    bool getMonoWrite(float*& out, bool forceChannel0 = false)
+    {
+        // Narrow content is written where it lies.
+        if (!valid || !(content == Content::none || content == Content::mono))
+            return getWideMonoWrite(out, forceChannel0);
+        content = Content::mono;
+        out = channel(0) + position;
+        lastAccess = kAccessMono;
+        return true;
+    }
     bool getStereoWrite(float*& left, float*& right);
     bool getSixWrite(float* out[kMaxChannels]);
     // Folds what was written to a mix slot into the channels; marks the write done.
-    void commitMono();
+    void commitMono()
+    {
+        if (!valid)
+            return;
+        if (mixInUse)
+            foldMixIntoContent();
+        else if (content == Content::none)
+            content = Content::mono;
+        lastAccess = kAccessCommitted;
+    }
     void commitStereo();
     void markSix();
     // Adds n frames of data (copies into a bus without content); skips silence.
@@ -78,7 +108,19 @@ public:
     bool writeStereo(const float* left, const float* right, int n);
 
     // Read pointers at the write position.
-    bool getMonoRead(float*& out, bool mixAllowed);
+    bool getMonoRead(float*& out, bool mixAllowed)
+    {
+        if (!valid)
+            return false;
+        if (content == Content::none || content == Content::mono) {
+            out = channel(0) + position;
+            return true;
+        }
+        if (!mixAllowed)
+            return false;
+        out = mixDownToMono();
+        return true;
+    }
     bool getStereoRead(float*& left, float*& right);
     bool getSixRead(float* out[kMaxChannels]);
     // True when every used sample of the content channels is within kSilence of 0.
@@ -126,6 +168,10 @@ private:
     int blockExtent() const;
     void noteWritten(int n);
     void zero(float* p, int n) const;
+    // The clearing of the last block's content and mix slots (beginBlock).
+    void clearLastBlock();
+    // getMonoWrite into stereo or six-channel content (or an invalid bus).
+    bool getWideMonoWrite(float*& out, bool forceChannel0);
     // The mix-slot paths of the mono write, commit and read, apart from their
     // callers' common case (no mix slot), which then needs no stack frame.
     float* beginMixWrite();

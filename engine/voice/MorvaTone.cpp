@@ -180,6 +180,7 @@ void MorvaTone_c::startNote(Instrument_c* inst, NoteC_c note, bool isTakenOver, 
         return;
     note.clamp();
     rampRestart = true;
+    takenProgramValid = false; // the level factor and the routes are the new note's
     // The voice that last played on the channel: its key is where the glide
     // starts from, its ramped note values where the note values start from.
     const auto* previous = dynamic_cast<const MorvaTone_c*>(inst->getVoicePointer(note.channel));

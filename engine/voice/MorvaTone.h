@@ -88,7 +88,8 @@ public:
     // others take them over.
     struct ProgramValues {
         const Instrument_c* instrument = nullptr;
-        std::uint32_t piece = 0; // the instrument's piece they were read in
+        std::uint32_t piece = 0;      // the instrument's piece they were read in
+        std::uint32_t generation = 0; // counts the reads that changed a value
         float amounts[kMatrixRowsUsed] = {};
         float balance = 0.0f;
         float spread = 0.0f;
@@ -100,6 +101,9 @@ public:
         bool ringOn = false;
         bool fmOn = false;
         int fmSource = 0;
+
+        // Every value bit for bit the same (a move to -0 or a NaN counts).
+        bool sameValues(const ProgramValues& other) const;
     };
 
     // Everything a voice is bound to. scratch: the per-voice buses the voice
@@ -191,6 +195,11 @@ private:
     void settleNoteValueRamps();
     float ownRampValue(int r) const;
     void readProgram(const Parameter_c* row, ProgramValues& v) const;
+    // The program row of the voice's instrument; null without one.
+    const Parameter_c* programRow() const;
+    // The values shared by the voices for this piece (its first voice reads
+    // them); null when the voice reads its own.
+    const ProgramValues* programOfPiece();
     void takeProgram(const ProgramValues& v);
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
@@ -204,7 +213,8 @@ private:
     void runBlockRateSteps(int steps);
     void routedControlStep(int t);
     // The streams that only the destinations move: every step's value from
-    // the block's destinations (fillBlockStreams), or step t's (writeRoutedStreams).
+    // the block's destinations (fillBlockStreams: only those that moved since
+    // the last fill), or step t's (writeRoutedStreams).
     void fillBlockStreams();
     void writeRoutedStreams(int t);
     // The streams that the cells move, at step t.
@@ -244,6 +254,17 @@ private:
     float glideProgress = 0.0f;
 
     float dest[kDestinationUsed] = {};
+    // The shared values' generation that dest and amounts hold, unless a
+    // route or a note start has moved them since (takenProgramValid).
+    std::uint32_t takenProgram = 0;
+    bool takenProgramValid = false;
+    // The values the block streams were last filled with; a route that
+    // writes them step by step leaves them unknown (blockStreamsValid).
+    struct BlockStreamValues {
+        float pan, ringMix, drive, osc1Amp, osc2Amp, osc1Sym, osc2Sym, resonance, ringLevel;
+    };
+    BlockStreamValues blockStreams = {};
+    bool blockStreamsValid = false;
     Streams streams = {};
     int lastSteps = 0;
     int surplusFrames = 0;

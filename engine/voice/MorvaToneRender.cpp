@@ -2,6 +2,9 @@
 // per 8 frames, and the audio modules in their order.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
 
 #include "engine/voice/InBuffer2.h"
 #include "engine/voice/Instrument.h"
@@ -63,24 +66,68 @@ void MorvaTone_c::takeProgram(const ProgramValues& v)
     noiseOn = fmSource == noiseFmSource && (fmOn || plainRender);
 }
 
-void MorvaTone_c::sumModulations()
+namespace {
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+bool MorvaTone_c::ProgramValues::sameValues(const ProgramValues& o) const
+{
+    return std::memcmp(amounts, o.amounts, sizeof amounts) == 0 && sameBits(balance, o.balance) &&
+           sameBits(spread, o.spread) && sameBits(detune, o.detune) && sameBits(resonance, o.resonance) &&
+           sameBits(drive, o.drive) && sameBits(mainAmp, o.mainAmp) && sameBits(ringMix, o.ringMix) &&
+           ringOn == o.ringOn && fmOn == o.fmOn && fmSource == o.fmSource;
+}
+
+const Parameter_c* MorvaTone_c::programRow() const
 {
     const ParaSet_c* set = globals != nullptr ? globals->getParaSet() : nullptr;
-    const Parameter_c* row = set != nullptr ? set->getParas(instance) : nullptr;
-    if (row != nullptr && instrument != nullptr && sharedProgram != nullptr && !plainRender) {
-        ProgramValues& v = *sharedProgram;
-        if (v.instrument != instrument || v.piece != instrument->getPieceCount()) {
-            readProgram(row, v);
-            v.instrument = instrument;
-            v.piece = instrument->getPieceCount();
+    return set != nullptr ? set->getParas(instance) : nullptr;
+}
+
+const MorvaTone_c::ProgramValues* MorvaTone_c::programOfPiece()
+{
+    if (sharedProgram == nullptr || plainRender || instrument == nullptr)
+        return nullptr;
+    ProgramValues& v = *sharedProgram;
+    if (v.instrument == instrument && v.piece == instrument->getPieceCount())
+        return &v;
+    const Parameter_c* row = programRow();
+    if (row == nullptr)
+        return nullptr;
+    ProgramValues read;
+    readProgram(row, read);
+    if (v.instrument != instrument || !read.sameValues(v)) {
+        read.generation = v.generation + 1;
+        v = read;
+    }
+    v.instrument = instrument;
+    v.piece = instrument->getPieceCount();
+    return &v;
+}
+
+void MorvaTone_c::sumModulations()
+{
+    if (const ProgramValues* v = programOfPiece()) {
+        // dest and amounts still hold what the same values gave unless a
+        // route or a note start moved them.
+        if (!(takenProgramValid && takenProgram == v->generation)) {
+            takeProgram(*v);
+            takenProgram = v->generation;
         }
-        takeProgram(v);
-    } else if (row != nullptr) {
+        takenProgramValid = true;
+    } else if (const Parameter_c* row = programRow()) {
         ProgramValues v;
         readProgram(row, v);
         takeProgram(v);
+        takenProgramValid = false;
     } else {
         drive = dist.getOutputValue(0);
+        takenProgramValid = false;
     }
     ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
     pan = instrument != nullptr ? instrument->controls().pan : 0.0f;
@@ -88,11 +135,16 @@ void MorvaTone_c::sumModulations()
     if (instrument != nullptr)
         bend = instrument->smoothed().value[Instrument_c::kBend];
     bendOffset = bend * (bend > 0.0f ? bendUp : bendDown);
-    applyList(lists[kBlockAdd], true);
-    applyList(lists[kBlockMul], false);
+    if (lists[kBlockAdd][0].source != nullptr || lists[kBlockMul][0].source != nullptr) {
+        applyList(lists[kBlockAdd], true);
+        applyList(lists[kBlockMul], false);
+        takenProgramValid = false;
+    }
     // Only the per-step routes put the saved values back.
-    if (routedPerStep())
+    if (routedPerStep()) {
         saveDestinations();
+        takenProgramValid = false;
+    }
 }
 
 // ---- Control steps ----
@@ -109,19 +161,33 @@ void fillSteps(float (&stream)[MorvaTone_c::kMaxSteps], float value)
 } // namespace
 
 // Every step of the array, not only this block's: the consumers read only
-// the block's steps, and a whole array is a few vector stores.
+// the block's steps, and a whole array is a few vector stores. Values that
+// have not moved since the last fill are in place already.
 void MorvaTone_c::fillBlockStreams()
 {
-    fillSteps(streams.pan, pan);
-    fillSteps(streams.ringMix, ringMix);
-    fillSteps(streams.drive, drive);
+    const BlockStreamValues values = {pan,
+                                      ringMix,
+                                      drive,
+                                      ringOn ? 1.0f : dest[kDstOsc1Amp],
+                                      ringOn ? 1.0f : dest[kDstOsc2Amp],
+                                      dest[kDstOsc1Sym],
+                                      dest[kDstOsc2Sym],
+                                      dest[kDstResonance],
+                                      dest[kDstOsc2Amp]};
+    if (blockStreamsValid && !routedPerStep() && std::memcmp(&values, &blockStreams, sizeof values) == 0)
+        return;
+    blockStreams = values;
+    blockStreamsValid = !routedPerStep();
+    fillSteps(streams.pan, values.pan);
+    fillSteps(streams.ringMix, values.ringMix);
+    fillSteps(streams.drive, values.drive);
     fillSteps(streams.noiseAmp, 0.0f);
-    fillSteps(streams.oscAmp[0], ringOn ? 1.0f : dest[kDstOsc1Amp]);
-    fillSteps(streams.oscAmp[1], ringOn ? 1.0f : dest[kDstOsc2Amp]);
-    fillSteps(streams.oscSym[0], dest[kDstOsc1Sym]);
-    fillSteps(streams.oscSym[1], dest[kDstOsc2Sym]);
-    fillSteps(streams.resonance, dest[kDstResonance]);
-    fillSteps(streams.ringLevel, dest[kDstOsc2Amp]);
+    fillSteps(streams.oscAmp[0], values.osc1Amp);
+    fillSteps(streams.oscAmp[1], values.osc2Amp);
+    fillSteps(streams.oscSym[0], values.osc1Sym);
+    fillSteps(streams.oscSym[1], values.osc2Sym);
+    fillSteps(streams.resonance, values.resonance);
+    fillSteps(streams.ringLevel, values.ringLevel);
 }
 
 inline void MorvaTone_c::writeRoutedStreams(int t)
@@ -148,7 +214,7 @@ inline void MorvaTone_c::writeStep(int t)
     streams.level[t] = cells.value[kCellAmp] * dest[kDstMainAmp] * volumeScale;
 }
 
-void MorvaTone_c::passLfoSpeed()
+inline void MorvaTone_c::passLfoSpeed()
 {
     const float r = std::clamp(2.0f * dest[kDstLfo1Speed], -1.0f, 1.0f);
     if (r != lastLfoSpeed) {
@@ -187,9 +253,26 @@ inline void MorvaTone_c::advanceCells()
         volumeScale = --volumeSteps > 0 ? volumeScale + volumeStep : volumeTarget;
 }
 
+namespace {
+
+// The lower of each pair of lanes (SSE2 has no minimum of 32-bit lanes).
+inline __m128i lowerLanes(__m128i a, __m128i b)
+{
+    const __m128i below = _mm_cmplt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(below, a), _mm_andnot_si128(below, b));
+}
+
+} // namespace
+
+// The eight lanes folded in halves.
 int MorvaTone_c::lowestCount() const
 {
-    return *std::min_element(cells.count, cells.count + kCellLanes);
+    static_assert(kCellLanes == 8, "two vectors of four countdowns");
+    const __m128i* lanes = reinterpret_cast<const __m128i*>(cells.count);
+    __m128i low = lowerLanes(_mm_loadu_si128(lanes), _mm_loadu_si128(lanes + 1));
+    low = lowerLanes(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
+    low = lowerLanes(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(low);
 }
 
 // One vector compare over the lanes.

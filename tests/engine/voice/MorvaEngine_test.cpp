@@ -168,10 +168,11 @@ TEST_P(EngineRenderSets, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
     // its own filter, reading its own values and rendering its copies one
     // after another (plain rendering) must give the same bits. Chords of 16,
     // steals beyond a voice limit of 8, notes ending inside a piece, the
-    // filter type, detune and volume changed while notes sound, noise as
-    // filter FM, the ring modulator with routes that move destinations every
-    // control step, spread copies under moving pitch and symmetry, blocks of
-    // odd sizes.
+    // filter type, detune, volume, oscillator balance and resonance changed
+    // while notes sound, noise as filter FM, the ring modulator with routes
+    // that move destinations every control step, spread copies under moving
+    // pitch and symmetry, blocks of odd sizes and of whole, half and quarter
+    // pieces.
     auto play = [](int patch, bool plain) {
         morvaSrand(1); // the noise jumps through its table by random steps
         EngineFixture e;
@@ -205,17 +206,21 @@ TEST_P(EngineRenderSets, WorkSharedByTheVoicesRendersWhatEachVoiceRendersAlone)
             out.left.insert(out.left.end(), s.left.begin(), s.left.end());
             out.right.insert(out.right.end(), s.right.begin(), s.right.end());
         };
-        for (int round = 0; round < 4; ++round) {
+        // The host block sizes while the chord sounds and after its release.
+        constexpr int kBlocks[][2] = {{37, 61}, {37, 61}, {37, 61}, {37, 61}, {64, 16}, {32, 64}};
+        for (int round = 0; round < 6; ++round) {
             e.setGlobal(MorvaGlo_c::kVoices, round % 2 == 0 ? MorvaGlo_c::kVoicesAll : 8);
             e.setGlobal(MorvaGlo_c::kFilType, (patch + round) % 5);
             e.setGlobal(MorvaGlo_c::kDetune, 100 * round);
+            e.setGlobal(MorvaGlo_c::kOscBal, 20 + 15 * round);
+            e.setModule(MorvaTone_c::kFilter, FilterSV3_c::kResonance, 80 - 10 * round);
             e.midi(40, 0xB0, 7, 127 - 20 * round); // volume
             for (int i = 0; i < 16; ++i)
                 e.midi(i * 5, 0x90, 36 + 3 * i + round, 60 + 4 * i);
-            append(e.render(3000, 37));
+            append(e.render(3000, kBlocks[round][0]));
             for (int i = 0; i < 16; i += 2)
                 e.midi(i, 0x80, 36 + 3 * i + round, 0);
-            append(e.render(2000, 61));
+            append(e.render(2000, kBlocks[round][1]));
         }
         return out;
     };
