@@ -155,12 +155,12 @@ public:
             streams[kLevel][lane] = v.streams.level;
             streams[kPan][lane] = v.streams.pan;
         }
-        for (int side = 0; side < 2; ++side) {
-            for (int v = 0; v < count; ++v) {
-                output[side][v] = side == 0 ? voices[v].io.outL : voices[v].io.outR;
-                oneOutput[side] = v == 0 || (oneOutput[side] && output[side][v] == output[side][0]);
-            }
+        for (int v = 0; v < count; ++v) {
+            output[0][v] = voices[v].io.outL;
+            output[1][v] = voices[v].io.outR;
         }
+        for (int side = 0; side < 2; ++side)
+            oneOutput[side] = sharesOneOutput(output[side]);
     }
 
     void run(int frames)
@@ -349,6 +349,15 @@ private:
         Floats low[kFloatSlots] = {};
         Floats high[kFloatSlots] = {};
     };
+
+    // Every voice of the pack writes to the first one's output.
+    bool sharesOneOutput(float* const* outputs) const
+    {
+        for (int v = 1; v < count; ++v)
+            if (outputs[v] != outputs[0])
+                return false;
+        return true;
+    }
 
     // Control stream values at step `index`, one per lane.
     Floats stream(Stream which, int index) const
