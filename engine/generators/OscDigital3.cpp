@@ -108,13 +108,14 @@ bool OscDigital3_c::render(int frames)
 {
     if (waveSource == nullptr)
         return Generator_c::render(frames);
-    waveSource->beginRead();
+    const bool ownRead = waveSource->beginRead();
     readHeld = true;
     // One copy of the wave goes straight to its loop.
     const bool oneWave = !copiesOneByOne && renderMode == kModeWave && !(storedSpread > kMinSpread);
     const bool result = oneWave ? renderOneWave(frames) : Generator_c::render(frames);
     readHeld = false;
-    waveSource->endRead();
+    if (ownRead)
+        waveSource->endOwnRead();
     return result;
 }
 
@@ -169,14 +170,15 @@ bool OscDigital3_c::renderDetuned(int frames, float spread)
 {
     if (waveSource == nullptr)
         return Generator_c::renderDetuned(frames, spread);
-    waveSource->beginRead();
+    const bool ownRead = waveSource->beginRead();
     readHeld = true;
     bool together = false;
     const bool result = !copiesOneByOne && renderCopiesTogether(frames, spread, together)
                             ? (together ? 1 : 0) & resultMask
                             : Generator_c::renderDetuned(frames, spread);
     readHeld = false;
-    waveSource->endRead();
+    if (ownRead)
+        waveSource->endOwnRead();
     return result;
 }
 
