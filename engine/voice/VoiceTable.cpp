@@ -148,6 +148,23 @@ int VoiceTable_c::findNextByOwner(int owner, int& key)
     return scanFromCursor(owner, key);
 }
 
+int VoiceTable_c::renderOrder(int owner, int* order) const
+{
+    int key = -1;
+    const int newest = findNewest();
+    const bool ownsNewest = newest >= 0 && getOwnedNote(newest, owner, key);
+    int count = 0;
+    if (soundingCount > 0) {
+        for (int i = 0; i < slotCount; ++i) {
+            if (slots[i].state != kFree && slots[i].owner == owner && !(ownsNewest && i == newest))
+                order[count++] = i;
+        }
+    }
+    if (ownsNewest)
+        order[count++] = newest;
+    return count;
+}
+
 int VoiceTable_c::scanFromCursor(int owner, int& key)
 {
     key = -1;
