@@ -389,7 +389,7 @@ TEST_F(MorvaTest, AssignedControllersTakeEffectWithoutIdleCalls)
     constexpr int kHighestTune = 4662;
     constexpr float kHighestFactor = static_cast<float>(kHighestTune) / kA440;
     EXPECT_EQ(synth->getSynGlo().getValue(0, SynGlo_c::kGloTune), kHighestTune);
-    EXPECT_TRUE(eventually([&] { return std::fabs(synth->getGlobalPitchFactor() - kHighestFactor) < 1e-5f; }));
+    EXPECT_TRUE(eventually([&] { return std::fabs(synth->getTuneFactor() - kHighestFactor) < 1e-5f; }));
     EXPECT_TRUE(eventually([&] {
         std::string stored;
         return !settings.isOn(0, SysGlo_c::kAcceptProgramChange) && readRegString(settings.getValueName(), &stored) &&
