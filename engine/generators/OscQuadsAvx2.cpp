@@ -152,6 +152,38 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const WarpVal
     return (OneWrap && last > kTableWrap ? last - kTableWrap : last) + w.inc;
 }
 
+// A long span each frame choosing its line and wrapping wherever the phase
+// passes 1024 (inc at most kMaxWrappingInc, p0 at most 1024): the two
+// fours of an eight-frame step each run on 8 inc from their frames' wrapped
+// phases, wrapped once, the SSE2 pairs' sums lane by lane. Returns the
+// phase of frame n4 as the straight loop has it.
+template <bool Warped> double renderWrapping(double p0, const WarpValues& w, float* out, int n4)
+{
+    const Choices<false, Warped> at(w);
+    const Reader read(w);
+    const __m256d wrapAt = _mm256_set1_pd(kTableWrap);
+    const auto wrapped = [wrapAt](__m256d p) {
+        return _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, wrapAt, _CMP_GT_OQ), wrapAt));
+    };
+    const __m256d step4 = _mm256_set1_pd(4.0 * w.inc), step8 = _mm256_set1_pd(8.0 * w.inc);
+    __m256d first = wrapped(firstFour(p0, _mm256_set1_pd(w.inc)));
+    __m256d second = wrapped(_mm256_add_pd(first, step4));
+    __m256d last = first;
+    int f = 0;
+    for (; f + 8 <= n4; f += 8) {
+        read.addEight(at(first), at(second), out + f);
+        last = second;
+        first = wrapped(_mm256_add_pd(first, step8));
+        second = wrapped(_mm256_add_pd(second, step8));
+    }
+    if (f < n4) {
+        read.addFour(at(first), out + f);
+        last = first;
+    }
+    const __m128d high = _mm256_extractf128_pd(last, 1);
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)) + w.inc;
+}
+
 template <bool Offset>
 void renderLine(double p0, double inc, double slope, double offset, const WarpValues& w, float* out, int n4)
 {
@@ -195,6 +227,7 @@ template <class Positions> void renderCopyTick(double* phases, const CopyValues&
 
 const QuadKernels kKernels = {
     {{renderQuads<false, false>, renderQuads<false, true>}, {renderQuads<true, false>, renderQuads<true, true>}},
+    {renderWrapping<false>, renderWrapping<true>},
     {renderLine<false>, renderLine<true>},
     renderCopyTick<CopyLines>,
     {{renderCopyTick<CopyChoices<false, false>>, renderCopyTick<CopyChoices<false, true>>},
