@@ -76,26 +76,19 @@ template <bool InPlace> void shapeFrames(const float* in, float* out, float k, i
         shaper.write(out + i, shaper.shape(One::load(in + i), One{}), One{});
 }
 
-// A step's mix and level ramps, frame after frame as in the SSE2 kernel
-// (lane 0 the mix, lane 1 the level), parted into eight mixes and eight
-// levels.
-struct StepRamp {
-    __m256 mix, level;
+// Four frames of the mix and level ramps, frame after frame as in the SSE2
+// kernel (lane 0 the mix, lane 1 the level), parted into four mixes and
+// four levels.
+struct FourRamps {
+    __m128 mix, level;
 };
 
-inline StepRamp rampStep(__m128& at, __m128 by)
+inline FourRamps rampFour(__m128& at, __m128 by)
 {
-    __m128 frame[kControlFrames];
-    for (__m128& f : frame)
-        f = at = _mm_add_ps(at, by);
-    __m128 mix[2], level[2];
-    for (int half = 0; half < 2; ++half) {
-        const __m128* f = frame + 4 * half;
-        const __m128 low = _mm_unpacklo_ps(f[0], f[1]), high = _mm_unpacklo_ps(f[2], f[3]);
-        mix[half] = _mm_movelh_ps(low, high);
-        level[half] = _mm_movehl_ps(high, low);
-    }
-    return {_mm256_set_m128(mix[1], mix[0]), _mm256_set_m128(level[1], level[0])};
+    const __m128 a1 = _mm_add_ps(at, by), a2 = _mm_add_ps(a1, by), a3 = _mm_add_ps(a2, by);
+    at = _mm_add_ps(a3, by);
+    const __m128 low = _mm_unpacklo_ps(a1, a2), high = _mm_unpacklo_ps(a3, at);
+    return {_mm_movelh_ps(low, high), _mm_movehl_ps(high, low)};
 }
 
 template <int Channels>
@@ -117,12 +110,16 @@ void ringMod(RingModState& s, const float* const a[2], const float* const b[2], 
             continue;
         }
         __m128 at = _mm_setr_ps(s.mix, s.level, 0.0f, 0.0f);
-        const StepRamp r = rampStep(at, _mm_setr_ps(mixStep, levelStep, 0.0f, 0.0f));
-        const __m256 dry = _mm256_sub_ps(_mm256_set1_ps(1.0f), r.mix);
+        const __m128 by = _mm_setr_ps(mixStep, levelStep, 0.0f, 0.0f);
+        const FourRamps first = rampFour(at, by);
+        const FourRamps second = rampFour(at, by);
+        const __m256 mix = _mm256_set_m128(second.mix, first.mix);
+        const __m256 level = _mm256_set_m128(second.level, first.level);
+        const __m256 dry = _mm256_sub_ps(_mm256_set1_ps(1.0f), mix);
         for (int c = 0; c < Channels; ++c) {
-            const __m256 wet = _mm256_mul_ps(r.mix, _mm256_loadu_ps(a[c] + begin));
+            const __m256 wet = _mm256_mul_ps(mix, _mm256_loadu_ps(a[c] + begin));
             const __m256 y =
-                _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(dry, wet), _mm256_loadu_ps(b[c] + begin)), r.level);
+                _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(dry, wet), _mm256_loadu_ps(b[c] + begin)), level);
             _mm256_storeu_ps(out[c] + begin, _mm256_add_ps(_mm256_loadu_ps(out[c] + begin), y));
         }
         s.mix = _mm_cvtss_f32(at);
