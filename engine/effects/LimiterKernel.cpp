@@ -67,10 +67,6 @@ void applyEnvelope(LimiterState& state, float* outL, float* outR, int frames)
     state.envelope = envelope;
 }
 
-} // namespace
-
-namespace {
-
 // One frame's offset removal on both sides, left in lane 0 and right in
 // lane 1: y = x - s; s += k y.
 inline __m128 removeOffsetFrame(__m128 x, __m128& s, __m128 k)
@@ -80,16 +76,24 @@ inline __m128 removeOffsetFrame(__m128 x, __m128& s, __m128 k)
     return y;
 }
 
+} // namespace
+
+void limitBlock(LimiterState& state, const float* inL, const float* inR, float* outL, float* outR, int frames)
+{
+    removeOffset(state, inL, inR, outL, outR, 0, frames);
+    limitOffsetFree(state, outL, outR, frames);
+}
+
 // The offset removal alone: the one chain from frame to frame. Both sides
 // share the lanes of one register, four frames to a round of loads and
 // stores, so that the loop holds few instructions per link of the chain
 // and the work after it gets into the processor's window while it waits.
-void removeOffset(LimiterState& state, const float* inL, const float* inR, float* outL, float* outR, int frames)
+void removeOffset(LimiterState& state, const float* inL, const float* inR, float* outL, float* outR, int begin, int end)
 {
     const __m128 k = _mm_set1_ps(state.offsetCoef);
     __m128 s = _mm_setr_ps(state.offsetL, state.offsetR, 0.0f, 0.0f);
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) {
+    int i = begin;
+    for (; i + 4 <= end; i += 4) {
         const __m128 l = _mm_loadu_ps(inL + i), r = _mm_loadu_ps(inR + i);
         const __m128 lr01 = _mm_unpacklo_ps(l, r), lr23 = _mm_unpackhi_ps(l, r);
         const __m128 y0 = removeOffsetFrame(lr01, s, k);
@@ -100,7 +104,7 @@ void removeOffset(LimiterState& state, const float* inL, const float* inR, float
         _mm_storeu_ps(outL + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
         _mm_storeu_ps(outR + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    for (; i < frames; ++i) {
+    for (; i < end; ++i) {
         const __m128 y = removeOffsetFrame(_mm_unpacklo_ps(_mm_load_ss(inL + i), _mm_load_ss(inR + i)), s, k);
         _mm_store_ss(outL + i, y);
         _mm_store_ss(outR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -109,11 +113,8 @@ void removeOffset(LimiterState& state, const float* inL, const float* inR, float
     state.offsetR = _mm_cvtss_f32(_mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-} // namespace
-
-void limitBlock(LimiterState& state, const float* inL, const float* inR, float* outL, float* outR, int frames)
+void limitOffsetFree(LimiterState& state, float* outL, float* outR, int frames)
 {
-    removeOffset(state, inL, inR, outL, outR, frames);
     state.blockPeak = peakOf(outL, outR, frames, 0.0f);
     // The envelope only rises to the block's peak while it stays within
     // the threshold; then every frame is its y as it stands.
