@@ -219,42 +219,6 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const WarpVal
     return (OneWrap && last > kTableWrap ? last - kTableWrap : last) + w.inc;
 }
 
-// A long span four frames at a time, each frame choosing its line of the
-// warp, wrapping wherever the phase passes 1024 (inc at most
-// kMaxWrappingInc, p0 at most 1024). The four pairs of an eight-frame step
-// each run on 8 inc from their frames' wrapped phases: below 2048 each,
-// wrapped once where the straight loop wraps, and the sums exact (see
-// renderLine), so they are the straight loop's phases, positions, reads and
-// sums lane by lane. Returns the phase of frame n4 as the straight loop has
-// it: the last frame's wrapped phase + inc.
-template <bool Warped> double renderWrapping(double p0, const WarpValues& w, float* __restrict out, int n4)
-{
-    const Quad<false, Warped> quad(w);
-    const __m128d wrapAt = _mm_set1_pd(kTableWrap);
-    const auto wrapped = [wrapAt](__m128d p) { return _mm_sub_pd(p, _mm_and_pd(_mm_cmpgt_pd(p, wrapAt), wrapAt)); };
-    const __m128d start = _mm_set1_pd(p0), inc = _mm_set1_pd(w.inc);
-    const __m128d inc4 = _mm_set1_pd(4.0 * w.inc), inc8 = _mm_set1_pd(8.0 * w.inc);
-    __m128d p01 = wrapped(_mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(0.0, 1.0), inc)));
-    __m128d p23 = wrapped(_mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(2.0, 3.0), inc)));
-    __m128d p45 = wrapped(_mm_add_pd(p01, inc4)), p67 = wrapped(_mm_add_pd(p23, inc4));
-    __m128d last = p23;
-    int f = 0;
-    for (; f + 8 <= n4; f += 8) {
-        quad.render(p01, p23, out + f);
-        quad.render(p45, p67, out + f + 4);
-        last = p67;
-        p01 = wrapped(_mm_add_pd(p01, inc8));
-        p23 = wrapped(_mm_add_pd(p23, inc8));
-        p45 = wrapped(_mm_add_pd(p45, inc8));
-        p67 = wrapped(_mm_add_pd(p67, inc8));
-    }
-    if (f < n4) {
-        quad.render(p01, p23, out + f);
-        last = p23;
-    }
-    return _mm_cvtsd_f64(_mm_unpackhi_pd(last, last)) + w.inc;
-}
-
 // Where the copies of a tick read when each stays on one line of the warp
 // and does not wrap within the tick: t = p slope + offset (slope 1 and
 // offset 0 unwarped: the same bits as p itself).
@@ -311,7 +275,7 @@ void renderCopyTick(double* phases, const CopyValues& c, const WarpValues& w, fl
 
 const QuadKernels kSse2Kernels = {
     {{renderQuads<false, false>, renderQuads<false, true>}, {renderQuads<true, false>, renderQuads<true, true>}},
-    {renderWrapping<false>, renderWrapping<true>},
+    {nullptr, nullptr}, // each frame's choice costs more here than the stretches' set-up
     {renderLine<false>, renderLine<true>},
     renderCopyTick<CopyLines>,
     {{renderCopyTick<CopyChoices<false, false>>, renderCopyTick<CopyChoices<false, true>>},
@@ -368,10 +332,12 @@ void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
         renderSpanPlain(phase, w, out, n);
         return;
     }
-    // Slow enough, the whole span runs through one kernel that wraps as it goes.
-    if (w.inc <= kMaxWrappingInc && wrap(phase) <= kTableWrap) {
+    // Slow enough, the whole span runs through one kernel that wraps as it
+    // goes, where the set has one.
+    const QuadsKernel wrapping = quadKernels().wrapping[w.warped()];
+    if (wrapping != nullptr && w.inc <= kMaxWrappingInc && wrap(phase) <= kTableWrap) {
         const int n4 = n & ~3;
-        double p = quadKernels().wrapping[w.warped()](wrap(phase), w, out, n4);
+        double p = wrapping(wrap(phase), w, out, n4);
         if (n4 < n)
             renderSpanPlain(p, w, out + n4, n - n4);
         phase = p;

@@ -126,10 +126,10 @@ TEST_P(OscKernelSets, SpansFollowTheStraightLoop)
 TEST_P(OscKernelSets, LongSpansGiveTheStraightLoopExactly)
 {
     // Ticks in a row that share every value render as one span of up to 64
-    // frames: up to 128 table samples per frame wrapping as it goes, faster
-    // in pieces that wrap at most once. The same positions, reads and sums
-    // as the straight loop, so the same bits, on both sides of 128 and from
-    // starts past one and two cycles.
+    // frames: with AVX2 up to 128 table samples per frame wrapping as it
+    // goes, else in pieces that wrap at most once. The same positions, reads
+    // and sums as the straight loop, so the same bits, on both sides of 128
+    // and from starts past one and two cycles.
     const std::vector<float> table = edgeTable();
     const float incs[] = {0.0f,   0.37f,  10.2f,  16.0f,  33.3f,  97.25f, 127.99f,
                           128.0f, 128.5f, 255.0f, 341.0f, 342.0f, 700.0f};
