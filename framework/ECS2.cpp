@@ -322,7 +322,8 @@ void ECS2_c::learnControl(int channel, int controller, int v)
     const LearnTarget target = unpackTarget(learnTarget.exchange(packTarget(LearnTarget{})));
     if (target.parameter < 0)
         return;
-    const bool grouped = groupLearn && target.parameter != lastGroupedPara;
+    const GroupLearn groups = unpackGroupLearn(groupLearn.load());
+    const bool grouped = groups.on && target.parameter != groups.lastGrouped;
     const int group = grouped ? paras->getValue(0, kActiveGroup) : 0;
     assign(channel, p.key, target.instrument, learnInverted ? -target.parameter : target.parameter, kReuseSlot, group);
 }
@@ -337,6 +338,16 @@ ECS2_c::LearnTarget ECS2_c::unpackTarget(std::uint64_t word)
 {
     return LearnTarget{static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32)),
                        static_cast<std::int32_t>(static_cast<std::uint32_t>(word))};
+}
+
+std::uint64_t ECS2_c::packGroupLearn(GroupLearn state)
+{
+    return (std::uint64_t{state.on ? 1u : 0u} << 32) | static_cast<std::uint32_t>(state.lastGrouped);
+}
+
+ECS2_c::GroupLearn ECS2_c::unpackGroupLearn(std::uint64_t word)
+{
+    return GroupLearn{(word >> 32) != 0, static_cast<std::int32_t>(static_cast<std::uint32_t>(word))};
 }
 
 // ---- Mapping ----
@@ -449,7 +460,7 @@ void ECS2_c::reactToMode(int mode)
         save();
         return;
     case kModeLearn:
-        groupLearn = false;
+        setGroupLearn(false, unpackGroupLearn(groupLearn.load()).lastGrouped);
         setOwn(kOnOff, 1);
         return;
     case kModeClear:

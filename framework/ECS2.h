@@ -15,7 +15,8 @@
 // modes. Every field of the table is a parameter (relaxed atomics); the
 // modes and the controller parser's memories are relaxed atomics too, and
 // the parameter touched for learning is handed to the audio thread as one
-// word, so a learn takes the instrument and parameter of the same touch.
+// word, so a learn takes the instrument and parameter of the same touch. The
+// group-learn switch and its last grouped parameter travel as one word too.
 #pragma once
 
 #include <array>
@@ -114,7 +115,7 @@ public:
     bool isLearning() const { return learning; }
     bool isClearMode() const { return clearMode; }
     void setLearnInverted(bool on) { learnInverted = on; }
-    void setGroupLearn(bool on, int lastGrouped) { groupLearn = on, lastGroupedPara = lastGrouped; }
+    void setGroupLearn(bool on, int lastGrouped) { groupLearn.store(packGroupLearn(GroupLearn{on, lastGrouped})); }
     // The millisecond clock of the acceleration (tests pass their own).
     void setClock(Clock clock);
 
@@ -130,6 +131,13 @@ private:
     };
     static std::uint64_t packTarget(LearnTarget target);
     static LearnTarget unpackTarget(std::uint64_t word);
+    // Group learning: whether it is on and the parameter grouped last.
+    struct GroupLearn {
+        bool on = false;
+        int lastGrouped = -1;
+    };
+    static std::uint64_t packGroupLearn(GroupLearn state);
+    static GroupLearn unpackGroupLearn(std::uint64_t word);
     int field(int n, int k) const { return kGlobals + n * kFields + k; }
     int value(int n, int k) const;
     void setField(int n, int k, int v);
@@ -148,8 +156,7 @@ private:
     Relaxed<bool> learning{false};
     Relaxed<bool> clearMode{false};
     Relaxed<bool> learnInverted{false};
-    Relaxed<bool> groupLearn{false};
-    Relaxed<int> lastGroupedPara{-1};
+    std::atomic<std::uint64_t> groupLearn{packGroupLearn(GroupLearn{})};
     std::atomic<std::uint64_t> learnTarget{packTarget(LearnTarget{})};
     Relaxed<int> lastAccelPara{-1};
     Relaxed<int> lastAccelInstrument{-1};

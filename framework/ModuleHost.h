@@ -42,7 +42,8 @@ public:
     virtual void initPrgSound(int /*slot*/) {}
     // From begin to end the audio thread stays out of the engine while a
     // module's data change (a module file, a paste, a reset); calls pair up.
-    virtual void beginModuleChange() {}
+    // False when the engine could not be taken over: the change is not made.
+    virtual bool beginModuleChange() { return true; }
     virtual void endModuleChange() {}
     virtual void redrawAll() {}
     // Makes sure the registry names a folder for a module's files.

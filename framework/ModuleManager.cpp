@@ -32,21 +32,19 @@ namespace {
 // A module's data change between the host's audio blocks.
 class ModuleChange {
 public:
-    explicit ModuleChange(ModuleHost_i* host) : host(host)
-    {
-        if (host != nullptr)
-            host->beginModuleChange();
-    }
+    explicit ModuleChange(ModuleHost_i* host) : host(host) { held = host == nullptr || host->beginModuleChange(); }
     ~ModuleChange()
     {
-        if (host != nullptr)
+        if (host != nullptr && held)
             host->endModuleChange();
     }
     ModuleChange(const ModuleChange&) = delete;
     ModuleChange& operator=(const ModuleChange&) = delete;
+    bool isHeld() const { return held; }
 
 private:
     ModuleHost_i* host;
+    bool held = false;
 };
 } // namespace
 
@@ -186,6 +184,8 @@ bool ModuleManager_c::doCommand(Part_c* module, int set, int command, const std:
         if (command == kSave)
             return !path.isEmpty() && saveFile(module, path.getText(), set);
         ModuleChange change(synth);
+        if (!change.isHeld())
+            return false;
         const bool loaded = !path.isEmpty() && loadFile(module, path.getText(), set);
         refresh(module, set);
         return loaded;
@@ -197,12 +197,16 @@ bool ModuleManager_c::doCommand(Part_c* module, int set, int command, const std:
     case kPasteA:
     case kPasteB: {
         ModuleChange change(synth);
+        if (!change.isHeld())
+            return false;
         const bool pasted = paste(module, set, command == kPasteA ? kClipboardA : kClipboardB);
         refresh(module, set);
         return pasted;
     }
     case kReset: {
         ModuleChange change(synth);
+        if (!change.isHeld())
+            return false;
         module->resetSets(set, set + 1);
         refresh(module, set);
         return true;

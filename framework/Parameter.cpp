@@ -53,8 +53,7 @@ int scaleFor(int decimals)
 } // namespace
 
 Parameter_c::Parameter_c(const Parameter_c& other)
-    : scaled(other.scaled), normalized(other.normalized), gain(other.gain), desc(other.desc), value(other.value),
-      entryNamed(other.entryNamed), text(other.text), array(other.array)
+    : desc(other.desc), stored(other.stored), entryNamed(other.entryNamed), text(other.text), array(other.array)
 {
     if (desc != nullptr && desc->source != nullptr)
         desc = new ParaDesc_c(*other.desc);
@@ -67,10 +66,7 @@ Parameter_c& Parameter_c::operator=(const Parameter_c& other)
     setDesc(other.desc);
     if (desc != nullptr && desc->source != nullptr)
         desc = new ParaDesc_c(*other.desc);
-    scaled = other.scaled;
-    normalized = other.normalized;
-    gain = other.gain;
-    value = other.value;
+    stored = other.stored;
     entryNamed = other.entryNamed;
     text = other.text;
     array = other.array;
@@ -303,14 +299,14 @@ const char* Parameter_c::getNameList() const
 
 bool Parameter_c::isOn() const
 {
-    return desc != nullptr && value != 0;
+    return desc != nullptr && getValue() != 0;
 }
 
 bool Parameter_c::isInfinite() const
 {
     if (desc == nullptr)
         return false;
-    const int v = value;
+    const int v = getValue();
     return (v == desc->min && (desc->flags & kParaMinInfinite)) || (v == desc->max && (desc->flags & kParaMaxInfinite));
 }
 
@@ -359,17 +355,33 @@ float Parameter_c::normalizedOf(int v) const
     return n;
 }
 
+float Parameter_c::scaledOf(int v) const
+{
+    return desc->scale != 0 ? static_cast<float>(v) / static_cast<float>(desc->scale) : static_cast<float>(v);
+}
+
+float Parameter_c::gainOf(int v) const
+{
+    if (desc->kind != kParaDb)
+        return 0.0f;
+    return (v == desc->min && (desc->flags & kParaMinInfinite)) ? 0.0f : levelGain(v);
+}
+
+float Parameter_c::getNormalized() const
+{
+    return desc != nullptr ? normalizedOf(getValue()) : 0.0f;
+}
+
+float Parameter_c::getGain() const
+{
+    return desc != nullptr ? gainOf(getValue()) : 0.0f;
+}
+
 void Parameter_c::storeValue(int v)
 {
     if (desc == nullptr)
         return;
-    value = v;
-    normalized = normalizedOf(v);
-    scaled = desc->scale != 0 ? static_cast<float>(v) / static_cast<float>(desc->scale) : static_cast<float>(v);
-    if (desc->kind == kParaDb)
-        gain = (v == desc->min && (desc->flags & kParaMinInfinite)) ? 0.0f : levelGain(v);
-    else
-        gain = 0.0f;
+    stored = static_cast<std::uint32_t>(v) | (std::uint64_t{std::bit_cast<std::uint32_t>(scaledOf(v))} << 32);
     entryNamed = false;
 }
 
@@ -421,7 +433,7 @@ float Parameter_c::getStep(int direction) const
 {
     if (desc == nullptr || desc->min >= desc->max)
         return 0.0f;
-    const int v = value;
+    const int v = getValue();
     const float n = normalizedOf(v);
     float s;
     if (v <= desc->min)
@@ -443,7 +455,7 @@ void Parameter_c::setMax(int v)
     makeDescPrivate();
     desc->max = v;
     desc->def = std::min(desc->def, v);
-    storeValue(std::min(value.load(), v));
+    storeValue(std::min(getValue(), v));
 }
 
 void Parameter_c::setMin(int v)
@@ -459,7 +471,7 @@ void Parameter_c::setMin(int v)
         desc->list += static_cast<std::ptrdiff_t>(v - oldMin) * desc->format;
     desc->min = v;
     desc->def = std::max(desc->def, v);
-    storeValue(std::max(value.load(), v));
+    storeValue(std::max(getValue(), v));
 }
 
 void Parameter_c::setDefault()
@@ -504,7 +516,7 @@ std::string Parameter_c::entryTextOf(int v) const
 
 std::string Parameter_c::currentEntryText() const
 {
-    return entryNamed ? text : entryTextOf(value);
+    return entryNamed ? text : entryTextOf(getValue());
 }
 
 int Parameter_c::findIn(const char* list, const char* name) const

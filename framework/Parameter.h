@@ -1,22 +1,25 @@
 // One value of one module instance (Parameter_c) over the descriptor that all
 // instances of the same parameter share (ParaDesc_c). The value is an integer
-// in min..max; the normalised, scaled, gain and entry-text forms follow it on
-// every store. A parameter that changes its own range gets a private copy of
+// in min..max; the scaled form is stored with it, the normalised, gain and
+// entry-text forms are derived from it. A parameter that changes its own range gets a private copy of
 // the descriptor (copy on write), so the other instances keep theirs.
 //
 // Texts handed to a descriptor (name, unit, name lists, default text) are not
 // copied: they must outlive every parameter that uses them.
 //
 // Threads: the user-interface thread sets parameters while the audio thread
-// reads them (and sets some from MIDI controllers). The value and its
-// normalised, scaled and gain forms are each a relaxed atomic, so any read
-// is well defined; a reader may see the forms of two neighbouring stores.
+// reads them (and sets some from MIDI controllers). The value and its scaled
+// form are one relaxed atomic word that a store writes at once; every other
+// form is computed from one read of it, so a reader never sees the forms of
+// two different stores, and two threads storing at once leave one of their
+// values with all its forms.
 // Storing a value writes no text: a list's entry text follows the value,
 // and only a name given to setByName is kept as text (until the next
 // store). The descriptor and the texts change on the user-interface side
 // only.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -115,10 +118,12 @@ public:
     int getFormat() const;
     int getKind() const;
     const char* getNameList() const;
-    int getValue() const { return value; }
-    float getFloat() const { return scaled; }
-    float getNormalized() const { return normalized; }
-    float getGain() const { return gain; }
+    int getValue() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(stored.load())); }
+    // The value / 10^decimals.
+    float getFloat() const { return std::bit_cast<float>(static_cast<std::uint32_t>(stored.load() >> 32)); }
+    float getNormalized() const;
+    // kind 5: the level's linear gain (0 for the "-oo" step); 0 for the other kinds.
+    float getGain() const;
     bool isOn() const;
     bool isInfinite() const;
     void setMaxInfinite(bool on);
@@ -171,6 +176,8 @@ public:
 private:
     void storeValue(int v);
     float normalizedOf(int v) const;
+    float scaledOf(int v) const;
+    float gainOf(int v) const;
     bool makeDescPrivate();
     void resetBuffers();
     // Kind 2: the entry text of value v (empty outside the list).
@@ -185,11 +192,9 @@ private:
     void formatEntry(std::string& out, int shown) const;
     void applyFileOptions(const std::string& in, std::string& out) const;
 
-    Relaxed<float> scaled;
-    Relaxed<float> normalized;
-    Relaxed<float> gain;
     ParaDesc_c* desc = nullptr;
-    Relaxed<std::int32_t> value;
+    // The value in the low half, the scaled form's bits in the high half.
+    Relaxed<std::uint64_t> stored;
     // Kind 2: the text holds the name setByName was given while this is set.
     Relaxed<bool> entryNamed;
     // Kind 2 name given to setByName, kind 7 text, kind 11 string.

@@ -265,7 +265,7 @@ void Parameter_c::getDisplay(std::string& out) const
     if (desc == nullptr || desc->format < 0)
         return;
     // Read once: the audio thread may store a new value meanwhile.
-    const int shown = value;
+    const int shown = getValue();
     switch (desc->kind) {
     case kParaList:
     case kParaOnOff:

@@ -243,6 +243,9 @@ void Part_c::disable()
 
 bool Part_c::beginRender()
 {
+    // Inside the parent's block guard, which went up before anything looked at enabled.
+    if (parent != nullptr && parent->isBlockGuardUp())
+        return enabled;
     // Raise the flag before looking at enabled: disable() clears enabled
     // before it looks at the flag, so one of the two sees the other.
     rendering = true;

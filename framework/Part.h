@@ -18,8 +18,9 @@
 // endRender(); the group broadcasts do so for their children. A group that
 // runs many children per block (the voice) may instead raise its own guard
 // once (beginChildRender / endChildRender) and run each child that
-// isEnabled(). disable() waits until the module is out of the audio thread:
-// its own flag and its group's guard both down.
+// isEnabled(). A plug-in that renders many groups per block raises one block
+// guard for all of them instead (setBlockGuard). disable() waits until the
+// module is out of the audio thread: its own flag and its group's guards down.
 #pragma once
 
 #include <atomic>
@@ -62,10 +63,23 @@ public:
     virtual void update();
 
     // Audio thread: one guard for all children (see the top of this file);
-    // a child's disable() waits while it is raised.
-    void beginChildRender() { childRendering = true; }
-    void endChildRender() { childRendering = false; }
-    bool isChildRendering() const { return childRendering; }
+    // a child's disable() waits while it is raised. A group may also be
+    // given a block guard that its owner raises once per block: while that is
+    // up, the guards of the group and of its children cost nothing.
+    void beginChildRender()
+    {
+        if (!isBlockGuardUp())
+            childRendering = true;
+    }
+    void endChildRender()
+    {
+        if (!isBlockGuardUp())
+            childRendering = false;
+    }
+    bool isChildRendering() const { return childRendering || (blockGuard != nullptr && blockGuard->load()); }
+    void setBlockGuard(const std::atomic<bool>* guard) { blockGuard = guard; }
+    // The rendering thread's own view of its block guard.
+    bool isBlockGuardUp() const { return blockGuard != nullptr && blockGuard->load(std::memory_order_relaxed); }
 
     // index clamped to 0..127; sets the child's parent to this group.
     void setChild(int index, Part_c* part);
@@ -83,6 +97,7 @@ protected:
     // Raised (sequentially consistent, as the children's enabled flags) before
     // the children's enabled flags are read, lowered when they are done.
     std::atomic<bool> childRendering{false};
+    const std::atomic<bool>* blockGuard = nullptr;
 };
 
 // A parameter link: a change of one parameter moves the other.
@@ -185,6 +200,9 @@ public:
     virtual void resetEffect() {}
     // Tells the host and applies the links; false when not ready.
     virtual bool paraChanged(int set, int para);
+    // Work a stored change needs that any thread may do at once, ahead of
+    // the module's reaction on the render's side (nothing by default).
+    virtual void prepareReaction(int /*set*/, int /*para*/) {}
     virtual void applyLink(int set, int changed, int source, int target, bool inverted);
     // A parameter change or lifecycle event for this module (UpdateCode).
     virtual void update(int /*code*/, int /*set*/, int /*para*/) {}
@@ -235,7 +253,11 @@ public:
     // Audio thread: marks the module rendering; false (and not rendering)
     // when it is disabled.
     bool beginRender();
-    void endRender() { rendering = false; }
+    void endRender()
+    {
+        if (parent == nullptr || !parent->isBlockGuardUp())
+            rendering = false;
+    }
     void setRendering(bool on) { rendering = on; }
     bool isRendering() const { return rendering; }
     bool isEnabled() const { return enabled; }

@@ -78,21 +78,11 @@ void UndoRing_c::newEntry(int id, Part_c* module, int set, int para)
 
 void UndoRing_c::recordValue(int id, Part_c* module, int set, int para, float newValue)
 {
-    if (entries.empty() || isExcluded(id))
-        return;
-    const bool opens = opensEntry(id);
-    if (busy)
-        return;
-    if (opens) {
-        const float old = module != nullptr ? module->getNormalized(set, para) : 0.0f;
-        newEntry(id, module, set, para);
-        entry(newest).oldValue = old;
-    }
-    entry(newest).newValue = newValue;
-    current = newest;
+    const float old = module != nullptr ? module->getNormalized(set, para) : 0.0f;
+    recordChange(id, module, set, para, old, newValue);
 }
 
-void UndoRing_c::recordText(int id, Part_c* module, int set, int para, const std::string& newText)
+void UndoRing_c::recordChange(int id, Part_c* module, int set, int para, float oldValue, float newValue)
 {
     if (entries.empty() || isExcluded(id))
         return;
@@ -100,11 +90,32 @@ void UndoRing_c::recordText(int id, Part_c* module, int set, int para, const std
     if (busy)
         return;
     if (opens) {
-        std::string old;
-        if (module != nullptr)
-            module->valueToStore(set, para, old);
         newEntry(id, module, set, para);
-        entry(newest).oldText = old;
+        entry(newest).oldValue = oldValue;
+    }
+    entry(newest).newValue = newValue;
+    current = newest;
+}
+
+void UndoRing_c::recordText(int id, Part_c* module, int set, int para, const std::string& newText)
+{
+    std::string old;
+    if (module != nullptr)
+        module->valueToStore(set, para, old);
+    recordTextChange(id, module, set, para, old, newText);
+}
+
+void UndoRing_c::recordTextChange(int id, Part_c* module, int set, int para, const std::string& oldText,
+                                  const std::string& newText)
+{
+    if (entries.empty() || isExcluded(id))
+        return;
+    const bool opens = opensEntry(id);
+    if (busy)
+        return;
+    if (opens) {
+        newEntry(id, module, set, para);
+        entry(newest).oldText = oldText;
     }
     entry(newest).newText = newText;
     current = newest;

@@ -4,6 +4,8 @@
 // parameter is edited or setChanged() marks a new step, so a knob drag undoes
 // in one step. Undo and redo restore through the host (applyPara without
 // undo recording, setParaText); while they run, recording does nothing.
+// One thread owns the ring at a time: the plug-in records and applies on its
+// user-interface side only.
 //
 // Indices grow without wrapping (entry i lives in slot i mod n): O..C can be
 // undone, C+1..N redone.
@@ -54,8 +56,13 @@ public:
     // para of module's row set; the old value is read from the module when a
     // new entry opens.
     void recordValue(int id, Part_c* module, int set, int para, float newValue);
+    // The same with the value before the change as the caller saw it (a
+    // change recorded after it was made, on another thread).
+    void recordChange(int id, Part_c* module, int set, int para, float oldValue, float newValue);
     // The same for a text; the old text is the parameter's storable text.
     void recordText(int id, Part_c* module, int set, int para, const std::string& newText);
+    void recordTextChange(int id, Part_c* module, int set, int para, const std::string& oldText,
+                          const std::string& newText);
 
     // Restores the newest undoable entry's old value or text through the
     // host; false when there is nothing to undo. restored (optional) gets

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/generators/SharedWaveSet.h"
+#include "foundation/CurrentThread.h"
 
 namespace {
 
@@ -142,14 +143,30 @@ void WaveROM3_c::buildNoteTables()
 
 void WaveROM3_c::beginRead() const
 {
+    if (blockReader.load(std::memory_order_relaxed) == currentThreadId())
+        return;
     for (const MixBuffers& m : mixes)
         m.beginRead();
 }
 
 void WaveROM3_c::endRead() const
 {
+    if (blockReader.load(std::memory_order_relaxed) == currentThreadId())
+        return;
     for (const MixBuffers& m : mixes)
         m.endRead();
+}
+
+void WaveROM3_c::beginBlockRead()
+{
+    beginRead();
+    blockReader.store(currentThreadId(), std::memory_order_relaxed);
+}
+
+void WaveROM3_c::endBlockRead()
+{
+    blockReader.store(0, std::memory_order_relaxed);
+    endRead();
 }
 
 const WaveROM3_c::Mix* WaveROM3_c::getMix(int source) const
@@ -208,12 +225,14 @@ void WaveROM3_c::buildWhenFree()
         {
             BuildTurn turn(building, false);
             if (!turn.isHeld())
-                return;
+                break;
             allBuilt = buildPending();
         }
         if (!allBuilt)
-            return; // a buffer is still being read: a later call builds it
+            break; // a buffer is still being read: a later call builds it
     }
+    if (hasPendingMix())
+        mixWaiting.store(true, std::memory_order_relaxed);
 }
 
 bool WaveROM3_c::buildPending()

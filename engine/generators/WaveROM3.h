@@ -86,19 +86,26 @@ public:
 
     bool isSourceReady() const { return notesReady; }
     float getSharedRate() const;
-    // Audio thread: bracket reads of getMix results.
+    // Audio thread: bracket reads of getMix results. Inside a block bracket
+    // of the same thread they cost nothing.
     void beginRead() const;
     void endRead() const;
+    // Audio thread, once per block: one bracket for every read the block's
+    // renderers make on this thread.
+    void beginBlockRead();
+    void endBlockRead();
     // The published mix of a source; null before the note tables are built,
     // before a mix was built, or for a source outside 0..kSourceCount-1.
     const Mix* getMix(int source) const;
 
     // Audio thread, at the start of a block: builds the mixes asked for that
-    // could not be built then. Never waits; nothing to do costs a few loads.
+    // could not be built then. Never waits; nothing to do costs one load.
     void publishPendingMixes()
     {
-        if (hasPendingMix())
-            buildWhenFree();
+        if (!mixWaiting.load(std::memory_order_relaxed))
+            return;
+        mixWaiting.store(false, std::memory_order_relaxed);
+        buildWhenFree();
     }
     // Mixes built by this instance so far.
     int getMixBuildCount() const { return mixBuilds.load(); }
@@ -138,6 +145,10 @@ private:
     std::atomic<std::uint32_t> wanted[kSourceCount];
     std::atomic<std::uint32_t> built[kSourceCount];
     std::atomic<bool> building{false};
+    // Raised when a build left a mix asked for and not built.
+    std::atomic<bool> mixWaiting{false};
+    // The thread inside a block bracket (0: none); only it skips its brackets.
+    std::atomic<std::uintptr_t> blockReader{0};
     std::atomic<int> mixBuilds{0};
     std::int8_t noteZone[kNoteCount] = {};
     std::atomic<bool> notesReady{false};

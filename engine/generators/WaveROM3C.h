@@ -16,6 +16,9 @@ public:
     std::int32_t getTypeId() const override { return kTypeId; }
     // A change of a source's row asks for its mix; an unchanged mix costs nothing.
     bool paraChanged(int set, int para) override;
+    // The source's new mix is built on the thread that stored the change,
+    // when it can be (the reaction then finds it made).
+    void prepareReaction(int set, int /*para*/) override { remix(set); }
     bool buildWaves(float* out, float rate) override;
     // Asks for the mix of a source from its row.
     void remix(int source) override;

@@ -47,7 +47,7 @@ void Instrument_c::reset()
 
 void Instrument_c::resetState()
 {
-    queue.clear();
+    clearEvents();
     resetControllers();
     ctl.pressure = 0.0f;
     ctl.bend = 0.0f;
@@ -116,12 +116,7 @@ void Instrument_c::setActive(bool on)
     const bool was = midiEnabled.exchange(on);
     if (!was || on)
         return;
-    // Not obtained: the block in progress empties the queue at its end, and
-    // with MIDI off its messages do nothing.
-    if (queueLock.lock()) {
-        queue.clear();
-        queueLock.unlock();
-    }
+    clearEvents();
     if (host)
         host->stopInstrumentVoices(index);
 }
@@ -142,31 +137,59 @@ void Instrument_c::queueMidi(int frame, const std::uint8_t bytes[3])
 {
     if (!midiEnabled || !bytes)
         return;
-    if (!queueLock.lock())
-        return;
-    queue.insert(frame, bytes);
-    queueLock.unlock();
+    intake.push(frame, bytes);
+}
+
+void Instrument_c::sortInIntake()
+{
+    MidiEvent event;
+    while (intake.pop(event))
+        queue.insert(event.frame, event.bytes);
+}
+
+void Instrument_c::clearEvents()
+{
+    MidiEvent dropped;
+    while (intake.pop(dropped)) {
+    }
+    queue.clear();
+}
+
+int Instrument_c::getQueuedCount()
+{
+    collectMidi();
+    return queue.size();
+}
+
+const MidiQueue& Instrument_c::getQueue()
+{
+    collectMidi();
+    return queue;
+}
+
+bool Instrument_c::hasBlockWork()
+{
+    collectMidi();
+    return active || queue.size() != 0;
 }
 
 void Instrument_c::processBlock(int frames)
 {
+    collectMidi();
+    processTakenBlock(frames);
+}
+
+void Instrument_c::processTakenBlock(int frames)
+{
     // Idle (nothing sounds, no tail fades) with nothing queued: nothing to
-    // do, no lock to take. The count is peeked without the lock; a message
-    // queued meanwhile waits for the next block, as if it came just after.
+    // do. A message pushed while this block renders waits for the next one,
+    // as if it came just after.
     if (frames > 0 && (active || queue.size() != 0))
         renderBlock(frames);
 }
 
 void Instrument_c::renderBlock(int frames)
 {
-    // The queue is read only under its lock; held elsewhere, the block is
-    // skipped and the queue kept.
-    if (!queueLock.tryLock())
-        return;
-    if (!active && queue.size() == 0) {
-        queueLock.unlock();
-        return;
-    }
     renderPosition = 0;
     // The count is read again at every step: a reset handled on the way
     // empties the queue.
@@ -182,7 +205,6 @@ void Instrument_c::renderBlock(int frames)
         host->advanceOutputs(-frames);
     rewindBuses(frames);
     queue.clear();
-    queueLock.unlock();
 }
 
 void Instrument_c::renderUpTo(int end)
@@ -211,14 +233,6 @@ int Instrument_c::nextPieceLength(int frames)
 
 void Instrument_c::renderFrames(int frames)
 {
-    if (!renderLock.tryLock()) {
-        if (host)
-            host->advanceOutputs(frames);
-        advanceBuses(frames);
-        renderPosition += frames;
-        return;
-    }
-    const bool second = renderLock2.tryLock();
     while (frames > 0) {
         const int n = std::min(frames, kSubBlockFrames);
         renderVoices(n);
@@ -228,9 +242,6 @@ void Instrument_c::renderFrames(int frames)
         advanceBuses(n);
         frames -= n;
     }
-    if (second)
-        renderLock2.unlock();
-    renderLock.unlock();
 }
 
 void Instrument_c::advanceBuses(int frames)

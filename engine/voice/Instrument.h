@@ -1,6 +1,6 @@
 // One multitimbral part of the plug-in. Start here for the voice folder:
 //
-//   MIDI intake --queueMidi--> MidiQueue (sorted by frame, under queueLock)
+//   MIDI intake --queueMidi--> MidiIntake --block start--> MidiQueue (sorted by frame)
 //   processBlock: renders the block in pieces up to each event's frame (and
 //   cut at tempo ticks), handing each event to doMidi on the way:
 //     note-on/off --> the host's voice forwarders --> VoiceTable_c slots
@@ -14,11 +14,14 @@
 // The voices read the controller values through controls() (as received) and
 // smoothed() (smoothed per block, one or two sub-steps).
 //
-// Threads: queueMidi waits up to Lock_c's time-out for the queue; the block
-// render only tries the locks and skips the work when one is held elsewhere;
-// nothing on the render path allocates. What the user-interface thread sets
-// while blocks render (voice limit, outputs, volume follow, the shared LFOs'
-// rates and starts, the tick period) is held in relaxed atomics.
+// Threads: queueMidi may come from any thread and never waits (the intake
+// ring); the event queue, the voices and the controller state belong to the
+// render: processBlock, and whoever holds the engine while no block runs (a
+// load, a reset; see Synth::LoadingScope). Nothing on the render path
+// allocates or locks. What other threads set while blocks render (voice
+// limit, outputs, volume follow, the tick period) is held in relaxed atomics;
+// the shared LFOs' rates and starts are set by reactions that run on the
+// render's side, so a note-on reads them as one group.
 #pragma once
 
 #include <atomic>
@@ -26,8 +29,8 @@
 #include <vector>
 
 #include "engine/voice/InstrumentHost.h"
+#include "engine/voice/MidiIntake.h"
 #include "engine/voice/MidiQueue.h"
-#include "foundation/Lock.h"
 #include "foundation/Relaxed.h"
 #include "framework/Note.h"
 #include "framework/Part.h"
@@ -103,7 +106,8 @@ public:
     void start() override;
     void setSampleRate(float fs) override;
     void refresh() override;
-    // MIDI on or off; off empties the queue and stops the instrument's voices.
+    // MIDI on or off; off empties the queue (and the intake) and stops the
+    // instrument's voices: the engine's side only.
     virtual void setActive(bool on);
     // The same flag without either step.
     virtual void setEnabled(bool on) { midiEnabled = on; }
@@ -119,10 +123,16 @@ public:
     virtual void setVolumeFollow(bool on) { volumeFollow = on; }
 
     // ---- Events and blocks ----
-    // Inserts one message at its frame offset (waits up to the lock's time-out).
+    // Hands one message over at its frame offset of the next block (any
+    // thread; never waits). Dropped while MIDI is off or the intake is full.
     virtual void queueMidi(int frame, const std::uint8_t bytes[3]);
+    // Takes the MIDI handed over since the last block; true when the block
+    // has work (a voice or an effect tail sounds, or an event is queued).
+    bool hasBlockWork();
     // Renders one host block with its events.
     virtual void processBlock(int frames);
+    // The same after hasBlockWork has taken the block's MIDI.
+    void processTakenBlock(int frames);
     virtual void process(int frames) { processBlock(frames); }
     // Handles one message; checkAccept lets the host reject notes.
     virtual void doMidi(const std::uint8_t bytes[3], bool checkAccept);
@@ -187,15 +197,12 @@ public:
     int getMaxVoices() const { return maxVoices; }
     // Counts the pieces in which the voices rendered (wraps around).
     std::uint32_t getPieceCount() const { return pieceCount; }
-    // Unlocked: for tests and the thread that fills the queue.
-    int getQueuedCount() const { return queue.size(); }
-    const MidiQueue& getQueue() const { return queue; }
+    // The engine's side (tests between blocks): the intake sorted into the
+    // queue first.
+    int getQueuedCount();
+    const MidiQueue& getQueue();
     int getDeferredCount() const { return deferredCount; }
     bool getSustain(int channel) const;
-    // The event-queue lock and the two render locks (the user-interface side
-    // holds a render lock while it replaces program data).
-    Lock_c& getQueueLock() { return queueLock; }
-    Lock_c& getRenderLock(int which) { return which == 0 ? renderLock : renderLock2; }
 
 protected:
     virtual void updateActive();
@@ -204,6 +211,15 @@ protected:
     virtual void finishVoices(int /*frames*/) {}
     // processBlock's work when the instrument is not idle.
     void renderBlock(int frames);
+    // Moves what the intake holds into the sorted queue, in arrival order.
+    void collectMidi()
+    {
+        if (intake.hasEvents())
+            sortInIntake();
+    }
+    void sortInIntake();
+    // Empties the queue and the intake.
+    void clearEvents();
     virtual void renderPiece(int frames) { renderFrames(frames); }
     virtual void renderFrames(int frames);
     virtual void renderVoices(int frames);
@@ -255,6 +271,7 @@ protected:
     bool firstNoteFlags[kChannels] = {};
     bool stolenWasHeld = false;
 
+    MidiIntake intake;
     MidiQueue queue;
     int renderPosition = 0;
     int pieceFrames = 0; // frames of the piece renderVoices is rendering
@@ -292,8 +309,4 @@ protected:
     double tickCountdown = 2.0;
 
     InstrumentVoice_i* voicePointers[kChannels] = {};
-
-    Lock_c queueLock;
-    Lock_c renderLock;
-    Lock_c renderLock2;
 };

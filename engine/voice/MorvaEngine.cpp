@@ -216,10 +216,16 @@ void MorvaEngine_c::setSampleRate(float fs)
         v.setSampleRate(fs);
 }
 
-void MorvaEngine_c::publishPendingMixes()
+void MorvaEngine_c::beginMixReads()
 {
     for (WaveROM3C_c& w : waveSets)
-        w.publishPendingMixes();
+        w.beginBlockRead();
+}
+
+void MorvaEngine_c::endMixReads()
+{
+    for (WaveROM3C_c& w : waveSets)
+        w.endBlockRead();
 }
 
 void MorvaEngine_c::beginOutputBlock(float* const* outputs, int frames)

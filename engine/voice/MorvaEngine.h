@@ -71,7 +71,15 @@ public:
     void beginOutputBlock(float* const* outputs, int frames);
     // Audio thread, at the start of a block: the wave mixes asked for that
     // could not be built then (never waits).
-    void publishPendingMixes();
+    void publishPendingMixes()
+    {
+        for (WaveROM3C_c& w : waveSets)
+            w.publishPendingMixes();
+    }
+    // Audio thread, around a block's render: one read bracket on each wave
+    // source for the whole block (the oscillators then take none).
+    void beginMixReads();
+    void endMixReads();
 
     // InstrumentEffects_i: the chain of MorvaInst_c. The limiter runs behind
     // the chorus where it can (processChorus), else in processLimiter.

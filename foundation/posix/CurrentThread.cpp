@@ -1,8 +1,10 @@
 #include "foundation/CurrentThread.h"
 
+#include <pthread.h>
+
 std::uintptr_t currentThreadId()
 {
-    // Each live thread has its own copy, at an address no other live thread's has.
-    static thread_local const char marker = 0;
-    return reinterpret_cast<std::uintptr_t>(&marker);
+    // The thread's own control block: no two live threads share it, and
+    // asking costs no thread-local lookup (which a shared library would pay).
+    return static_cast<std::uintptr_t>(pthread_self());
 }

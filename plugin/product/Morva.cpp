@@ -132,7 +132,21 @@ void Morva_c::beginOutputBlock(VstInt32 frames)
 {
     outputBlockFrames = std::clamp(static_cast<int>(frames), 0, kOutputBusFrames);
     engine.outBus.beginBlock(outputBlockFrames);
+}
+
+void Morva_c::prepareEngineBlock()
+{
     engine.publishPendingMixes();
+}
+
+void Morva_c::beginEngineRender()
+{
+    engine.beginMixReads();
+}
+
+void Morva_c::endEngineRender()
+{
+    engine.endMixReads();
 }
 
 void Morva_c::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
@@ -165,6 +179,8 @@ int Morva_c::setProgramData(int slot, const void* data, int size, const char* pa
 {
     // The upgrade of an old program belongs to the load: no block renders meanwhile.
     LoadingScope load(*this);
+    if (!load.isHeld())
+        return 0;
     const int set = std::clamp(slot, 0, std::max(getInstrumentCount() - 1, 0));
     const int page = engine.tmp.getValue(set, MorvaTmp_c::kEditPage);
     const int title = engine.tmp.getValue(set, MorvaTmp_c::kLoadPageTitle);

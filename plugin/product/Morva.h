@@ -79,6 +79,11 @@ public:
     // ---- Set-up (Morva.cpp, MorvaBindings.cpp) ----
     void initControllerMap() override;
     void getInputBuffer() override;
+    // Inside the block: the wave mixes asked for meanwhile, and one read bracket on them.
+    void prepareEngineBlock() override;
+    void beginEngineRender() override;
+    void endEngineRender() override;
+    void refreshEngineState(int instance) override;
     void advanceOutputs(int /*frames*/) override {}
     virtual void buildAudioGraph();
     int addModuleRow(Part_c* const* modules, int count) override;

@@ -201,6 +201,13 @@ bool Morva_c::isAudioSafeReaction(const Part_c* module, int para) const
     return module != &sysGlo && module != &synGlo && module != &synGloIns && module != &ecs && module != &tuning;
 }
 
+void Morva_c::refreshEngineState(int instance)
+{
+    const int set = std::clamp(instance, 0, std::max(getInstrumentCount() - 1, 0));
+    reactToLfos(set, nullptr, -1);
+    engine.applyProgramPara(set, -1);
+}
+
 void Morva_c::updateGlobalMods()
 {
     const int set = clampInstrument(currentInstrument);

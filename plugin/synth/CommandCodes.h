@@ -27,6 +27,7 @@ enum SynthCommand : std::uint8_t {
     kCmdUndo = 26,
     kCmdRedo = 27,
     kCmdSetHostPara = 29,
+    kCmdRecordUndo = 30,     // a: host index; b, midi: the new and the old value's bits
     kCmdProgramRequest = 73, // any two are equal (CmdRecord::equals)
     kCmdSelectPreset = 74,
     kCmdSelectBank = 75,
@@ -41,6 +42,7 @@ enum SynthCommand : std::uint8_t {
     kCmdNote = 'Q', // MIDI bytes to doMidi, accept check on
     kCmdReset = 'R',
     kCmdStopNotes = 'S',
+    kCmdParaReaction = 'U',   // the engine's reaction to a stored value: text module, a instance, b parameter
     kCmdNoteUnchecked = 'X',  // MIDI bytes to doMidi, accept check off
     kCmdControllerMaps = 'Y', // 89: b = -1 all maps, else one host parameter's
 };

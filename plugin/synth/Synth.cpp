@@ -146,30 +146,16 @@ float Synth::getSharedLevel(int table, int pair, int side)
     return sSharedLevels[table][pair][side];
 }
 
-template <class Busy> bool Synth::waitWhile(Busy busy)
-{
-    for (std::uint32_t waited = 0; busy(); waited += kWaitStepMs) {
-        if (waited >= kWaitLimitMs)
-            return false;
-        sleepMs(kWaitStepMs);
-    }
-    return true;
-}
-
-bool Synth::waitForRenderIdle()
-{
-    return waitWhile([this] { return renderCount.load() != 0; });
-}
-
 void Synth::open()
 {
     if (openFlag.load() || !constructed)
         return;
+    userInterfaceThreads.mark();
     opening.store(1);
     gloLog().log("Synth::open()", nullptr);
     resetSharedLevels();
     resetModuleRows();
-    if (!allocateParaTables()) {
+    if (!allocateParaTables() || !pendingSets.allocate(config.bindings, instrumentCount, config.stride)) {
         opening.store(0);
         return;
     }
@@ -224,6 +210,7 @@ void Synth::close()
     timer.stop();
     if (!openFlag.load())
         return;
+    userInterfaceThreads.mark();
     gloLog().log("Synth::close()", nullptr);
     freeAll();
     sysGlo.savePendingChange();
@@ -232,17 +219,19 @@ void Synth::close()
 void Synth::freeAll()
 {
     timer.stop();
-    // A block still running (a host that closes without stopping first)
-    // leaves before the tables go; no later one reads them.
+    // A block or a set still running (a host that closes without stopping
+    // first) leaves before the tables go; no later one reads them.
     openFlag.store(false);
     ready.store(false);
     waitForRenderIdle();
+    waitForSetsIdle();
     resetModuleRows();
     freeProgramStores();
     instruments.clear();
     voices.clear();
     effectUnits.clear();
     freeParaTables();
+    pendingSets.free();
 }
 
 void Synth::suspend()
@@ -251,6 +240,12 @@ void Synth::suspend()
         return;
     {
         BusyScope busy(*this);
+        // A block still running ends first; the engine is the caller's until
+        // the next block after the next start.
+        LoadingScope load(*this);
+        if (!load.isHeld())
+            return;
+        renderClaimed.store(false);
         for (int i = 0; i < effectUnitCount; ++i) {
             if (Instrument_c* unit = getEffectUnit(i))
                 unit->reset();
@@ -285,24 +280,9 @@ void Synth::resume()
         ecs.load();
         resuming.store(true);
         ready.store(false);
-        // A bank being loaded, then a block still running, finish first.
-        waitWhile([this] { return loading.load(); });
-        waitForRenderIdle();
-        resetAll();
-        for (int i = 0; i < voiceCount; ++i) {
-            if (PartGroup_c* voice = voicePartAt(i))
-                voice->start();
-        }
-        for (int i = 0; i < instrumentCount; ++i) {
-            if (Instrument_c* instrument = instrumentAt(i)) {
-                synGloIns.setValue(i, SynGloIns_c::kNotesOn, 0);
-                instrument->start();
-            }
-        }
-        for (int i = 0; i < effectUnitCount; ++i) {
-            if (Instrument_c* unit = getEffectUnit(i))
-                unit->start();
-        }
+        // A load, then a block still running, finish first.
+        if (LoadingScope load(*this); load.isHeld())
+            restartEngine();
         resuming.store(false);
         resumedOnce.store(true);
         updateReady();
@@ -316,6 +296,26 @@ void Synth::resume()
     serviceIdleFromEntry();
 }
 
+void Synth::restartEngine()
+{
+    resetAll();
+    for (int i = 0; i < voiceCount; ++i) {
+        if (PartGroup_c* voice = voicePartAt(i))
+            voice->start();
+    }
+    for (int i = 0; i < instrumentCount; ++i) {
+        if (Instrument_c* instrument = instrumentAt(i)) {
+            synGloIns.setValue(i, SynGloIns_c::kNotesOn, 0);
+            instrument->start();
+        }
+    }
+    for (int i = 0; i < effectUnitCount; ++i) {
+        if (Instrument_c* unit = getEffectUnit(i))
+            unit->start();
+    }
+    renderClaimed.store(false);
+}
+
 void Synth::setSampleRate(float rate)
 {
     if (!openFlag.load())
@@ -324,6 +324,10 @@ void Synth::setSampleRate(float rate)
         return;
     {
         BusyScope busy(*this);
+        // The modules' delay lines and wave sets change size: never under a block.
+        LoadingScope load(*this);
+        if (!load.isHeld())
+            return;
         // A rate that is not a positive number is never passed on.
         const bool usable = std::isfinite(rate) && rate > 0.0f;
         validSampleRate.store(usable && rate > kMinValidSampleRate);
@@ -361,17 +365,24 @@ void Synth::setBlockSize(VstInt32 frames)
 {
     if (frames < 1)
         return;
-    if (inputCount > 0) {
-        for (std::vector<float>& buffer : internalInputs)
-            buffer.assign(static_cast<std::size_t>(frames) + 17, 0.0f);
+    {
+        // The internal input buffers a block may read are made anew.
+        LoadingScope load(*this);
+        if (!load.isHeld())
+            return;
+        if (inputCount > 0) {
+            for (std::vector<float>& buffer : internalInputs)
+                buffer.assign(static_cast<std::size_t>(frames) + 17, 0.0f);
+        }
+        AudioEffectX::setBlockSize(frames);
+        maxBlockSize = frames;
     }
-    AudioEffectX::setBlockSize(frames);
-    maxBlockSize = frames;
     serviceIdleFromEntry();
 }
 
 Synth::VstInt32 Synth::fxIdle()
 {
+    userInterfaceThreads.mark();
     pumpTimers();
     // A start the audio thread asked for, also for a timer without a slot yet.
     if (openFlag.load())
@@ -396,6 +407,8 @@ void Synth::reloadAll()
     suspend();
     {
         LoadingScope load(*this);
+        if (!load.isHeld())
+            return;
         resetModules();
         for (int i = 0; i < config.storedPrograms; ++i)
             storeInstrumentPrg(i);
@@ -484,8 +497,11 @@ Instrument_c* Synth::getInstrument(int i) const
 
 void Synth::setInstrument(int i, Instrument_c* instrument)
 {
-    if (i >= 0 && i < instrumentCount && static_cast<std::size_t>(i) < instruments.size())
-        instruments[static_cast<std::size_t>(i)] = instrument;
+    if (i < 0 || i >= instrumentCount || static_cast<std::size_t>(i) >= instruments.size())
+        return;
+    instruments[static_cast<std::size_t>(i)] = instrument;
+    if (instrument != nullptr)
+        instrument->setBlockGuard(&engineRendering);
 }
 
 Instrument_c* Synth::getEffectUnit(int i) const
@@ -497,14 +513,20 @@ Instrument_c* Synth::getEffectUnit(int i) const
 
 void Synth::setEffectUnit(int i, Instrument_c* unit)
 {
-    if (i >= 0 && i < effectUnitCount && static_cast<std::size_t>(i) < effectUnits.size())
-        effectUnits[static_cast<std::size_t>(i)] = unit;
+    if (i < 0 || i >= effectUnitCount || static_cast<std::size_t>(i) >= effectUnits.size())
+        return;
+    effectUnits[static_cast<std::size_t>(i)] = unit;
+    if (unit != nullptr)
+        unit->setBlockGuard(&engineRendering);
 }
 
 void Synth::setVoiceObject(int slot, PartGroup_c* part, InstrumentVoice_i* voice)
 {
-    if (slot >= 0 && slot < voiceCount && static_cast<std::size_t>(slot) < voices.size())
-        voices[static_cast<std::size_t>(slot)] = VoiceObject{part, voice};
+    if (slot < 0 || slot >= voiceCount || static_cast<std::size_t>(slot) >= voices.size())
+        return;
+    voices[static_cast<std::size_t>(slot)] = VoiceObject{part, voice};
+    if (part != nullptr)
+        part->setBlockGuard(&engineRendering);
 }
 
 InstrumentVoice_i* Synth::getVoice(int slot)
@@ -550,7 +572,13 @@ int Synth::getInstrumentSetting(int instrument, int para, int fallback) const
 
 void Synth::setInstrumentActive(int instrument, bool on)
 {
-    if (Instrument_c* target = instrumentAt(instrument))
+    Instrument_c* target = instrumentAt(instrument);
+    if (target == nullptr)
+        return;
+    // Turning MIDI off empties the instrument's queue and stops its voices:
+    // the engine is taken over for it.
+    LoadingScope load(*this);
+    if (load.isHeld())
         target->setActive(on);
 }
 

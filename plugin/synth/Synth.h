@@ -18,6 +18,8 @@
 //   SynthServices.cpp  reactions to settings, current instrument, tuning, keys
 //   SynthSoloMute.cpp  solo and mute across instruments, bar timing, variation
 //   SynthParams.cpp    host parameters through the binding table: sets, reads, texts
+//   SynthSets.cpp      how a set travels: value, engine reaction, user-interface reaction
+//   SynthHandOver.cpp  the engine handed over to loads; sets kept while a load runs
 //   BindingTable.h     the binding table (EPAS.h rows), host index arithmetic, links
 //   SynthParaLinks.cpp the table's forwarders, change notices, redraws
 //   SynthMidi.cpp      MIDI intake, NRPN, controller assignments, controllers out
@@ -27,13 +29,21 @@
 // Threads: the host's user-interface thread calls the dispatcher (each entry
 // point holds the busy counter and the user-interface lock), the audio
 // thread calls processReplacing and processEvents (holding the render
-// counter). Work crosses over as command records: the process queue is
-// drained at the start of every block, the idle queue by the 25 ms timer
-// (under the user-interface lock; on POSIX from the timer's service thread
-// when the host sends no idle calls), the host's idle call and, for an
-// instance whose timer is not running, the user-interface entry points. The
-// audio thread never starts the timer itself; it raises a request that the
-// user-interface side serves.
+// counter); either may set parameters. The engine belongs to the render: a
+// parameter set stores its value at once on any thread, and its engine
+// reaction runs on the render's side (inside a block, queued for the next
+// block start, or at once while the engine is handed over to a load or no
+// block has claimed it since the instance was started); its user-interface
+// reaction (undo, redraws, files) runs on a user-interface thread that gets
+// the user-interface lock or goes to the idle queue (SynthSets.cpp). Loads
+// take the engine over between blocks (LoadingScope). Work crosses over as
+// command records: the process queue is drained at the start of every
+// block, the idle queue by the 25 ms timer (under the user-interface lock;
+// on POSIX from the timer's service thread when the host sends no idle
+// calls), the host's idle call and, for an instance whose timer is not
+// running, the user-interface entry points. The audio thread never starts
+// the timer itself; it raises a request that the user-interface side
+// serves. UserInterfaceThreads.h tells the threads apart.
 #pragma once
 
 #include <algorithm>
@@ -51,6 +61,7 @@
 #include "engine/voice/VoiceTable.h"
 #include "foundation/FileDialog.h"
 #include "foundation/FileList.h"
+#include "foundation/Lock.h"
 #include "foundation/MemC.h"
 #include "foundation/Relaxed.h"
 #include "foundation/Timer.h"
@@ -64,14 +75,15 @@
 #include "plugin/synth/BindingTable.h"
 #include "plugin/synth/CmdBuffer.h"
 #include "plugin/synth/EPAS.h"
+#include "plugin/synth/PendingSets.h"
 #include "plugin/synth/StateChunk.h"
 #include "plugin/synth/StolenVoices.h"
 #include "plugin/synth/SynthEditorLink.h"
 #include "plugin/synth/UserInterfaceLock.h"
+#include "plugin/synth/UserInterfaceThreads.h"
 #include "plugin/vst/AudioEffectX.h"
 
 class Instrument_c;
-class Lock_c;
 class PartGroup_c;
 class Tone_c;
 
@@ -121,7 +133,8 @@ public:
     static constexpr int kTableSize = 128;
     static constexpr int kTimerIntervalMs = 25;
     static constexpr std::uint32_t kWaitStepMs = 15;
-    // How long resume and close wait for a load or a block to finish.
+    // How long a load (and resume, close) waits for another load, a block or
+    // a set to finish.
     static constexpr std::uint32_t kWaitLimitMs = 5000;
     static constexpr float kDefaultSampleRate = 44100.0f;
     static constexpr float kMinValidSampleRate = 1000.0f;
@@ -159,27 +172,27 @@ public:
         std::lock_guard<UserInterfaceLock> hold;
     };
 
-    // Hands the engine over from the audio thread for a load: raises the
-    // loading flag (blocks then render nothing) and waits until no block or
-    // event intake runs; the flag falls again when the scope that raised it
-    // ends. User-interface side only; scopes may nest.
+    // Hands the engine over from the audio thread for a load (or another
+    // change that blocks must not see): takes the user-interface lock, raises
+    // the loading flag (blocks then render nothing, sets are kept for later)
+    // and waits until no block, event intake or set runs. When that does not
+    // happen within kWaitLimitMs, or the thread is inside a block of this
+    // instance, the scope is not held: the caller leaves its change undone.
+    // At its end the sets kept meanwhile are applied. User-interface side;
+    // scopes nest on one thread.
     class LoadingScope {
     public:
-        explicit LoadingScope(Synth& synth) : synth(synth), raised(!synth.loading.exchange(true))
-        {
-            synth.waitForRenderIdle();
-        }
-        ~LoadingScope()
-        {
-            if (raised)
-                synth.loading.store(false);
-        }
+        explicit LoadingScope(Synth& synth);
+        ~LoadingScope();
         LoadingScope(const LoadingScope&) = delete;
         LoadingScope& operator=(const LoadingScope&) = delete;
+        bool isHeld() const { return held; }
 
     private:
         Synth& synth;
-        const bool raised;
+        bool held = false;
+        bool raised = false;
+        bool lockTaken = false;
     };
 
     Synth(vst::audioMasterCallback audioMaster, const SynthConfig& config);
@@ -223,6 +236,9 @@ public:
     // The process command 'R' done at once: every instrument and effect unit
     // reset, all notes off, the slot table cleared, queued notes cancelled.
     void resetAll();
+    // resume's reset of the engine (under the hand-over): resetAll, every
+    // voice, instrument and effect unit started; the next block claims it.
+    void restartEngine();
     // Sets the process-wide level table to 1.0 and the silence buffer to 0.
     static void resetSharedLevels();
     static const float* getSilenceBuffer();
@@ -347,13 +363,21 @@ public:
     bool isRendering() const { return renderCount.load() != 0; }
     bool isOpening() const { return opening.load() != 0; }
     bool isResuming() const { return resuming.load(); }
-    bool isLoading() const { return loading.load(); }
+    bool isLoading() const { return loadingThread.load() != 0; }
     bool isStartupDone() const { return startupDone.load(); }
-    // Raises or lowers the loading flag; the audio thread renders nothing while it is up.
-    void setLoading(bool on) { loading.store(on); }
+    // Raises or lowers the loading flag without a load (no thread holds the
+    // engine then); the audio thread renders nothing while it is up.
+    void setLoading(bool on) { loadingThread.store(on ? kLoadingWithoutThread : 0); }
     void setStartupDone(bool on) { startupDone.store(on); }
     // Waits (in steps) until no block is being rendered; false on the time limit.
     bool waitForRenderIdle();
+    // Waits (in steps) until no set is in flight; false on the time limit.
+    bool waitForSetsIdle();
+    // True while the calling thread holds the engine through a LoadingScope.
+    bool holdsEngine() const;
+    // True while the calling thread runs a block's commands or renders its
+    // instruments (engine work in the block needs no hand-over then).
+    bool isRenderingHere() const;
     bool isValidSampleRate() const { return validSampleRate.load(); }
     std::uint32_t getOpenTime() const { return openTime; }
     // Milliseconds since open, as an unsigned difference (the clock may wrap).
@@ -453,7 +477,7 @@ public:
     float getParaStep(int index, int direction);
     virtual void stepPara(int index, int direction);
     void applyPara(int hostIndex, float value, bool withUndo) override;
-    // The module set (under the program lock) and the binding's callback.
+    // A controller's module set (moduleSet, no undo record) and the binding's callback.
     virtual void setModulePara(int index, Part_c* module, int instance, int para, float value, bool redrawLinked);
     virtual void setParaFromString(int index, const std::string& text);
     void setParaText(int hostIndex, const std::string& text) override;
@@ -480,9 +504,9 @@ public:
     virtual void redrawPara(int index, int flag, bool withLinks);
     void redrawModulePara(Part_c* part, int set, int para) override;
     void redrawAll() override;
-    // True when the product's reaction to a parameter that a MIDI controller
-    // changed may run on the audio thread; other reactions, and every redraw,
-    // go to the idle queue.
+    // True when the product's reaction to a changed parameter is engine work
+    // that runs with the module's own reaction on the render's side; the other
+    // reactions, and every redraw, belong to the user-interface side.
     virtual bool isAudioSafeReaction(const Part_c* /*module*/, int /*para*/) const { return false; }
 
     // ---- MIDI intake and voices (SynthMidi.cpp, SynthVoices.cpp) ----
@@ -568,7 +592,8 @@ public:
     virtual void storeInstrumentPrg(int slot);
     virtual void storeFxPrg(int slot);
     virtual bool canStorePrg(int /*slot*/) { return true; }
-    // Recall under the instrument's (effect unit's) program lock; false when nothing was read.
+    // Recall with the engine handed over (a set never interleaves with it);
+    // false when nothing was read.
     bool setParaFromPrg(int slot);
     bool setFxParaFromPrg(int slot);
     // Resets the slot's modules, then reads the block's sections into them.
@@ -602,9 +627,6 @@ public:
     void refreshPrgModules(int slot, int kind);
     virtual void onPrgReset(int /*instrument*/) {}
     virtual void initFxPrgSound(int /*slot*/) {}
-    // The lock a recall and a parameter set of a slot share (kind 0: the
-    // instrument's, 1: the effect unit's); null when there is none.
-    Lock_c* getProgramLock(int slot, int kind);
     // The product's per-program globals module (its parameter 1 is the program name).
     void setProgramGlobals(Part_c* module) { programGlobals = module; }
     Part_c* getProgramGlobals() const { return programGlobals; }
@@ -656,7 +678,7 @@ public:
     virtual void applyBankIndex(int instrument);
     void initModuleFolder(const std::string& moduleName) override;
     void moduleFileDialog(Part_c* module, int set, int command, const std::string& name) override;
-    void beginModuleChange() override;
+    bool beginModuleChange() override;
     void endModuleChange() override;
     // Where preset banks and module folders live; by default the plug-in file's folder.
     void setDataFolder(const Path_c& folder) { dataFolder = folder; }
@@ -726,6 +748,16 @@ public:
 
     // ---- Product hooks ----
     virtual void initControllerMap() {}
+    // Inside every block, before the instruments (the product's wave mixes
+    // asked for meanwhile).
+    virtual void prepareEngineBlock() {}
+    // Around the instruments' render, when they have work (the read bracket
+    // on the product's wave mixes).
+    virtual void beginEngineRender() {}
+    virtual void endEngineRender() {}
+    // After a full refresh of the rows (a reaction queue that ran over): the
+    // product's engine state derived from instrument `instance`'s program.
+    virtual void refreshEngineState(int /*instance*/) {}
     // After every sample-rate change.
     virtual void updateGlobalMods() {}
     // Binds the product's output bus to the output pointer cache.
@@ -767,10 +799,23 @@ protected:
     static void releaseRecord(const CmdRecord& record);
     void drainProcessQueue();
     void renderEngine(VstInt32 frames);
+    class EngineRender;
     // Ready (after a fresh look when it was not) and every output bound.
     bool canRender();
     // The render guard of one host call (SynthAudio.cpp).
     class BlockScope;
+    // Marks the calling thread as the one rendering for a scope.
+    class RenderingHere {
+    public:
+        explicit RenderingHere(Synth& synth);
+        ~RenderingHere();
+        RenderingHere(const RenderingHere&) = delete;
+        RenderingHere& operator=(const RenderingHere&) = delete;
+
+    private:
+        Synth& synth;
+        std::uintptr_t outer;
+    };
     // True when outputs[0..channels-1] are the cached pointers.
     bool sameOutputPointers(float* const* outputs, int channels) const;
 
@@ -778,7 +823,7 @@ protected:
     std::unique_ptr<MemC_c>* programBlock(int slot, int kind);
     bool isStoredRow(const ModuleRow& row, int kind) const;
     bool belongsToInstrument(const Part_c* part, int instrument) const;
-    bool recallUnderLock(int slot, int kind);
+    bool recallHandedOver(int slot, int kind);
     // Bytes read of one program section; negative when the recall stops.
     int readProgramSection(const unsigned char* section, const SectionHeader& header, int available, int slot,
                            int kind);
@@ -786,7 +831,6 @@ protected:
     int clampInstrument(int instrument) const;
     void pulsePresetPara(float value);
     int readPresetFile(int instrument, const std::string& path);
-    bool onAudioThread() const;
     void reactToSystemSetting(int para);
     void reactToSynthSetting(int para);
     void reactToInstrumentSetting(int instance, int para);
@@ -833,7 +877,9 @@ protected:
     AudioPatchBay_c patchBay;
     FileDialog_c fileDialog;
     Timer_c timer;
-    // Held by the host's user-interface calls and by the timer's idle drain.
+    // Held by the host's user-interface calls, the timer's idle drain and any
+    // user-interface work that another user-interface thread must not do at
+    // once (the undo ring, a set's reactions, loads); a set only tries it.
     UserInterfaceLock userInterfaceLock;
 
     // Class parameter sets of the one-instance settings modules.
@@ -896,7 +942,24 @@ protected:
     std::atomic<bool> outputCheckDone{false};
     std::atomic<bool> inProcess{false};
     std::atomic<bool> resuming{false};
-    std::atomic<bool> loading{false};
+    UserInterfaceThreads userInterfaceThreads;
+    // The thread running a block's commands or instruments (0: none).
+    std::atomic<std::uintptr_t> renderingThread{0};
+    // The thread holding the engine through a LoadingScope (0: none).
+    static constexpr std::uintptr_t kLoadingWithoutThread = 1;
+    std::atomic<std::uintptr_t> loadingThread{0};
+    // Sets storing their value or running their engine reaction now.
+    std::atomic<int> setsInFlight{0};
+    // Raised by the first block after the instance is started: engine work
+    // from other threads is queued from then on (until the next start).
+    std::atomic<bool> renderClaimed{false};
+    // The thread running engine work before any block claimed the engine (0: none).
+    std::atomic<std::uintptr_t> engineTurnOwner{0};
+    // A reaction could not be queued: the next block refreshes every row.
+    std::atomic<bool> engineRefreshPending{false};
+    // Raised while a block renders the instruments: the guard of every module they run.
+    std::atomic<bool> engineRendering{false};
+    PendingSets pendingSets;
     std::atomic<bool> validSampleRate{false};
     std::atomic<bool> startupDone{false};
     // Set by the first mains-on: no block renders before the host starts the instance.
@@ -928,19 +991,73 @@ protected:
         std::uint32_t time = 0;
         int dataHigh = 0;
     };
-    // Where a module set comes from: a MIDI controller's set runs on the
-    // audio thread, which never waits for the program lock and posts its
-    // reactions and redraws to the idle queue.
-    enum class SetContext { UserInterface, AudioThread };
-    // redrawFlag: redrawPara's flag (kRedrawAtOnce or 0).
-    void moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, int redrawFlag,
-                   SetContext context);
+    // ---- How a set travels (SynthSets.cpp) ----
+    // One module set: the host index (redraws, undo, keeping it during a
+    // load), the target, the value (normalised, an integer or a text),
+    // redrawPara's flag, whether the undo ring records it, and whether a
+    // controller made it (controllers reach excluded bindings too).
+    enum class SetForm { normalized, integer, text };
+    struct SetRequest {
+        SetRequest(int hostIndex, Part_c* module, int instance, int para)
+            : hostIndex(hostIndex), module(module), instance(instance), para(para)
+        {
+        }
+        int hostIndex;
+        Part_c* module;
+        int instance;
+        int para;
+        SetForm form = SetForm::normalized;
+        float value = 0.0f;
+        int integer = 0;
+        const std::string* text = nullptr;
+        int redrawFlag = 0;
+        bool withUndo = false;
+        bool fromController = false;
+    };
+    enum class SetResult { applied, kept, refused };
+    // Stores the value at once and routes the reactions. Kept: another
+    // thread's load holds the engine and the set waits in PendingSets (a
+    // normalised one) or is made again under a load of the caller's own (an
+    // integer or a text). Refused: nothing to set, or the instance is closed.
+    SetResult moduleSet(const SetRequest& request);
+    // moduleSet, made again under a LoadingScope when another thread's load kept it out.
+    SetResult setOrWaitForLoad(const SetRequest& request);
+    // The engine's reaction to a stored value: the module's own (links,
+    // wave mixes), its row's update, and the product's reaction when it is
+    // audio work.
+    void runEngineReaction(Part_c* module, int instance, int para);
+    // Runs it here when this thread may touch the engine now, else queues it
+    // for the next block's start (process command kCmdParaReaction).
+    void routeEngineReaction(Part_c* module, int instance, int para);
+    // The user-interface reaction: undo record and the product's reaction
+    // when it is not audio work, here on a user-interface thread that gets
+    // the user-interface lock, else through the idle queue; then the redraw
+    // request.
+    void routeUserInterfaceReaction(const SetRequest& request, float oldValue, float newValue);
+    // Stores a request's value (no reaction); false when there is no such parameter.
+    static bool storeValue(const SetRequest& request);
+    // Posts an undo record of a change made on another thread (idle command kCmdRecordUndo).
+    void postUndoRecord(int hostIndex, float oldValue, float newValue);
+    void recordPostedUndo(const CmdRecord& record);
+    // True when the calling thread may do user-interface work now: a
+    // user-interface thread outside any block of this instance.
+    bool onUserInterfaceSide() const;
+    // At the start of a block: the full engine refresh a reaction queue that
+    // ran over asks for (the rows' reactions to all their parameters).
+    void refreshEngineReactions();
+    // Applies the sets kept while a load held the engine.
+    void applyParkedSets();
+    // The right to run engine work on this thread now (SynthHandOver.cpp).
+    class EngineTurn;
+    // Counts a set in flight; a load waits for none to be in flight (SynthHandOver.cpp).
+    class SetGate;
     // The settings that save themselves or read files when set (system
-    // settings, controller assignments, tuning): a MIDI controller's set of
-    // one of them is carried out on the user-interface thread (idle command 29).
+    // settings, controller assignments, tuning): they react on the
+    // user-interface side only (a set from elsewhere posts idle command 29).
     bool setsOnUserInterfaceOnly(const Part_c* module) const;
-    // After a text or string set: row update, reaction, redraw, instrument selection.
-    void paraChangeNotice(int hostIndex, const EPAS_c& binding, int instance);
+    // After a text or string set (whose reactions moduleSet routed): the
+    // host's display (Live) and the binding's instrument selected.
+    void paraChangeNotice(const EPAS_c& binding);
     // Automating a binding of another instrument makes that instrument current.
     void selectBindingInstrument(const EPAS_c& binding);
     // Instances of the module's row that belong to the instrument.
@@ -958,9 +1075,6 @@ protected:
     BindingTable bindingTable;
     int learnExemptPara = -1;
     bool undoRecording = true;
-    // Raised while a MIDI controller sets a parameter on the audio thread:
-    // redraws requested meanwhile go to the idle queue.
-    std::atomic<int> audioSetDepth{0};
     std::array<NrpnState, kMidiChannels> nrpn{};
     MidiClock midiClock = nullptr;
     std::array<Tone_c*, VoiceTable_c::kCapacity> voiceTones{};

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/voice/Instrument.h"
+#include "foundation/CurrentThread.h"
 #include "foundation/FloatMode.h"
 #include "plugin/synth/HostKind.h"
 #include "plugin/synth/Synth.h"
@@ -16,7 +17,9 @@
 // it waits for the counter: one of the two always sees the other, so no
 // block, and no output check (which reads and writes the instruments'
 // settings), runs into a close, a load or a resume, and the engine tables
-// are read only while the instance is open.
+// are read only while the instance is open. The first block after the
+// instance was started claims the engine (SynthHandOver.cpp); it renders
+// nothing should engine work still run on another thread then.
 class Synth::BlockScope {
 public:
     explicit BlockScope(Synth& synth) : synth(synth)
@@ -25,7 +28,12 @@ public:
         // The flag only informs: the counter's locked add is the fence that
         // orders the flag reads below.
         synth.inProcess.store(true, std::memory_order_relaxed);
-        entered = synth.openFlag.load() && !synth.loading.load() && !synth.resuming.load();
+        entered = synth.openFlag.load() && synth.loadingThread.load() == 0 && !synth.resuming.load();
+        if (!entered)
+            return;
+        if (!synth.renderClaimed.load(std::memory_order_relaxed))
+            synth.renderClaimed.store(true);
+        entered = synth.engineTurnOwner.load() == 0;
         if (entered && !synth.outputCheckDone.load())
             synth.checkOutputsInUse();
     }
@@ -221,7 +229,10 @@ void Synth::processBlock(VstInt32 frames)
         return;
     updateHostTempo();
     drainProcessQueue();
+    if (engineRefreshPending.load(std::memory_order_relaxed) && engineRefreshPending.exchange(false))
+        refreshEngineReactions();
     setFlushToZero();
+    prepareEngineBlock();
     renderEngine(frames);
     // Only this thread writes the counter: no locked add needed.
     framesProcessed.store(framesProcessed.load(std::memory_order_relaxed) + frames, std::memory_order_release);
@@ -245,21 +256,59 @@ void Synth::drainProcessQueue()
     // the audio thread here.
     if (processQueue.isEmpty())
         return;
+    const RenderingHere rendering(*this);
     CmdRecord record;
     for (int n = 0; n < processQueue.capacity() && processQueue.pop(record); ++n)
         runProcessCmd(record);
 }
 
+// The engine's render of one block, begun at the first instrument with
+// work: an idle engine (nothing sounds, nothing queued) costs no more. Then
+// the thread is marked as rendering (sets made by the instruments' MIDI run
+// their engine reactions here), the product's render begins, and one guard
+// goes up for every module the block renders (Part_c::disable waits for
+// it), once instead of per voice and piece.
+class Synth::EngineRender {
+public:
+    explicit EngineRender(Synth& synth) : synth(synth) {}
+    ~EngineRender()
+    {
+        if (!begun)
+            return;
+        synth.engineRendering.store(false);
+        synth.endEngineRender();
+        synth.renderingThread.store(outer, std::memory_order_relaxed);
+    }
+    EngineRender(const EngineRender&) = delete;
+    EngineRender& operator=(const EngineRender&) = delete;
+    // Renders a unit's block when it has work.
+    void play(Instrument_c* unit, int frames)
+    {
+        if (unit == nullptr || !unit->hasBlockWork())
+            return;
+        if (!begun) {
+            begun = true;
+            outer = synth.renderingThread.load(std::memory_order_relaxed);
+            synth.renderingThread.store(currentThreadId(), std::memory_order_relaxed);
+            synth.beginEngineRender();
+            synth.engineRendering.store(true);
+        }
+        unit->processTakenBlock(frames);
+    }
+
+private:
+    Synth& synth;
+    bool begun = false;
+    std::uintptr_t outer = 0;
+};
+
 void Synth::renderEngine(VstInt32 frames)
 {
-    for (int i = 0; i < instrumentCount; ++i) {
-        if (Instrument_c* instrument = instrumentAt(i))
-            instrument->processBlock(frames);
-    }
-    for (int i = 0; i < effectUnitCount; ++i) {
-        if (Instrument_c* unit = getEffectUnit(i))
-            unit->processBlock(frames);
-    }
+    EngineRender render(*this);
+    for (int i = 0; i < instrumentCount; ++i)
+        render.play(instrumentAt(i), frames);
+    for (int i = 0; i < effectUnitCount; ++i)
+        render.play(getEffectUnit(i), frames);
 }
 
 void Synth::updateHostTempo()

@@ -19,6 +19,7 @@ Synth::VstInt32 Synth::getChunk(void** data, bool isPreset)
     *data = nullptr;
     if (!openFlag.load())
         return 0;
+    userInterfaceThreads.mark();
     int size = 0;
     {
         BusyScope busy(*this);
@@ -57,6 +58,8 @@ int Synth::loadBank(const unsigned char* data, int size, int programBase, int fx
         // Also after a stop: what was read names the instrument, and a bank
         // that selected none would not recall into its own chunk.
         LoadingScope load(*this);
+        if (!load.isHeld())
+            return 0;
         setCurInstrument(synGlo.getValue(0, SynGlo_c::kEditIns));
         curProgram = getCurrentProgram();
         recountSolo();
@@ -77,6 +80,8 @@ int Synth::setBankChunk(const unsigned char* data, int size)
     }
     // No block renders while the modules are reset and read.
     LoadingScope load(*this);
+    if (!load.isHeld())
+        return 0;
     resetModules();
     const int result = loadBank(data, size, 0, 0, BankPrograms::all);
     outputCheckDone.store(false);
@@ -100,6 +105,7 @@ Synth::VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
 {
     if (!openFlag.load())
         return 0;
+    userInterfaceThreads.mark();
     int result = 0;
     {
         BusyScope busy(*this);
@@ -108,9 +114,11 @@ Synth::VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
         if (isPreset) {
             // The program's fixed values too are set while no block renders.
             LoadingScope load(*this);
-            result = setProgramData(currentInstrument, bytes, size, nullptr);
-            synGloIns.setValue(currentInstrument, SynGloIns_c::kNotesOn, 0);
-            initPrgSound(currentInstrument);
+            if (load.isHeld()) {
+                result = setProgramData(currentInstrument, bytes, size, nullptr);
+                synGloIns.setValue(currentInstrument, SynGloIns_c::kNotesOn, 0);
+                initPrgSound(currentInstrument);
+            }
         } else {
             result = setBankChunk(bytes, size);
         }

@@ -101,6 +101,9 @@ void Synth::runProcessCmd(const CmdRecord& record)
     case kCmdStopNotes:
         allNotesOff(record.a);
         return;
+    case kCmdParaReaction:
+        runEngineReaction(static_cast<Part_c*>(record.text), record.a, record.b);
+        return;
     case kCmdControllerMaps:
         if (record.b == -1)
             applyAllControllerMaps();
@@ -133,6 +136,9 @@ void Synth::runIdleCmd(const CmdRecord& record)
     case kCmdRedo:
         undo.redo();
         redrawAll();
+        return;
+    case kCmdRecordUndo:
+        recordPostedUndo(record);
         return;
     case kCmdSetHostPara: {
         const ParaTarget target = lookupPara(record.a);
@@ -177,6 +183,8 @@ void Synth::runIdleCmd(const CmdRecord& record)
 
 void Synth::runIdleCmds()
 {
+    // Another user-interface thread's set or load first.
+    const std::lock_guard<UserInterfaceLock> userInterface(userInterfaceLock);
     if (idleDrainDepth.fetch_add(1) != 0) {
         idleDrainDepth.fetch_sub(1);
         return;
@@ -217,6 +225,7 @@ void Synth::timerCallback(void* userData, unsigned /*message*/, std::uintptr_t /
     auto* synth = static_cast<Synth*>(userData);
     if (synth == nullptr)
         return;
+    synth->userInterfaceThreads.mark();
     // A host call in progress keeps the idle work for the next tick.
     const std::unique_lock<UserInterfaceLock> userInterface(synth->userInterfaceLock, std::try_to_lock);
     if (!userInterface.owns_lock() || !synth->openFlag.load())

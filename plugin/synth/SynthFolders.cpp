@@ -163,10 +163,14 @@ void Synth::moduleFileDialog(Part_c* module, int set, int command, const std::st
     moduleManager.doCommand(module, set, command, name, Path_c());
 }
 
-void Synth::beginModuleChange()
+bool Synth::beginModuleChange()
 {
     if (!moduleChange)
         moduleChange.emplace(*this);
+    if (moduleChange->isHeld())
+        return true;
+    moduleChange.reset();
+    return false;
 }
 
 void Synth::endModuleChange()

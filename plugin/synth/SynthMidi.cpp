@@ -5,9 +5,10 @@
 // parser has taken what belongs to the preset and bank steps. Controller
 // values go out to the host while "MIDI CC Mode" sends.
 //
-// Nothing here allocates or waits: a controller's set tries the program lock
-// and leaves reactions that are not audio work, and every redraw, to the idle
-// queue.
+// Nothing here allocates or waits: the host's events go into the
+// instruments' intake rings, and a controller's set runs its engine reaction
+// in the block and leaves reactions that are not audio work, and every
+// redraw, to the idle queue.
 #include <algorithm>
 #include <cmath>
 
@@ -236,10 +237,7 @@ void Synth::applyController(int channel, int controller, int value)
             normalized = ecs.paraFromNorm(
                 position, steppedValue(*target.module, target.instance, target.para, direction, match.acceleration));
         }
-        moduleSet(match.parameter, target.module, target.instance, target.para, normalized, kRedrawAtOnce,
-                  SetContext::AudioThread);
-        if (const EPAS_c* entry = getBinding(match.parameter); entry != nullptr && entry->onSet != nullptr)
-            entry->onSet(*this, match.parameter, target.module, target.para);
+        setModulePara(match.parameter, target.module, target.instance, target.para, normalized, true);
     }
 }
 

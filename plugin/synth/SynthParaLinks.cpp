@@ -1,7 +1,9 @@
 // The binding table's storage and links (BindingTable.h), the change notices
-// to a module's row, and the redraw requests. Redraws asked for while a MIDI controller sets a parameter on the
-// audio thread never reach the editor there: one idle command (91, whose
-// execution the product follows with a full redraw) carries them over.
+// to a module's row, and the redraw requests. The editor takes a request
+// from any thread and carries it out at its own idle; only inside a block
+// (a MIDI controller's set, a reaction the block runs) does a request not
+// reach the editor there: one idle command (91, whose execution the product
+// follows with a full redraw) carries them over.
 #include "plugin/synth/Synth.h"
 
 bool Synth::allocateParaTables()
@@ -102,7 +104,7 @@ void Synth::deferRedraw()
 
 void Synth::redrawPara(int index, int flag, bool withLinks)
 {
-    if (audioSetDepth.load() > 0) {
+    if (isRenderingHere()) {
         deferRedraw();
         return;
     }
@@ -135,7 +137,7 @@ void Synth::redrawModulePara(Part_c* part, int set, int para)
 
 void Synth::redrawAll()
 {
-    if (audioSetDepth.load() > 0) {
+    if (isRenderingHere()) {
         deferRedraw();
         return;
     }

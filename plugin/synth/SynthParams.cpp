@@ -1,13 +1,12 @@
 // Host parameters: every path by which a value comes in through the binding
 // table (host automation, the editor, undo, text entry, MIDI controllers) and
-// goes out (value, name, label, display). A set reaches its module under the
-// owning instrument's program lock, taken by the outermost set of a thread
-// only, so that a reaction's own sets do not lock again and no set
-// interleaves with a program recall.
+// goes out (value, name, label, display). Every set goes through moduleSet
+// (SynthSets.cpp), which stores the value at once and sends the reactions to
+// the threads that own them; no set waits for a lock or interleaves with a
+// program recall.
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/Lock.h"
 #include "foundation/UnitClamp.h"
 #include "plugin/synth/HostKind.h"
 #include "plugin/synth/Synth.h"
@@ -19,47 +18,6 @@ constexpr const char* kNoLabelText = "---";
 constexpr const char* kUninitializedText = "uninitialized";
 constexpr const char* kHiddenText = "hidden/reserved";
 constexpr int kUnitChars = 64;
-
-// Module sets running on this thread; only the outermost one takes the lock.
-thread_local int tSetDepth = 0;
-
-// The outermost module set of a thread holds the program lock of the
-// instrument (or effect unit) that owns the module's set; a global module
-// takes none. A set that cannot get the lock changes nothing rather than
-// interleave with a program recall.
-class ProgramSetScope {
-public:
-    ProgramSetScope(Synth& synth, const Part_c* module, int instance, LockHolder_c::Wait wait)
-        : lock(lockFor(synth, module, instance)), holder(lock, wait)
-    {
-        entered = lock == nullptr || holder.isHeld();
-        if (entered)
-            ++tSetDepth;
-    }
-    ~ProgramSetScope()
-    {
-        if (entered)
-            --tSetDepth;
-    }
-    ProgramSetScope(const ProgramSetScope&) = delete;
-    ProgramSetScope& operator=(const ProgramSetScope&) = delete;
-    bool isEntered() const { return entered; }
-
-private:
-    static Lock_c* lockFor(Synth& synth, const Part_c* module, int instance)
-    {
-        if (tSetDepth > 0 || module == nullptr)
-            return nullptr;
-        const int kind = synth.getModuleStoreKind(module->getParaSet());
-        if (kind != Synth::kStorePerProgram && kind != Synth::kStorePerFxProgram)
-            return nullptr;
-        return synth.getProgramLock(instance, kind);
-    }
-
-    Lock_c* lock;
-    LockHolder_c holder;
-    bool entered = false;
-};
 
 } // namespace
 
@@ -331,8 +289,10 @@ bool Synth::setParaValue(int index, int value)
     const ParaTarget target = lookupPara(index);
     if (!target.found)
         return false;
-    target.module->setValue(target.instance, target.para, value);
-    return true;
+    SetRequest request(index, target.module, target.instance, target.para);
+    request.form = SetForm::integer;
+    request.integer = value;
+    return setOrWaitForLoad(request) == SetResult::applied;
 }
 
 void Synth::stepPara(int index, int direction)
@@ -354,74 +314,42 @@ void Synth::applyPara(int hostIndex, float value, bool withUndo)
         return;
     const EPAS_c& entry = *mapped;
     BusyScope busy(*this);
-    const int instance = BindingTable::instanceOf(entry, instrument);
-    value = clampUnit(value);
-    if (undoRecording && withUndo)
-        undo.recordValue(hostIndex, entry.module, instance, entry.para, value);
-    moduleSet(hostIndex, entry.module, instance, entry.para, value, kRedrawAtOnce, SetContext::UserInterface);
+    SetRequest request(hostIndex, entry.module, BindingTable::instanceOf(entry, instrument), entry.para);
+    request.value = clampUnit(value);
+    request.redrawFlag = kRedrawAtOnce;
+    request.withUndo = undoRecording && withUndo;
+    if (moduleSet(request) != SetResult::applied)
+        return;
     if (entry.onSet != nullptr)
         entry.onSet(*this, hostIndex, entry.module, entry.para);
     // The new value goes out to the controller assignments from the audio thread.
-    pushProcessCmd(kCmdControllerMaps, instance, binding, nullptr, nullptr, kPushAppend);
+    pushProcessCmd(kCmdControllerMaps, request.instance, binding, nullptr, nullptr, kPushAppend);
 }
 
 void Synth::setModulePara(int index, Part_c* module, int instance, int para, float value, bool redrawLinked)
 {
-    moduleSet(index, module, instance, para, value, redrawLinked ? kRedrawAtOnce : 0, SetContext::UserInterface);
+    SetRequest request(index, module, instance, para);
+    request.value = value;
+    request.redrawFlag = redrawLinked ? kRedrawAtOnce : 0;
+    request.fromController = true;
+    if (moduleSet(request) != SetResult::applied)
+        return;
     if (const EPAS_c* entry = getBinding(index); entry != nullptr && entry->onSet != nullptr)
         entry->onSet(*this, index, module, para);
-}
-
-void Synth::moduleSet(int hostIndex, Part_c* module, int instance, int para, float value, int redrawFlag,
-                      SetContext context)
-{
-    if (module == nullptr || !openFlag.load())
-        return;
-    const bool onAudioThread = context == SetContext::AudioThread;
-    if (onAudioThread && setsOnUserInterfaceOnly(module)) {
-        // Modules that save themselves or load files when set: the value is
-        // stored here, the set itself runs on the user-interface thread.
-        ParaSet_c* set = module->getParaSet();
-        if (set == nullptr || set->getPara(instance, para) == nullptr)
-            return;
-        set->setNormalized(instance, para, clampUnit(value));
-        pushCmd(kCmdSetHostPara, hostIndex, set->getValue(instance, para), nullptr, nullptr, kPushUnique);
-        return;
-    }
-    // The audio thread never waits for the lock.
-    ProgramSetScope scope(*this, module, instance,
-                          onAudioThread ? LockHolder_c::Wait::None : LockHolder_c::Wait::Timed);
-    if (!scope.isEntered())
-        return;
-    if (onAudioThread)
-        audioSetDepth.fetch_add(1);
-    module->setNormalized(instance, para, clampUnit(value));
-    updateRow(Part_c::kUpdateParaChanged, instance, module, para);
-    if (!onAudioThread || isAudioSafeReaction(module, para))
-        onParaChanged(instance, module, para);
-    else
-        pushCmd(kCmdParaChanged, instance, para, module, nullptr, kPushUnique);
-    redrawPara(hostIndex, redrawFlag, kWithLinks);
-    if (onAudioThread)
-        audioSetDepth.fetch_sub(1);
-}
-
-bool Synth::setsOnUserInterfaceOnly(const Part_c* module) const
-{
-    return module == &sysGlo || module == &ecs || module == &tuning;
 }
 
 void Synth::setParaFromString(int index, const std::string& text)
 {
     const ParaTarget target = lookupPara(index);
-    if (!target.found)
+    const EPAS_c* binding = getBinding(index);
+    if (!target.found || binding == nullptr)
         return;
-    ProgramSetScope scope(*this, target.module, target.instance, LockHolder_c::Wait::Timed);
-    if (!scope.isEntered())
-        return;
-    target.module->setFromString2(target.instance, target.para, text);
-    if (const EPAS_c* binding = getBinding(index))
-        paraChangeNotice(index, *binding, target.instance);
+    SetRequest request(index, target.module, target.instance, target.para);
+    request.form = SetForm::text;
+    request.text = &text;
+    request.redrawFlag = kRedrawAtOnce;
+    if (setOrWaitForLoad(request) == SetResult::applied)
+        paraChangeNotice(*binding);
 }
 
 void Synth::setParaText(int hostIndex, const std::string& text)
@@ -434,22 +362,18 @@ void Synth::setParaText(int hostIndex, const std::string& text)
     // An editor slot (below the stride) edits the current instrument.
     if (hostIndex < config.stride)
         instrument = clampInstrument(currentInstrument);
-    const int instance = BindingTable::instanceOf(*entry, instrument);
     BusyScope busy(*this);
-    ProgramSetScope scope(*this, entry->module, instance, LockHolder_c::Wait::Timed);
-    if (!scope.isEntered())
-        return;
-    if (undoRecording)
-        undo.recordText(hostIndex, entry->module, instance, entry->para, text);
-    entry->module->setFromString(instance, entry->para, text);
-    paraChangeNotice(hostIndex, *entry, instance);
+    SetRequest request(hostIndex, entry->module, BindingTable::instanceOf(*entry, instrument), entry->para);
+    request.form = SetForm::text;
+    request.text = &text;
+    request.redrawFlag = kRedrawAtOnce;
+    request.withUndo = undoRecording;
+    if (setOrWaitForLoad(request) == SetResult::applied)
+        paraChangeNotice(*entry);
 }
 
-void Synth::paraChangeNotice(int hostIndex, const EPAS_c& binding, int instance)
+void Synth::paraChangeNotice(const EPAS_c& binding)
 {
-    updateRow(Part_c::kUpdateParaChanged, instance, binding.module, binding.para);
-    onParaChanged(instance, binding.module, binding.para);
-    redrawPara(hostIndex, kRedrawAtOnce, kWithLinks);
     if (hostKind == kHostLive)
         requestUpdateDisplay();
     if (binding.module != &synGlo && binding.module != &sysGlo)
@@ -467,14 +391,17 @@ void Synth::selectBindingInstrument(const EPAS_c& binding)
 
 void Synth::beginParaEdit(int index)
 {
+    userInterfaceThreads.mark();
     const EPAS_c* entry = getBinding(index);
     if (entry == nullptr)
         return;
     const int instrument = entry->instance >= 0 ? entry->instance : currentInstrument;
     if (ecs.isLearning() && index != learnExemptPara)
         ecs.touchParameter(instrument, index);
-    if (undoRecording)
+    if (undoRecording) {
+        const std::lock_guard<UserInterfaceLock> userInterface(userInterfaceLock);
         undo.setChanged();
+    }
     touchedPara = index;
 }
 

@@ -2,15 +2,14 @@
 // sections written by every module-table row that belongs to a program, and
 // per effect program slot another. Storing builds a new block from the
 // current parameters; recalling resets the slot's modules and reads the
-// block's sections back, under the instrument's program lock so that no
-// parameter set interleaves with it. Rows 0 and 1 (the settings modules)
-// never take part: they travel in the bank.
+// block's sections back with the engine handed over (LoadingScope), so that
+// no block and no parameter set interleaves with it. Rows 0 and 1 (the
+// settings modules) never take part: they travel in the bank.
 #include <algorithm>
 #include <cstdio>
 #include <new>
 
 #include "engine/voice/Instrument.h"
-#include "foundation/Lock.h"
 #include "foundation/ProcessObjects.h"
 #include "plugin/synth/HostKind.h"
 #include "plugin/synth/Synth.h"
@@ -192,14 +191,14 @@ int Synth::setProgramData(int slot, const void* data, int size, const char* path
     if (!isWellFormedProgram(static_cast<const unsigned char*>(data), size))
         return -1;
     // The voices, the effects' state and the program's values change
-    // together: no block renders meanwhile.
+    // together: no block renders meanwhile. MIDI that comes meanwhile waits
+    // in the instrument's intake and plays after the load.
     LoadingScope load(*this);
-    instrument->setActive(false);
+    if (!load.isHeld())
+        return 0;
     stopInstrumentVoices(slot);
     undo.reset();
-    const int result = storePrgData(slot, kStorePerProgram, data, size, path);
-    instrument->setActive(true);
-    return result;
+    return storePrgData(slot, kStorePerProgram, data, size, path);
 }
 
 int Synth::setFxProgramData(int slot, const void* data, int size)
@@ -212,6 +211,8 @@ int Synth::setFxProgramData(int slot, const void* data, int size)
     if (!isWellFormedProgram(static_cast<const unsigned char*>(data), size))
         return -1;
     LoadingScope load(*this);
+    if (!load.isHeld())
+        return 0;
     unit->reset();
     return storePrgData(slot, kStorePerFxProgram, data, size, nullptr);
 }
@@ -266,24 +267,15 @@ void Synth::clearPrgData(int slot, int kind)
         initFxPrgSound(slot);
 }
 
-Lock_c* Synth::getProgramLock(int slot, int kind)
-{
-    Instrument_c* owner = kind == kStorePerFxProgram ? getEffectUnit(slot) : instrumentAt(slot);
-    return owner != nullptr ? &owner->getRenderLock(0) : nullptr;
-}
-
-bool Synth::recallUnderLock(int slot, int kind)
+bool Synth::recallHandedOver(int slot, int kind)
 {
     std::unique_ptr<MemC_c>* block = programBlock(slot, kind);
-    Lock_c* lock = getProgramLock(slot, kind);
-    if (block == nullptr || *block == nullptr || lock == nullptr)
+    if (block == nullptr || *block == nullptr)
         return false;
-    LockHolder_c hold(lock);
-    // Without the lock the modules would be read into while a set runs: leave them.
-    if (!hold.isHeld()) {
-        gloLog().log("Synth::recall", "program lock not taken; program not read");
+    // Held already by every load; a recall on its own takes the engine here.
+    LoadingScope load(*this);
+    if (!load.isHeld())
         return false;
-    }
     readPrgSections(slot, kind);
     return true;
 }
@@ -292,14 +284,14 @@ bool Synth::setParaFromPrg(int slot)
 {
     if (config.storedPrograms <= 0)
         return false;
-    return recallUnderLock(std::clamp(slot, 0, config.storedPrograms - 1), kStorePerProgram);
+    return recallHandedOver(std::clamp(slot, 0, config.storedPrograms - 1), kStorePerProgram);
 }
 
 bool Synth::setFxParaFromPrg(int slot)
 {
     if (config.storedFxPrograms <= 0)
         return false;
-    return recallUnderLock(std::clamp(slot, 0, config.storedFxPrograms - 1), kStorePerFxProgram);
+    return recallHandedOver(std::clamp(slot, 0, config.storedFxPrograms - 1), kStorePerFxProgram);
 }
 
 int Synth::readProgramSection(const unsigned char* section, const SectionHeader& header, int available, int slot,

@@ -25,13 +25,6 @@ constexpr const char* kPresetErrorTitle = "Vostrak Load Error";
 
 } // namespace
 
-bool Synth::onAudioThread() const
-{
-    // Entry points of the user-interface side hold the busy counter; a
-    // change made while only a block is running comes from the audio thread.
-    return renderCount.load() != 0 && busyCount.load() == 0;
-}
-
 void Synth::onParaChanged(int instance, Part_c* module, int para)
 {
     if (module == &sysGlo && openFlag.load())
@@ -114,7 +107,7 @@ void Synth::reactToInstrumentSetting(int instance, int para)
     case SynGloIns_c::kPresetSavePath:
     case SynGloIns_c::kPresetLoadPath:
         // Files are never touched on the audio thread.
-        if (onAudioThread())
+        if (!onUserInterfaceSide())
             pushCmd(kCmdParaChanged, instance, para, &synGloIns, nullptr, kPushAppend);
         else
             reactToPresetPath(instance, para);

@@ -134,6 +134,8 @@ void Synth::randomizeParas(int instrument, const int* list)
         instrument = currentInstrument;
     // The new values and the effects' reset they bring land between blocks.
     LoadingScope load(*this);
+    if (!load.isHeld())
+        return;
     const float g = static_cast<float>(synGlo.getValue(0, SynGlo_c::kGenerationRange)) / 100.0f;
     for (const int* index = list; *index >= 0; ++index) {
         const ParaTarget target = lookupPara(*index);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/MsgBoxScript.h"
@@ -416,3 +418,36 @@ TEST_F(Ecs, SwitchingLearningStoresAndReloadsTheTable)
 }
 
 } // namespace
+
+// Group learning is switched as one unit with its last grouped parameter: a
+// learn on the audio thread while the editor switches it never takes the
+// switch of one setting and the parameter of the other.
+TEST_F(Ecs, GroupLearningAndItsLastParameterChangeTogether)
+{
+    constexpr int kLearns = 200000;
+    constexpr int kTouched = 5;
+    constexpr int kActive = 2;
+    ecs.setValue(0, ECS2_c::kActiveGroup, kActive);
+    startLearning();
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    // Either the switch is on with the touched parameter grouped last (no
+    // new group), or it is off: a learn never puts the assignment in a group.
+    std::thread editor([&] {
+        for (int i = 0; !done.load(); ++i) {
+            ecs.setGroupLearn(i % 2 == 0, i % 2 == 0 ? kTouched : kTouched + 1);
+            started = true;
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    int grouped = 0;
+    for (int i = 0; i < kLearns; ++i) {
+        ecs.touchParameter(0, kTouched);
+        ecs.learnControl(0, 20, 64);
+        grouped += ecs.getRecord(0).group != 0 ? 1 : 0;
+    }
+    done = true;
+    editor.join();
+    EXPECT_EQ(grouped, 0);
+}

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -378,3 +380,54 @@ TEST(Parameter, ArrayItemsClampTheirIndex)
 }
 
 } // namespace
+
+// Two threads storing into one parameter at the same moment (the host's
+// automation and a knob) leave one of their values with all of its forms:
+// the normalised, scaled and gain forms always belong to the value that stayed.
+TEST(Parameter, TwoThreadsStoringAtOnceLeaveOneValueWithAllItsForms)
+{
+    constexpr int kRounds = 20000;
+    struct Row {
+        const char* what;
+        Define define;
+        float first;
+        float second;
+    };
+    const Row rows[] = {
+        {"curved time", [](Parameter_c& p) { p.initNumeric("Time", "ms", 3.0f, 0, 10000, 1, 0); }, 0.25f, 0.75f},
+        {"level", level, 0.1f, 0.9f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Column shared;
+        Column expected;
+        row.define(shared.para);
+        row.define(expected.para);
+        std::atomic<int> round{0};
+        std::atomic<int> stored{0};
+        const auto writer = [&](float value) {
+            for (int r = 1; r <= kRounds; ++r) {
+                while (round.load() != r)
+                    std::this_thread::yield();
+                shared.para.setNormalized(value);
+                stored.fetch_add(1);
+            }
+        };
+        std::thread first(writer, row.first);
+        std::thread second(writer, row.second);
+        int mixed = 0;
+        for (int r = 1; r <= kRounds; ++r) {
+            round.store(r);
+            while (stored.load() != 2 * r)
+                std::this_thread::yield();
+            expected.para.setValue(shared.para.getValue());
+            const bool same = shared.para.getNormalized() == expected.para.getNormalized() &&
+                              shared.para.getFloat() == expected.para.getFloat() &&
+                              shared.para.getGain() == expected.para.getGain();
+            mixed += same ? 0 : 1;
+        }
+        first.join();
+        second.join();
+        EXPECT_EQ(mixed, 0) << "rounds that left the forms of two values";
+    }
+}

@@ -1,5 +1,7 @@
 #include "support/AllocationCounter.h"
 
+#include "support/AudioThreadProbe.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -17,6 +19,7 @@ std::atomic<std::size_t> sLargest{0};
 namespace {
 void record(std::size_t size)
 {
+    AudioThreadProbe::noteAllocation();
     sAllocations.fetch_add(1, std::memory_order_relaxed);
     std::size_t seen = sLargest.load(std::memory_order_relaxed);
     while (size > seen && !sLargest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {

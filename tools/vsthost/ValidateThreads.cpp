@@ -1,6 +1,6 @@
 // vsthost validate, threads: the host's user-interface thread calls the
-// plug-in (parameters, texts, idle, program names, chunks) while its audio
-// thread renders, as every host does. A watchdog ends the process when
+// plug-in (parameters, texts, idle, program names, chunks, programs, rate and
+// block size) while its audio thread renders and plays automation, as hosts do. A watchdog ends the process when
 // either thread stops making progress, since a plug-in that deadlocks would
 // otherwise hang the run.
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -67,6 +68,61 @@ private:
     std::thread thread;
 };
 
+// The audio thread's side of a run: what it hands over before block b
+// (events, and automation it sets itself, as hosts play it between blocks).
+using AudioStep = std::function<void(long block, std::vector<VstMidiEvent>& events)>;
+// One call of the user-interface thread's round; empty or what went wrong.
+using UserInterfaceStep = std::function<std::string(long step)>;
+
+// Renders blocks of kBlock on an audio thread (no idle calls there) while the
+// calling thread, as the user-interface thread, takes its steps, until
+// `blocks` blocks are done or a step fails; then judges every sample and a
+// block after it all. A watchdog ends a run that stops making progress.
+std::string againstRendering(ValidatedInstance& instance, const char* name, long blocks, const AudioStep& audioStep,
+                             const UserInterfaceStep& userInterfaceStep)
+{
+    std::atomic<long> rendered{0};
+    std::atomic<long> steps{0};
+    std::atomic<bool> stop{false};
+    OutputStats stats;
+    std::string fault;
+    {
+        Watchdog watchdog(name, {&rendered, &steps});
+        std::thread audio([&] {
+            std::vector<VstMidiEvent> events;
+            for (long b = 0; !stop.load(); ++b) {
+                events.clear();
+                audioStep(b, events);
+                instance.render(kBlock, events, stats, nullptr, false);
+                ++rendered;
+            }
+        });
+        for (long step = 0; rendered.load() < blocks && fault.empty(); ++step) {
+            fault = userInterfaceStep(step);
+            ++steps;
+        }
+        stop.store(true);
+        audio.join();
+    }
+    if (fault.empty())
+        fault = stats.fault();
+    if (fault.empty()) {
+        OutputStats after;
+        instance.render(kBlock, {makeMidiEvent(0xB0, 123, 0)}, after);
+        fault = after.fault();
+    }
+    return fault;
+}
+
+// Notes: one every 16 blocks, released 10 blocks later.
+void playNotes(long b, std::vector<VstMidiEvent>& events)
+{
+    if (b % 16 == 0)
+        events.push_back(makeMidiEvent(0x90, 48 + static_cast<int>(b / 16 % 24), 100, 11));
+    if (b % 16 == 10)
+        events.push_back(makeMidiEvent(0x80, 48 + static_cast<int>(b / 16 % 24), 0, 7));
+}
+
 // One call of the user-interface thread's round; empty or what went wrong.
 std::string userInterfaceStep(ValidatedInstance& instance, long step, std::mt19937& random)
 {
@@ -114,41 +170,56 @@ std::string userInterfaceStep(ValidatedInstance& instance, long step, std::mt199
 void addConcurrencyCheck(Validator& v)
 {
     v.runOnInstance("threads/host-calls-while-rendering", kRate, kBlock, [&v](ValidatedInstance& instance) {
-        const long blocks = v.options.quick ? 400 : 4000;
-        std::atomic<long> rendered{0};
-        std::atomic<long> steps{0};
-        std::atomic<bool> stop{false};
-        OutputStats stats;
-        std::string fault;
-        {
-            Watchdog watchdog("threads/host-calls-while-rendering", {&rendered, &steps});
-            std::thread audio([&] {
-                for (long b = 0; !stop.load(); ++b) {
-                    std::vector<VstMidiEvent> events;
-                    if (b % 16 == 0)
-                        events.push_back(makeMidiEvent(0x90, 48 + static_cast<int>(b / 16 % 24), 100, 11));
-                    if (b % 16 == 10)
-                        events.push_back(makeMidiEvent(0x80, 48 + static_cast<int>(b / 16 % 24), 0, 7));
-                    instance.render(kBlock, events, stats, nullptr, false);
-                    ++rendered;
+        std::mt19937 random(static_cast<unsigned>(v.random()));
+        return againstRendering(instance, "threads/host-calls-while-rendering", v.options.quick ? 400 : 4000, playNotes,
+                                [&](long step) { return userInterfaceStep(instance, step, random); });
+    });
+    // Automation played on the audio thread between blocks (most hosts do
+    // so) while the user-interface thread sets parameters, picks programs
+    // and loads program and bank chunks.
+    v.runOnInstance("threads/automation-while-loading", kRate, kBlock, [&v](ValidatedInstance& instance) {
+        const VstInt32 params = std::max(instance.effect().numParams, 1);
+        const std::vector<unsigned char> bank = copyChunk(instance.instance(), false);
+        std::mt19937 random(static_cast<unsigned>(v.random()));
+        const auto automation = [&instance, params](long b, std::vector<VstMidiEvent>& events) {
+            playNotes(b, events);
+            for (int k = 0; k < 3; ++k)
+                instance.set(static_cast<VstInt32>((b + 17 * k) % params), static_cast<float>(b % 101) / 100.0f);
+        };
+        return againstRendering(
+            instance, "threads/automation-while-loading", v.options.quick ? 300 : 3000, automation, [&](long step) {
+                PluginInstance& plugin = instance.instance();
+                if (step % 16 == 0) {
+                    std::vector<unsigned char> copy = step % 64 == 0 ? bank : copyChunk(plugin, true);
+                    plugin.dispatch(effSetChunk, step % 64 == 0 ? 0 : 1, static_cast<VstIntPtr>(copy.size()),
+                                    copy.data());
+                } else if (step % 4 == 1) {
+                    plugin.dispatch(effSetProgram, 0,
+                                    static_cast<VstIntPtr>(random() % std::max(instance.effect().numPrograms, 1)));
+                    instance.idle();
+                } else {
+                    instance.set(static_cast<VstInt32>(random() % static_cast<unsigned>(params)),
+                                 static_cast<float>(random() % 1001) / 1000.0f);
                 }
+                return std::string();
             });
-            std::mt19937 random(static_cast<unsigned>(v.random()));
-            for (long step = 0; rendered.load() < blocks && fault.empty(); ++step) {
-                fault = userInterfaceStep(instance, step, random);
-                ++steps;
-            }
-            stop.store(true);
-            audio.join();
-        }
-        if (fault.empty())
-            fault = stats.fault();
-        if (fault.empty()) {
-            OutputStats after;
-            instance.render(kBlock, {makeMidiEvent(0xB0, 123, 0)}, after);
-            fault = after.fault();
-        }
-        return fault;
+    });
+    // A host that changes the sample rate or the block size, or stops and
+    // starts the instance, while its audio thread renders.
+    v.runOnInstance("threads/rate-changes-while-rendering", kRate, kBlock, [&v](ValidatedInstance& instance) {
+        static constexpr float kRates[] = {48000.0f, 96000.0f, 22050.0f, 44100.0f};
+        return againstRendering(instance, "threads/rate-changes-while-rendering", v.options.quick ? 200 : 1000,
+                                playNotes, [&instance](long step) {
+                                    PluginInstance& plugin = instance.instance();
+                                    plugin.dispatch(effSetSampleRate, 0, 0, nullptr, kRates[step % 4]);
+                                    if (step % 3 == 1)
+                                        plugin.dispatch(effSetBlockSize, 0, step % 2 == 0 ? kBlock : 2 * kBlock);
+                                    if (step % 5 == 2) {
+                                        plugin.dispatch(effMainsChanged, 0, 0);
+                                        plugin.dispatch(effMainsChanged, 0, 1);
+                                    }
+                                    return std::string();
+                                });
     });
 }
 

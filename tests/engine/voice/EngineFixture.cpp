@@ -27,6 +27,9 @@ EngineFixture::EngineFixture(float sampleRate, const TuningTable_i* tuning) : ra
     outL.assign(kMaxBlock, 0.0f);
     outR.assign(kMaxBlock, 0.0f);
     eng.buildAudioGraph(this, *this, bay, tuning, kMaxBlock);
+    eng.instrument.setBlockGuard(&blockGuard);
+    for (int i = 0; i < MorvaEngine_c::kVoices; ++i)
+        eng.voice(i).setBlockGuard(&blockGuard);
     eng.setSampleRate(rate);
     eng.applyProgramPara(0, -1);
     bay.routeAll(0);
@@ -52,7 +55,15 @@ void EngineFixture::renderBlock(float* left, float* right, int frames)
     float* const outputs[2] = {left, right};
     ScopedFlushToZero ftz;
     eng.beginOutputBlock(outputs, frames);
-    eng.instrument.processBlock(frames);
+    // As the plug-in renders a block with work: one guard and one wave-read
+    // bracket for all of it.
+    if (eng.instrument.hasBlockWork()) {
+        blockGuard.store(true);
+        eng.beginMixReads();
+        eng.instrument.processBlock(frames);
+        eng.endMixReads();
+        blockGuard.store(false);
+    }
     renderedFrames += frames;
     clockNow = kClockStart + static_cast<std::uint32_t>(renderedFrames * 1000.0 / rate);
 }

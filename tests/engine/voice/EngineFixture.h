@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -116,6 +117,7 @@ private:
     std::vector<Row> rows;
     AudioPatchBay_c bay{this};
     MorvaEngine_c eng;
+    std::atomic<bool> blockGuard{false};
     std::vector<float> outL;
     std::vector<float> outR;
 };

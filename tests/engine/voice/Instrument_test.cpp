@@ -162,54 +162,31 @@ TEST_F(InstrumentTest, OffsetsOutsideTheBlockNeverRenderPastIt)
     EXPECT_EQ(host.voice(0).renderedFrames, 64);
 }
 
-TEST_F(InstrumentTest, WithTheQueueLockHeldElsewhereTheBlockRendersNothingAndDoesNotWait)
+// The MIDI intake takes events from another thread while blocks render:
+// there is no lock for a block to find taken, so no block leaves its voices
+// out, and every event is handled (in the block after it came, at the
+// latest; fewer than a block's queue holds, so none falls off).
+TEST_F(InstrumentTest, EventsFromAnotherThreadNeverHoldABlockOrItsVoices)
 {
+    constexpr int kEvents = MidiQueue::kLimit - 1;
+    constexpr int kFrames = 64;
     queue(0, 0x90, 60, 100);
-    std::atomic<bool> held{false};
+    inst.processBlock(kFrames);
+    ASSERT_EQ(host.voice(0).renderedFrames, kFrames);
     std::atomic<bool> done{false};
-    std::thread other([&] {
-        inst.getQueueLock().lock();
-        held = true;
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        inst.getQueueLock().unlock();
+    std::thread intake([&] {
+        for (int i = 0; i < kEvents; ++i)
+            queue(i % kFrames, 0xD0, i & 0x7F, 0);
+        done = true;
     });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const auto start = std::chrono::steady_clock::now();
-    inst.processBlock(64);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    done = true;
-    other.join();
-    // Far below the lock's 5000 ms time-out: the render only tries the lock.
-    EXPECT_LT(waited, std::chrono::milliseconds(2500));
-    EXPECT_TRUE(host.noteOns.empty());
-    EXPECT_EQ(host.renderedFrames, 0);
-    EXPECT_EQ(inst.getQueuedCount(), 1);
-    inst.processBlock(64);
-    EXPECT_EQ(host.noteOns.size(), 1u);
-}
-
-TEST_F(InstrumentTest, WithARenderLockHeldElsewhereVoicesSkipThePieceButTimeMoves)
-{
-    queue(0, 0x90, 60, 100);
-    std::atomic<bool> held{false};
-    std::atomic<bool> done{false};
-    std::thread other([&] {
-        inst.getRenderLock(0).lock();
-        held = true;
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        inst.getRenderLock(0).unlock();
-    });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    inst.processBlock(64);
-    done = true;
-    other.join();
-    EXPECT_EQ(host.noteOns.size(), 1u);
-    EXPECT_EQ(host.voice(0).renders, 0);
-    EXPECT_EQ(host.renderedFrames, 64);
+    int blocks = 1;
+    for (; !done.load(); ++blocks)
+        inst.processBlock(kFrames);
+    intake.join();
+    inst.processBlock(kFrames);
+    ++blocks;
+    EXPECT_EQ(host.voice(0).renderedFrames, blocks * kFrames);
+    EXPECT_EQ(host.midiSignals, kEvents + 1);
 }
 
 TEST_F(InstrumentTest, BlocksArePiecedAtSubBlocksAndTempoTicks)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Registry.h"
+#include "support/AudioThreadProbe.h"
 #include "support/ProductNames.h"
 
 namespace morvatest {
@@ -25,9 +26,18 @@ TestMorva::TestMorva(vst::audioMasterCallback host, const std::string& productNa
 {
 }
 
+void TestMorva::initPrgSound(int slot)
+{
+    if (onInitPrgSound)
+        onInitPrgSound();
+    Morva_c::initPrgSound(slot);
+}
+
 vst::VstIntPtr VSTCALLBACK MorvaTest::callback(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index,
                                                vst::VstIntPtr value, void* ptr, float opt)
 {
+    // The host's own work is not the plug-in's.
+    const AudioThreadProbe::Pause hostWork;
     if (opcode == vst::audioMasterProcessEvents && ptr != nullptr) {
         const auto* list = static_cast<const vst::VstEvents*>(ptr);
         for (int i = 0; i < list->numEvents && sent.size() < sent.capacity(); ++i) {
@@ -146,6 +156,19 @@ void MorvaTest::renderFrames(int frames)
 {
     for (int done = 0; done < frames; done += kBlock)
         render(std::min(kBlock, frames - done));
+}
+
+WaveROM3C_c& MorvaTest::leaveWaveMixWaiting()
+{
+    constexpr int kOsc1Wave1 = 0;
+    constexpr float kLastWave = WaveROM3C_c::kWaveCount - 1;
+    render(kBlock);
+    WaveROM3C_c& source = synth->getEngine().waveSets[0];
+    source.beginRead();
+    for (int wave : {5, 9, 17})
+        set(kOsc1Wave1, static_cast<float>(wave) / kLastWave);
+    source.endRead();
+    return source;
 }
 
 std::string MorvaTest::text(vst::VstInt32 opcode, vst::VstInt32 index)

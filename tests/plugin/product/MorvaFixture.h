@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +22,11 @@ class TestMorva : public Morva_c {
 public:
     TestMorva(vst::audioMasterCallback host, const std::string& productName);
 
+    // Runs the hook first: inside every program load, after the voices stopped.
+    void initPrgSound(int slot) override;
+
     using Morva_c::currentInstrument;
+    std::function<void()> onInitPrgSound;
 };
 
 // One MIDI message as a host hands it over.
@@ -64,6 +69,10 @@ protected:
     // Blocks until `frames` more frames are rendered.
     void renderFrames(int frames);
     std::string text(vst::VstInt32 opcode, vst::VstInt32 index);
+    // Osc 1's wave source after a block and three sets of its first wave
+    // (5, 9, 17) made while every spare table of it was being read: the
+    // newest mix waits for a block to build it.
+    WaveROM3C_c& leaveWaveMixWaiting();
     float get(int index) { return record->getParameter(record, index); }
     void set(int index, float value) { record->setParameter(record, index, value); }
 

@@ -289,17 +289,10 @@ TEST_F(MorvaTest, PlayingAllocatesNothing)
 // table).
 TEST_F(MorvaTest, AnAutomatedWaveReachesTheSoundWithoutIdleCalls)
 {
-    constexpr int kOsc1Wave1 = 0;
-    constexpr float kLastWave = WaveROM3C_c::kWaveCount - 1;
-    render(kBlock);
-    WaveROM3C_c& source = synth->getEngine().waveSets[0];
-    source.beginRead();
-    for (int wave : {5, 9, 17})
-        set(kOsc1Wave1, static_cast<float>(wave) / kLastWave);
+    WaveROM3C_c& source = leaveWaveMixWaiting();
     ASSERT_EQ(source.getValue(0, WaveROM3C_c::kWave1), 17);
     const int builds = source.getMixBuildCount();
     const WaveROM3_c::Mix* kept = source.getMix(0);
-    source.endRead();
 
     std::vector<float> outL(kBlock);
     std::vector<float> outR(kBlock);
@@ -385,7 +378,7 @@ TEST_F(MorvaTest, AssignedControllersTakeEffectWithoutIdleCalls)
 
     constexpr std::uint32_t kPatienceMs = 5000;
     auto eventually = [](const std::function<bool()>& done) { return runLoopWithoutIdleCallsUntil(done, kPatienceMs); };
-    // The highest "Glo Tune", 466.2 Hz for A, and the voices' pitch factor with it.
+    // The highest "Glo Tune", 466.2 Hz for A, and the master tuning's factor with it.
     constexpr int kHighestTune = 4662;
     constexpr float kHighestFactor = static_cast<float>(kHighestTune) / kA440;
     EXPECT_EQ(synth->getSynGlo().getValue(0, SynGlo_c::kGloTune), kHighestTune);

@@ -32,6 +32,14 @@ ParamSynth& ParamTest::make(int instruments, bool started, vst::audioMasterCallb
     return synth;
 }
 
+void ParamTest::releaseUserInterface(const ParamSynth& synth)
+{
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        if (instances[i].get() == &synth)
+            userInterfaces[i].reset();
+    }
+}
+
 void ParamTest::render(ParamSynth& synth, int frames)
 {
     float* outputs[2] = {left.data(), right.data()};

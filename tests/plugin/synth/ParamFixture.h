@@ -29,6 +29,9 @@ protected:
     static std::vector<CmdRecord> takeIdle(Synth& synth);
     static std::vector<CmdRecord> takeProcess(Synth& synth);
     static bool hasCode(const std::vector<CmdRecord>& records, int code);
+    // The test thread gives up an instance's user-interface lock: it plays
+    // the host's audio thread while another thread does user-interface work.
+    void releaseUserInterface(const ParamSynth& synth);
 
     synthtest::SynthTestHost host;
     std::vector<std::unique_ptr<ParamSynth>> instances;

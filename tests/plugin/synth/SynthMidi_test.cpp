@@ -243,44 +243,30 @@ TEST_F(SynthMidi, ControllersSetSettingsThatSaveThemselvesOnTheUserInterfaceThre
     EXPECT_EQ(synth.count("reaction 0 SysGlo 4"), 1);
 }
 
-TEST_F(SynthMidi, ControllersNeverWaitForTheProgramLock)
+// A controller that moves while a load holds the engine is neither lost
+// nor set into the load: it lands when the load ends.
+TEST_F(SynthMidi, ControllersDuringALoadLandAfterIt)
 {
     ParamSynth& synth = make();
     synth.getEcs().assign(0, 21, 0, kBindLevel, true, 0);
-    Lock_c* lock = synth.getProgramLock(0, Synth::kStorePerProgram);
-    ASSERT_NE(lock, nullptr);
+    releaseUserInterface(synth);
     std::atomic<bool> held{false};
-    std::atomic<bool> done{false};
-    std::thread recall([&] {
-        lock->lock();
+    std::atomic<bool> moved{false};
+    std::atomic<int> valueInLoad{-1};
+    std::thread load([&] {
+        Synth::LoadingScope scope(synth);
         held = true;
-        while (!done)
+        while (!moved)
             std::this_thread::yield();
-        lock->unlock();
+        valueInLoad = synth.paramModule.getValue(0, kLevel);
     });
     while (!held)
         std::this_thread::yield();
     controller(synth, 0, 21, 127);
-    EXPECT_EQ(synth.paramModule.getValue(0, kLevel), 50) << "dropped, not set beside a recall";
-    done = true;
-    recall.join();
-    controller(synth, 0, 21, 127);
+    moved = true;
+    load.join();
+    EXPECT_EQ(valueInLoad.load(), 50);
     EXPECT_EQ(synth.paramModule.getValue(0, kLevel), 100);
-}
-
-TEST_F(SynthMidi, IncrementAndDecrementStepAtLeastOneValue)
-{
-    // Without an NRPN selected, increment and decrement carry their number as value.
-    constexpr int kNumber = 9;
-    ParamSynth& synth = make();
-    synth.getEcs().assign(0, kNumber, 0, kBindShape, true, 0);
-    controller(synth, 0, 96, kNumber);
-    EXPECT_EQ(synth.paramModule.getValue(0, kShape), 1);
-    for (int i = 0; i < 3; ++i)
-        controller(synth, 0, 96, kNumber);
-    EXPECT_EQ(synth.paramModule.getValue(0, kShape), 3) << "stops at the maximum";
-    controller(synth, 0, 97, kNumber);
-    EXPECT_EQ(synth.paramModule.getValue(0, kShape), 2);
 }
 
 TEST_F(SynthMidi, AChangedMappedParameterSendsOneControllerEvent)

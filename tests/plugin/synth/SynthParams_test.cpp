@@ -1,5 +1,5 @@
 // The host-parameter table: bindings, host index numbering, the set paths and
-// their refusals, texts to the host, links and redraws, undo, the program lock.
+// their refusals, texts to the host, links and redraws, undo, sets during a load.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -235,6 +235,9 @@ TEST_F(ParamTest, TextSetsAreUndoneAndNoticed)
     EXPECT_EQ(text, "Init");
 }
 
+// Once blocks render, a set stores its value and redraws at once; the
+// module's reaction (audio work here) waits in the process queue for the
+// next block, ahead of the controller maps the set sends again.
 TEST_F(ParamTest, ValueSetsReachModuleReactionRedrawAndControllerMaps)
 {
     ParamSynth& synth = make();
@@ -243,14 +246,41 @@ TEST_F(ParamTest, ValueSetsReachModuleReactionRedrawAndControllerMaps)
     synth.takeCalls();
     synth.setParameter(kBindShape, 1.0f);
     EXPECT_EQ(synth.paramModule.getValue(0, kShape), 3);
-    const std::vector<std::string> calls = synth.takeCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "reaction 0 TPM1 2"), calls.end());
+    std::vector<std::string> calls = synth.takeCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "dirty 1 1"), calls.end());
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "reaction 0 TPM1 2"), calls.end()) << "not beside a block";
     const std::vector<CmdRecord> process = takeProcess(synth);
-    ASSERT_EQ(process.size(), 1u);
-    EXPECT_EQ(process[0].code, kCmdControllerMaps);
+    ASSERT_EQ(process.size(), 2u);
+    EXPECT_EQ(process[0].code, kCmdParaReaction);
+    EXPECT_EQ(process[0].text, &synth.paramModule);
     EXPECT_EQ(process[0].a, 0);
-    EXPECT_EQ(process[0].b, kBindShape);
+    EXPECT_EQ(process[0].b, kShape);
+    EXPECT_EQ(process[1].code, kCmdControllerMaps);
+    EXPECT_EQ(process[1].a, 0);
+    EXPECT_EQ(process[1].b, kBindShape);
+    for (const CmdRecord& record : process)
+        synth.runProcessCmd(record);
+    calls = synth.takeCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "reaction 0 TPM1 2"), calls.end());
+}
+
+// A reaction that finds the process queue full is not lost: the next block,
+// after what the queue holds, refreshes every row (the module reacts to all
+// of its parameters).
+TEST_F(ParamTest, AReactionThatFindsTheQueueFullComesWithTheNextBlocksRefresh)
+{
+    ParamSynth& synth = make();
+    render(synth);
+    CmdRecord filler;
+    filler.code = kCmdStopNotes;
+    while (synth.getProcessQueue().push(filler, kPushAppend)) {
+    }
+    synth.takeCalls();
+    synth.setParameter(kBindShape, 1.0f);
+    EXPECT_EQ(synth.paramModule.getValue(0, kShape), 3);
+    EXPECT_EQ(synth.count("reaction 0 TPM1 2"), 0);
+    render(synth);
+    EXPECT_EQ(synth.count("reaction 0 TPM1 -1"), 1);
 }
 
 TEST_F(ParamTest, LinksRedrawTheirTargetsAndAllForMinusOne)
@@ -328,24 +358,27 @@ TEST_F(ParamTest, ControllerLearnTakesTheTouchedParameterButNotTheExemptOne)
     EXPECT_EQ(synth.paramModule.getValue(0, kLevel), 100);
 }
 
-TEST_F(ParamTest, UserInterfaceSetsWaitForTheProgramLock)
+// A set never interleaves with a load: while another thread's load holds
+// the engine, the set returns at once and its value lands when the load ends.
+TEST_F(ParamTest, ASetDuringALoadLandsAfterItWithoutWaiting)
 {
     ParamSynth& synth = make();
-    Lock_c* lock = synth.getProgramLock(0, Synth::kStorePerProgram);
-    ASSERT_NE(lock, nullptr);
+    releaseUserInterface(synth);
     std::atomic<bool> held{false};
-    std::atomic<bool> released{false};
-    std::thread recall([&] {
-        lock->lock();
+    std::atomic<bool> setDone{false};
+    std::atomic<int> valueInLoad{-1};
+    std::thread load([&] {
+        Synth::LoadingScope scope(synth);
         held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        released = true;
-        lock->unlock();
+        while (!setDone)
+            std::this_thread::yield();
+        valueInLoad = synth.paramModule.getValue(0, kLevel);
     });
     while (!held)
         std::this_thread::yield();
     synth.setParameter(kBindLevel, 1.0f);
-    EXPECT_TRUE(released.load()) << "the set waited for the recall";
-    EXPECT_EQ(synth.paramModule.getValue(0, kLevel), 100);
-    recall.join();
+    setDone = true;
+    load.join();
+    EXPECT_EQ(valueInLoad.load(), 50) << "nothing set into the load";
+    EXPECT_EQ(synth.paramModule.getValue(0, kLevel), 100) << "set after it";
 }

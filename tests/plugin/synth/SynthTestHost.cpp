@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/AudioThreadProbe.h"
+
 using namespace vst;
 
 namespace synthtest {
@@ -61,6 +63,8 @@ VstIntPtr VSTCALLBACK SynthTestHost::callback(AEffect* effect, VstInt32 opcode, 
 
 VstIntPtr SynthTestHost::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr)
 {
+    // The host's own work (logging under its lock) is not the plug-in's.
+    const AudioThreadProbe::Pause hostWork;
     {
         std::lock_guard<std::mutex> guard(mutex);
         // Room is reserved: logging from the audio thread allocates nothing.

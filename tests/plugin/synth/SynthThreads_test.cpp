@@ -20,6 +20,8 @@ namespace {
 constexpr int kFrames = 64;
 constexpr std::uint32_t kLongBlockMs = 100;
 constexpr std::uint32_t kPatienceMs = 5000;
+// Marks the thread whose block the host holds up.
+thread_local bool tStuckThread = false;
 
 void renderBlock(Plugin& plugin)
 {
@@ -123,6 +125,45 @@ TEST_F(LoadHandOver, TheOutputCheckAfterABankLoadWaitsForTheLoadToEnd)
     renderBlock(plugin);
     host.onCall = nullptr;
     EXPECT_TRUE(plugin.synth.isOutputCheckDone());
+}
+
+// A block that does not end in time (its host does not answer) keeps the
+// engine: a load that cannot take it over is refused and changes nothing,
+// instead of going ahead beside the block; once the block has ended, the
+// same load goes through.
+TEST_F(LoadHandOver, ALoadThatCannotTakeTheEngineOverIsRefused)
+{
+    Plugin plugin(product());
+    varyProgram(plugin.synth, 0, 3);
+    const std::vector<unsigned char> program = plugin.getChunk(true);
+    varyProgram(plugin.synth, 0, 4);
+    const std::vector<unsigned char> before = plugin.rowState(2, 0);
+    renderBlock(plugin);
+
+    std::atomic<bool> inBlock{false};
+    std::atomic<bool> release{false};
+    host.onCall = [&](AEffect*, VstInt32 opcode) {
+        if (opcode != audioMasterGetTime || !tStuckThread)
+            return;
+        inBlock = true;
+        while (!release.load())
+            sleepMs(5);
+    };
+    std::thread audio([&] {
+        tStuckThread = true;
+        renderBlock(plugin);
+    });
+    const std::uint32_t start = getMilliseconds();
+    while (!inBlock.load() && getMilliseconds() - start < kPatienceMs)
+        sleepMs(1);
+    ASSERT_TRUE(inBlock.load());
+    EXPECT_EQ(plugin.setChunk(program, true), 0) << "refused";
+    EXPECT_TRUE(plugin.rowState(2, 0) == before) << "nothing read beside the block";
+    release = true;
+    audio.join();
+    host.onCall = nullptr;
+    EXPECT_GT(plugin.setChunk(program, true), 0);
+    EXPECT_TRUE(plugin.rowState(2, 0) != before);
 }
 
 } // namespace
