@@ -128,8 +128,20 @@ void benchVoiceEffects(int frames, Signals& s)
 
 void benchInstrumentEffects(int frames, Signals& s)
 {
+    struct Variant {
+        const char* name;
+        bool frameByFrame;
+        FilterInstructionSet set;
+    };
+    const Variant variants[] = {{"SSE2", false, FilterInstructionSet::sse2},
+                                {"AVX2", false, FilterInstructionSet::avx2},
+                                {"frame by frame", true, FilterInstructionSet::sse2}};
     for (const bool four : {false, true}) {
-        for (const bool frameByFrame : {false, true}) {
+        for (const Variant& v : variants) {
+            const ChorusKernel kernel =
+                v.frameByFrame ? chorusFrameKernel(true, four) : chorusKernel(true, four, v.set);
+            if (kernel == nullptr)
+                continue;
             ChorusLine line;
             line.allocate(kRate);
             const ChorusDelays delays = chorusDelays(2.0f, 0.3f, kRate, line.maxDelay());
@@ -137,13 +149,11 @@ void benchInstrumentEffects(int frames, Signals& s)
             float lfo[8][3];
             for (int k = 0; k < 8; ++k)
                 lfo[k][0] = lfo[k][1] = lfo[k][2] = 0.1f * static_cast<float>(k) - 0.4f;
-            const ChorusKernel kernel = frameByFrame ? chorusFrameKernel(true, four) : chorusKernel(true, four);
             const double ns = timeBlocks(frames, s, [&](int at) {
                 const ChorusIo io{s.a.data() + at, s.b.data() + at, s.outL.data(), s.outR.data()};
                 kernel(line, gains, delays, lfo, io, kBlock);
             });
-            std::printf("chorus %s heads stereo%s %6.2f ns per frame\n", four ? "four" : "two ",
-                        frameByFrame ? ", frame by frame" : "", ns);
+            std::printf("chorus %s heads stereo, %-14s %6.2f ns per frame\n", four ? "four" : "two ", v.name, ns);
         }
     }
     LimiterState limiter;

@@ -1,5 +1,6 @@
 // Cost of the oscillator's per-sample kernel: one sub-voice reading a zone
-// table with warp and linear interpolation, in ns per sample; then three
+// table with warp and linear interpolation, in ns per sample, tick by tick
+// and in whole pieces of ticks alike (a held note); then three
 // detuned copies one by one and side by side, in ns per copy-sample.
 // Usage: bench_oscillator [seconds of audio] [sse2|avx2]
 // (the last: the quads' instruction set; the widest that runs unless given).
@@ -65,6 +66,18 @@ int main(int argc, char** argv)
     }
     const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     std::printf("oscillator kernel: %.2f ns per sample (%d samples, check %g)\n", ns / frames, frames, sink);
+
+    // A held note: a piece's ticks all alike, one span of 64 frames.
+    {
+        double held = 0.0, heldSink = 0.0;
+        const auto from = std::chrono::steady_clock::now();
+        for (int done = 0; done < frames; done += 64) {
+            osc::renderSpan(held, tick, out, 64);
+            heldSink += out[done % 64];
+        }
+        const double spent = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - from).count();
+        std::printf("whole pieces (64 frames): %.2f ns per sample (check %g)\n", spent / frames, heldSink);
+    }
 
     // Three detuned copies (spread 10 cent), tick by tick: copy after copy
     // through renderSpan, and side by side through renderCopies.

@@ -4,8 +4,10 @@
 # round by round and pinned to one core: ns per voice-sample of each and the
 # median of the per-round ratios (ours / peer's), per voice count.
 # Usage: bench/peer_rounds.sh <peerbench> <Morva.so> [rounds] [block] [voice counts]
-#   e.g. bench/peer_rounds.sh build/peerbench/peerbench build/native/Morva.so 7 512 1,4,16
-# CORE (default 7) is the core both run on; SECONDS_PER_RUN (default 3).
+#   e.g. bench/peer_rounds.sh build/peerbench/peerbench build/native/Morva.so 11 512 1,4,16
+# CORE (default 7) is the core both run on; SECONDS_PER_RUN (default 30) the
+# seconds of audio each run renders (a few seconds of one voice take a few
+# milliseconds, too short to tell from the machine's noise).
 set -euo pipefail
 
 peerbench=${1:?usage: $0 <peerbench> <Morva.so> [rounds] [block] [voice counts]}
@@ -14,7 +16,7 @@ rounds=${3:-7}
 block=${4:-512}
 scenarios=${5:-1,4,16}
 core=${CORE:-7}
-seconds=${SECONDS_PER_RUN:-3}
+seconds=${SECONDS_PER_RUN:-30}
 peer=/usr/lib/dssi/xsynth-dssi.so
 
 # Our typical patch through host parameters; the peer's as close to it as it allows.

@@ -170,10 +170,13 @@ bool Chorus1_c::process(int frames)
     const ChorusKernel kernel = chorusKernel(stereo, chorusMode == kFourHeads);
     const int n = boundFrames(frames);
     float lfoValues[kChunkSteps][kLfoCount];
+    ChorusFollower chunkFollower = follower != nullptr ? *follower : ChorusFollower{};
     for (int at = 0; at < n; at += kChunkSteps * kTickFrames) {
         const int count = std::min(n - at, kChunkSteps * kTickFrames);
         stepLfos(lfoValues, (count + kTickFrames - 1) / kTickFrames);
-        const ChorusIo piece{io.inL + at, io.inR ? io.inR + at : nullptr, io.outL + at, io.outR + at};
+        chunkFollower.base = at;
+        const ChorusIo piece{io.inL + at, io.inR ? io.inR + at : nullptr, io.outL + at, io.outR + at,
+                             follower != nullptr ? &chunkFollower : nullptr};
         kernel(line, gains, delays, lfoValues, piece, count);
     }
     output->commitStereo();

@@ -58,6 +58,9 @@ public:
     // One block into the output bus's stereo write.
     bool process(int frames) override;
     double tailSeconds() const override { return kTailSeconds; }
+    // What follows the output of the blocks processed from now on, a control
+    // step at a time, told the frames of the block (null: nothing).
+    void setFollower(const ChorusFollower* f) { follower = f; }
 
     LFOSimp_c& getLfo(int i) { return lfos[i < 0 ? 0 : (i < kLfoCount ? i : kLfoCount - 1)]; }
     const ChorusLine& getLine() const { return line; }
@@ -82,4 +85,5 @@ private:
     ChorusDelays delays;
     ChorusGains gains;
     int chorusMode = 0;
+    const ChorusFollower* follower = nullptr;
 };

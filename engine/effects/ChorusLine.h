@@ -95,11 +95,22 @@ ChorusDelays chorusDelays(float timeMs, float timeSpread, float sampleRate, floa
 // dry = g x Dry; A = (0.5 + c/2) g w; B = (0.5 - c/2) g w; scales 1 -+ pan.
 ChorusGains chorusGains(float wet, bool invert, float stereo, float dry, float pan);
 
+// Work that follows the chorus's output a control step at a time, so that
+// a chain of its own (the limiter's offset removal) overlaps the chorus's
+// work: told each time the output is written up to frame `end` of the
+// block (of the kernel's frames, from frame `base` of the block on).
+struct ChorusFollower {
+    void (*writtenTo)(void* context, int end) = nullptr;
+    void* context = nullptr;
+    int base = 0;
+};
+
 struct ChorusIo {
     const float* inL = nullptr;
     const float* inR = nullptr; // stereo input only; the line gets (L + R) / 2
     float* outL = nullptr;
     float* outR = nullptr;
+    const ChorusFollower* follower = nullptr; // none: nobody follows
 };
 
 // lfo[k]: the three LFO values (-1..1) of control step k (frames 8k..8k+7).

@@ -49,9 +49,10 @@ struct ChorusAvx2 {
         __m128i i[2];
         for (int half = 0; half < 2; ++half) {
             const __m256d at = r.quad[half];
-            // floor(r): the truncation, one less where it lies above r.
-            __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(at));
-            whole = _mm256_sub_pd(whole, _mm256_and_pd(_mm256_cmp_pd(whole, at, _CMP_GT_OQ), _mm256_set1_pd(1.0)));
+            // floor(r), as the SSE2 kernels' truncation less one where it lies
+            // above r: one rounding, and + 0 for their +0 at r = -0.
+            const __m256d whole =
+                _mm256_add_pd(_mm256_round_pd(at, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm256_setzero_pd());
             f[half] = _mm256_cvtpd_ps(_mm256_sub_pd(at, whole));
             i[half] = _mm256_cvttpd_epi32(whole);
         }

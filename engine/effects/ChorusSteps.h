@@ -166,9 +166,11 @@ void runChorus(ChorusLine& line, const ChorusGains& gains, const ChorusDelays& d
     for (int begin = 0, step = 0; begin < frames; begin += kControlFrames, ++step) {
         controlStep<W, FourHeads>(line.heads, delays, lfo[step]);
         const int end = frames - begin < kControlFrames ? frames : begin + kControlFrames;
-        if (WholeSteps && end - begin == kControlFrames && runWholeStep<W, Stereo, FourHeads>(line, gains, io, begin))
-            continue;
-        runFrames<W, Stereo, FourHeads>(line, gains, io, begin, end);
+        if (!(WholeSteps && end - begin == kControlFrames &&
+              runWholeStep<W, Stereo, FourHeads>(line, gains, io, begin)))
+            runFrames<W, Stereo, FourHeads>(line, gains, io, begin, end);
+        if (io.follower != nullptr)
+            io.follower->writtenTo(io.follower->context, io.follower->base + end);
     }
     line.rebase();
 }

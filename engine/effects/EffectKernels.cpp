@@ -1,5 +1,7 @@
 #include "engine/effects/EffectKernels.h"
 
+#include "engine/effects/EffectKernelSets.h"
+#include "engine/effects/FilterKernels.h"
 #include "foundation/UnitClamp.h"
 
 #include <algorithm>
@@ -34,8 +36,19 @@ template <bool InPlace> void shapeFrames(const float* in, float* out, float k, i
     }
 }
 
+using ShapeKernel = void (*)(const float* in, float* out, float k, int begin, int end);
+
+// The shaper of the effects' instruction set (the filter groups' set).
+template <bool InPlace> ShapeKernel shapeKernel()
+{
+    if (filterInstructionSet() == FilterInstructionSet::avx2)
+        return InPlace ? effectkernels::avx2::shapeInPlace : effectkernels::avx2::shapeAdded;
+    return shapeFrames<InPlace>;
+}
+
 template <bool InPlace> void distort(const float* in, float* out, const float* drive, int frames)
 {
+    const ShapeKernel shape = shapeKernel<InPlace>();
     for (int begin = 0, step = 0; begin < frames;) {
         // The drive stream mostly holds one value for a whole block: the
         // steps after this one with the same value shape with the same k.
@@ -55,7 +68,7 @@ template <bool InPlace> void distort(const float* in, float* out, const float* d
             }
             continue;
         }
-        shapeFrames<InPlace>(in, out, k, from, end);
+        shape(in, out, k, from, end);
     }
 }
 
@@ -127,7 +140,9 @@ void distortBlock(const float* in, float* out, const float* drive, int frames)
 void ringModBlock(RingModState& state, int channels, const float* const a[2], const float* const b[2],
                   float* const out[2], const float* levelStream, const float* mixStream, int frames)
 {
-    if (channels == 2)
+    if (filterInstructionSet() == FilterInstructionSet::avx2)
+        effectkernels::avx2::ringModBlock(state, channels, a, b, out, levelStream, mixStream, frames);
+    else if (channels == 2)
         ringMod<2>(state, a, b, out, levelStream, mixStream, frames);
     else
         ringMod<1>(state, a, b, out, levelStream, mixStream, frames);

@@ -73,8 +73,11 @@ public:
     static constexpr int kLag = kPasses == 1 ? 4 : 2;
     static_assert((kLag & (kLag - 1)) == 0 && kLag <= kControlFrames, "a power of two within a step");
 
+    // afterStep(k) once step k's frames are through stage 1: stage 2 has
+    // then given out every frame of the steps before k.
+    template <class AfterStep>
     static void run(SvfChannel& c, float& fm, const ChunkSteps& steps, const float* x, const float* fmIn,
-                    double* __restrict y, int frames)
+                    double* __restrict y, int frames, AfterStep&& afterStep)
     {
         // Locals, which the output cannot alias, stay in registers.
         Lanes s{_mm_setr_pd(c.s1.low, c.s2.low), _mm_setr_pd(c.s1.band, c.s2.band)};
@@ -91,6 +94,7 @@ public:
                 else
                     framesOf<Active::both, kLag>(s, ctx, first, begin);
                 framesOf<Active::both, kControlFrames - kLag>(s, ctx, pure, begin + kLag);
+                afterStep(k);
                 continue;
             }
             for (int n = begin; n < frames; ++n) {
@@ -257,13 +261,14 @@ inline void writeStep(FilterState& s, double scale, const double* yl, const doub
     s.pan = _mm_cvtss_f32(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-// Frames of one chunk from the type's frame outputs: level and pan ramp
-// per control step as in runFrames.
+// Control steps from..to-1 of one chunk from the type's frame outputs:
+// level and pan ramp per control step as in runFrames.
 template <bool Stereo>
-inline void writeFrames(FilterState& s, const FilterStreams& st, int first, double scale, const double* yl,
-                        const double* yr, const FilterIo& io, int chunk, int frames)
+inline void writeSteps(FilterState& s, const FilterStreams& st, int first, double scale, const double* yl,
+                       const double* yr, const FilterIo& io, int chunk, int frames, int from, int to)
 {
-    for (int begin = 0, k = 0; begin < frames; begin += kControlFrames, ++k) {
+    for (int k = from; k < to; ++k) {
+        const int begin = k * kControlFrames;
         rampStep(s, st.level[first + k], st.pan[first + k]);
         float* outL = io.outL + chunk + begin;
         float* outR = io.outR + chunk + begin;
@@ -299,10 +304,21 @@ void runLanes(FilterState& state, const FilterStreams& st, const FilterIo& io, i
             if constexpr (!kFm)
                 steps.coefs[k] = pairCoefs<T, false>(_mm_set1_pd(s.F), steps.damping[k]);
         }
-        LanePipe<T, kFm>::run(s.channel[0], s.fm, steps, io.in0 + chunk, kFm ? io.in1 + chunk : nullptr, y[0], n);
+        constexpr double kScale = kFm ? T::kFmScale : T::kScale;
+        // One channel: each step is written out while the chain runs on
+        // through the next (the write waits on nothing of it).
+        int written = 0;
+        const auto writeBefore = [&](int k) {
+            if constexpr (!kStereo) {
+                writeSteps<false>(s, st, first, kScale, y[0], y[1], io, chunk, n, written, k);
+                written = k;
+            }
+        };
+        LanePipe<T, kFm>::run(s.channel[0], s.fm, steps, io.in0 + chunk, kFm ? io.in1 + chunk : nullptr, y[0], n,
+                              writeBefore);
         if constexpr (kStereo)
-            LanePipe<T, false>::run(s.channel[1], s.fm, steps, io.in1 + chunk, nullptr, y[1], n);
-        writeFrames<kStereo>(s, st, first, kFm ? T::kFmScale : T::kScale, y[0], y[1], io, chunk, n);
+            LanePipe<T, false>::run(s.channel[1], s.fm, steps, io.in1 + chunk, nullptr, y[1], n, [](int) {});
+        writeSteps<kStereo>(s, st, first, kScale, y[0], y[1], io, chunk, n, written, count);
     }
     state = s;
 }

@@ -40,17 +40,54 @@ void LimiterA_c::noteOn(int noteInstance, Note_c newNote, bool takenOver)
 
 bool LimiterA_c::process(int frames)
 {
-    float* inL = nullptr;
-    float* inR = nullptr;
-    float* outL = nullptr;
-    float* outR = nullptr;
-    if (input == nullptr || output == nullptr || !output->getStereoWrite(outL, outR) ||
-        !input->getStereoRead(inL, inR)) {
+    if (!takeBlock(frames))
+        return false;
+    limitBlock(state, block.inL, block.inR, block.outL, block.outR, block.frames);
+    output->commitStereo();
+    return true;
+}
+
+bool LimiterA_c::takeBlock(int frames)
+{
+    block = Block{};
+    block.taken = true;
+    if (input == nullptr || output == nullptr || !output->getStereoWrite(block.outL, block.outR) ||
+        !input->getStereoRead(block.inL, block.inR)) {
         setRendering(false);
         return false;
     }
     const int room = std::min(output->getFrames() - output->getPosition(), input->getFrames() - input->getPosition());
-    limitBlock(state, inL, inR, outL, outR, std::clamp(frames, 0, room));
+    block.frames = std::clamp(frames, 0, room);
+    block.valid = true;
+    return true;
+}
+
+void LimiterA_c::beginFollowing(int frames)
+{
+    block = Block{};
+    block.frames = frames;
+}
+
+void LimiterA_c::followTo(int end)
+{
+    // The buses are taken once the stage before has begun writing the input.
+    if (!block.taken)
+        takeBlock(block.frames);
+    if (!block.valid)
+        return;
+    end = std::min(end, block.frames);
+    if (end > block.done) {
+        removeOffset(state, block.inL, block.inR, block.outL, block.outR, block.done, end);
+        block.done = end;
+    }
+}
+
+bool LimiterA_c::finishFollowing()
+{
+    followTo(block.frames);
+    if (!block.valid)
+        return false;
+    limitOffsetFree(state, block.outL, block.outR, block.frames);
     output->commitStereo();
     return true;
 }

@@ -25,6 +25,14 @@ public:
     void noteOn(int instance, Note_c note, bool takenOver) override;
     // Writes (not adds) the block into the output bus's stereo channels.
     bool process(int frames) override;
+    // process(frames) in pieces behind the stage that writes the input (the
+    // chorus), so that the offset removal overlaps that stage's work:
+    // beginFollowing before it runs, followTo(end) each time it has written
+    // the input up to frame `end`, finishFollowing after it. The same
+    // output as process(frames).
+    void beginFollowing(int frames);
+    void followTo(int end);
+    bool finishFollowing();
 
     // The last processed block's peak (offset removed, before the gain): the
     // instrument stays active while it is above 1e-4.
@@ -32,5 +40,21 @@ public:
     const LimiterState& getState() const { return state; }
 
 private:
+    // A block's buses and frames, taken from the buses once they are in use.
+    struct Block {
+        float* inL = nullptr;
+        float* inR = nullptr;
+        float* outL = nullptr;
+        float* outR = nullptr;
+        int frames = 0;
+        int done = 0; // frames whose offset is removed
+        bool taken = false;
+        bool valid = false;
+    };
+
+    // Takes the block's buses; false (and not rendering) when it cannot.
+    bool takeBlock(int frames);
+
     LimiterState state;
+    Block block;
 };

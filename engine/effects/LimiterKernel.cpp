@@ -67,24 +67,54 @@ void applyEnvelope(LimiterState& state, float* outL, float* outR, int frames)
     state.envelope = envelope;
 }
 
+// One frame's offset removal on both sides, left in lane 0 and right in
+// lane 1: y = x - s; s += k y.
+inline __m128 removeOffsetFrame(__m128 x, __m128& s, __m128 k)
+{
+    const __m128 y = _mm_sub_ps(x, s);
+    s = _mm_add_ps(s, _mm_mul_ps(k, y));
+    return y;
+}
+
 } // namespace
 
 void limitBlock(LimiterState& state, const float* inL, const float* inR, float* outL, float* outR, int frames)
 {
-    // The offset removal alone: the one chain from frame to frame, short,
-    // so that the work after it overlaps its waits.
-    const float k = state.offsetCoef;
-    float sl = state.offsetL, sr = state.offsetR;
-    for (int i = 0; i < frames; ++i) {
-        const float yl = inL[i] - sl;
-        const float yr = inR[i] - sr;
-        sl += k * yl;
-        sr += k * yr;
-        outL[i] = yl;
-        outR[i] = yr;
+    removeOffset(state, inL, inR, outL, outR, 0, frames);
+    limitOffsetFree(state, outL, outR, frames);
+}
+
+// The offset removal alone: the one chain from frame to frame. Both sides
+// share the lanes of one register, four frames to a round of loads and
+// stores, so that the loop holds few instructions per link of the chain
+// and the work after it gets into the processor's window while it waits.
+void removeOffset(LimiterState& state, const float* inL, const float* inR, float* outL, float* outR, int begin, int end)
+{
+    const __m128 k = _mm_set1_ps(state.offsetCoef);
+    __m128 s = _mm_setr_ps(state.offsetL, state.offsetR, 0.0f, 0.0f);
+    int i = begin;
+    for (; i + 4 <= end; i += 4) {
+        const __m128 l = _mm_loadu_ps(inL + i), r = _mm_loadu_ps(inR + i);
+        const __m128 lr01 = _mm_unpacklo_ps(l, r), lr23 = _mm_unpackhi_ps(l, r);
+        const __m128 y0 = removeOffsetFrame(lr01, s, k);
+        const __m128 y1 = removeOffsetFrame(_mm_movehl_ps(lr01, lr01), s, k);
+        const __m128 y2 = removeOffsetFrame(lr23, s, k);
+        const __m128 y3 = removeOffsetFrame(_mm_movehl_ps(lr23, lr23), s, k);
+        const __m128 y01 = _mm_movelh_ps(y0, y1), y23 = _mm_movelh_ps(y2, y3);
+        _mm_storeu_ps(outL + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(outR + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    state.offsetL = sl;
-    state.offsetR = sr;
+    for (; i < end; ++i) {
+        const __m128 y = removeOffsetFrame(_mm_unpacklo_ps(_mm_load_ss(inL + i), _mm_load_ss(inR + i)), s, k);
+        _mm_store_ss(outL + i, y);
+        _mm_store_ss(outR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    state.offsetL = _mm_cvtss_f32(s);
+    state.offsetR = _mm_cvtss_f32(_mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+void limitOffsetFree(LimiterState& state, float* outL, float* outR, int frames)
+{
     state.blockPeak = peakOf(outL, outR, frames, 0.0f);
     // The envelope only rises to the block's peak while it stays within
     // the threshold; then every frame is its y as it stands.

@@ -31,3 +31,10 @@ void limiterReset(LimiterState& state);
 
 // Writes (not adds) `frames` limited frames (the outputs may be the inputs).
 void limitBlock(LimiterState& state, const float* inL, const float* inR, float* outL, float* outR, int frames);
+// limitBlock in two parts, so that the offset removal (the one chain from
+// frame to frame) can run in pieces behind the stage that writes the
+// input: the offset removal over frames begin..end-1 into the outputs, and,
+// once every frame's offset is removed, the block's peak and the envelope.
+void removeOffset(LimiterState& state, const float* inL, const float* inR, float* outL, float* outR, int begin,
+                  int end);
+void limitOffsetFree(LimiterState& state, float* outL, float* outR, int frames);

@@ -94,11 +94,21 @@ public:
     virtual bool writePanned(int frames, const float* levelStream, const float* panStream, float& level, float& pan);
 };
 
-// Raises the rendering flag for a scope and puts back what it was.
+// Raises the rendering flag for a scope and puts back what it was. A flag
+// that already holds the value is left alone: each store is a full fence,
+// and the owner that raised it (beginRender) has fenced already.
 class RenderingScope {
 public:
-    explicit RenderingScope(Part_c& part) : part(part), was(part.isRendering()) { part.setRendering(true); }
-    ~RenderingScope() { part.setRendering(was); }
+    explicit RenderingScope(Part_c& part) : part(part), was(part.isRendering())
+    {
+        if (!was)
+            part.setRendering(true);
+    }
+    ~RenderingScope()
+    {
+        if (part.isRendering() != was)
+            part.setRendering(was);
+    }
     RenderingScope(const RenderingScope&) = delete;
     RenderingScope& operator=(const RenderingScope&) = delete;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <xmmintrin.h>
+
 namespace noise {
 
 namespace {
@@ -44,6 +46,28 @@ Coefs coefsFor(float fs)
     return k;
 }
 
+namespace {
+
+// A whole tick of white noise whose table values x[0..7] lie in a row: the
+// products a x four at a time, the high-pass (the one chain from frame to
+// frame) frame by frame, the sums into out four at a time.
+inline void whiteTick(float& s, float k1, float a, const float* x, float* __restrict out)
+{
+    static_assert(kTickFrames == 8, "a tick is two registers");
+    alignas(16) float y[kTickFrames];
+    const __m128 amp = _mm_set1_ps(a);
+    _mm_store_ps(y, _mm_mul_ps(amp, _mm_loadu_ps(x)));
+    _mm_store_ps(y + 4, _mm_mul_ps(amp, _mm_loadu_ps(x + 4)));
+    for (float& v : y) {
+        v -= s;
+        s += k1 * v;
+    }
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_load_ps(y)));
+    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_load_ps(y + 4)));
+}
+
+} // namespace
+
 void renderWhite(State& state, const Coefs& k, const float* table, const float* amps, float* out, int n)
 {
     // Locals, which out cannot alias, stay in registers.
@@ -52,6 +76,11 @@ void renderWhite(State& state, const Coefs& k, const float* table, const float* 
     for (int tick = 0; tick < n; tick += kTickFrames) {
         const float a = tickAmp(amps, tick);
         const int end = std::min(n, tick + kTickFrames);
+        if (end - tick == kTickFrames && st.index + kTickFrames <= kTableSize) {
+            whiteTick(st.s, coefs.k1, a, table + st.index, out + tick);
+            st.index = (st.index + kTickFrames) & (kTableSize - 1);
+            continue;
+        }
         for (int f = tick; f < end; ++f)
             out[f] += highPass(st, coefs, a * nextValue(st, table));
     }

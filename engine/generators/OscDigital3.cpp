@@ -234,18 +234,21 @@ inline osc::Tick OscDigital3_c::setUpSharedTick(int t)
     return tick;
 }
 
-inline osc::CopyTick OscDigital3_c::setUpCopyTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t,
-                                                  TickPitch& pitch)
+// Always inlined: called per copy and tick, out of line it spills more than
+// its look at the cache costs.
+[[gnu::always_inline]] inline osc::CopyTick OscDigital3_c::setUpCopyTick(const WaveROM3_c::Mix& mix, float base,
+                                                                         int subVoice, int t, TickPitch& pitch)
 {
     // So do increment and zone.
     TickCache& cache = tickCache[subVoice];
-    if (!(pitchStream[t] == cache.pitch && base == cache.base && mix.factor == cache.factor)) {
-        cache.pitch = pitchStream[t];
+    const float m = pitchStream[t];
+    if (!(m == cache.pitch && base == cache.base && mix.factor == cache.factor)) {
+        cache.pitch = m;
         cache.base = base;
         cache.factor = mix.factor;
         if (pitch.tick != t) {
             pitch.tick = t;
-            pitch.factor = osc::pitchFactor(osc::clampPitch(pitchStream[t]));
+            pitch.factor = osc::pitchFactor(osc::clampPitch(m));
         }
         cache.inc = osc::scaledIncrement(pitch.factor, base, mix.factor);
         cache.zone = zones.zoneFor(cache.inc, cache.zone);

@@ -81,6 +81,8 @@ struct Warp : WarpValues {
     {
     }
     double position(double p) const { return p < breakpoint ? p * slopeLow : p * slopeHigh + offsetHigh; }
+    // Unwarped, the position is the phase itself.
+    bool warped() const { return !(slopeLow == 1.0 && slopeHigh == 1.0 && offsetHigh == 0.0); }
 };
 
 inline double wrap(double p)
@@ -273,6 +275,7 @@ void renderCopyTick(double* phases, const CopyValues& c, const WarpValues& w, fl
 
 const QuadKernels kSse2Kernels = {
     {{renderQuads<false, false>, renderQuads<false, true>}, {renderQuads<true, false>, renderQuads<true, true>}},
+    {nullptr, nullptr}, // each frame's choice costs more here than the stretches' set-up
     {renderLine<false>, renderLine<true>},
     renderCopyTick<CopyLines>,
     {{renderCopyTick<CopyChoices<false, false>>, renderCopyTick<CopyChoices<false, true>>},
@@ -309,7 +312,7 @@ void renderShortSpan(double& phase, const Warp& w, float* __restrict out, int n)
         renderSpanPlain(phase, w, out, n);
         return;
     }
-    const bool warped = !(w.slopeLow == 1.0 && w.slopeHigh == 1.0 && w.offsetHigh == 0.0);
+    const bool warped = w.warped();
     double p = quadKernels().quads[reach > kTableWrap][warped](p0, w, out, n4);
     if (n4 < n)
         renderSpanPlain(p, w, out + n4, n - n4);
@@ -327,6 +330,17 @@ void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
     }
     if (!(w.inc > 0.0 && w.inc <= kTableWrap)) {
         renderSpanPlain(phase, w, out, n);
+        return;
+    }
+    // Slow enough, the whole span runs through one kernel that wraps as it
+    // goes, where the set has one.
+    const QuadsKernel wrapping = quadKernels().wrapping[w.warped()];
+    if (wrapping != nullptr && w.inc <= kMaxWrappingInc && wrap(phase) <= kTableWrap) {
+        const int n4 = n & ~3;
+        double p = wrapping(wrap(phase), w, out, n4);
+        if (n4 < n)
+            renderSpanPlain(p, w, out + n4, n - n4);
+        phase = p;
         return;
     }
     // Between two wraps the positions rise, so such a stretch is a run below
@@ -354,7 +368,7 @@ void renderCopies(double* phases, const Tick& shared, const CopyTick* copies, in
 {
     count = std::clamp(count, 0, kMaxCopies);
     const Warp w(shared);
-    const bool warped = !(w.slopeLow == 1.0 && w.slopeHigh == 1.0 && w.offsetHigh == 0.0);
+    const bool warped = w.warped();
     // A whole tick in which no copy wraps twice runs side by side, as
     // renderShortSpan would run each copy. Anything else goes copy by copy:
     // a part of a tick, and a run of alike ticks, where each copy's long

@@ -1,13 +1,11 @@
 // The oscillator's quad kernels with AVX2: four frames' phases per double
-// register, eight frames' samples per float register. This source alone is
-// compiled for AVX2 and everything in it is internal, so no function
-// compiled here can stand in for the SSE2 code that runs everywhere. Lane
-// by lane the operations are the SSE2 kernels' (OscKernel.cpp): the same
-// phase sums, positions, truncations, fractions and interpolation, each
-// rounding as its SSE2 twin; no fused multiply-add.
+// register, eight frames' samples per float register, the table's samples
+// gathered. This source alone is compiled for AVX2 and everything in it is
+// internal, so no function compiled here can stand in for the SSE2 code
+// that runs everywhere. Lane by lane the operations are the SSE2 kernels'
+// (OscKernel.cpp): the same phase sums, positions, truncations, fractions
+// and interpolation, each rounding as its SSE2 twin; no fused multiply-add.
 #include "engine/generators/OscQuadSets.h"
-
-#include <cstdint>
 
 #include <immintrin.h>
 
@@ -63,27 +61,15 @@ struct Split {
     __m128 fraction;
 };
 
-// table[i] and table[i + 1] of two reads in one register: a0 b0 a1 b1.
-inline __m128 twoPairs(const float* table, std::uint32_t first, std::uint32_t second)
-{
-    const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + first));
-    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + second));
-}
-
 // The table read at eight positions, lane by lane as the straight loop
-// reads: (1 - r) table[i] + r table[i + 1].
+// reads: (1 - r) table[i] + r table[i + 1], both samples gathered (sample
+// 1024 is sample 0's copy).
 inline __m256 sampleEight(const float* table, __m256d t0123, __m256d t4567)
 {
     const Split s0123(t0123), s4567(t4567);
-    alignas(32) std::uint32_t i[8];
-    const __m256i mask = _mm256_set1_epi32(kIndexMask);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(i),
-                        _mm256_and_si256(_mm256_set_m128i(s4567.whole, s0123.whole), mask));
-    // Each 128-bit half holds two reads' pairs; the shuffles part a from b.
-    const __m256 ab0145 = _mm256_set_m128(twoPairs(table, i[4], i[5]), twoPairs(table, i[0], i[1]));
-    const __m256 ab2367 = _mm256_set_m128(twoPairs(table, i[6], i[7]), twoPairs(table, i[2], i[3]));
-    const __m256 a = _mm256_shuffle_ps(ab0145, ab2367, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 b = _mm256_shuffle_ps(ab0145, ab2367, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256i i = _mm256_and_si256(_mm256_set_m128i(s4567.whole, s0123.whole), _mm256_set1_epi32(kIndexMask));
+    const __m256 a = _mm256_i32gather_ps(table, i, 4);
+    const __m256 b = _mm256_i32gather_ps(table + 1, i, 4);
     const __m256 r = _mm256_set_m128(s4567.fraction, s0123.fraction);
     return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), r), a), _mm256_mul_ps(r, b));
 }
@@ -92,11 +78,9 @@ inline __m256 sampleEight(const float* table, __m256d t0123, __m256d t4567)
 inline __m128 sampleFour(const float* table, __m256d t)
 {
     const Split s(t);
-    alignas(16) std::uint32_t i[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(i), _mm_and_si128(s.whole, _mm_set1_epi32(kIndexMask)));
-    const __m128 ab01 = twoPairs(table, i[0], i[1]), ab23 = twoPairs(table, i[2], i[3]);
-    const __m128 a = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 b = _mm_shuffle_ps(ab01, ab23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128i i = _mm_and_si128(s.whole, _mm_set1_epi32(kIndexMask));
+    const __m128 a = _mm_i32gather_ps(table, i, 4);
+    const __m128 b = _mm_i32gather_ps(table + 1, i, 4);
     const __m128 r = s.fraction;
     return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), r), a), _mm_mul_ps(r, b));
 }
@@ -152,6 +136,38 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const WarpVal
     return (OneWrap && last > kTableWrap ? last - kTableWrap : last) + w.inc;
 }
 
+// A long span each frame choosing its line and wrapping wherever the phase
+// passes 1024 (inc at most kMaxWrappingInc, p0 at most 1024): the two
+// fours of an eight-frame step each run on 8 inc from their frames' wrapped
+// phases, wrapped once, the SSE2 pairs' sums lane by lane. Returns the
+// phase of frame n4 as the straight loop has it.
+template <bool Warped> double renderWrapping(double p0, const WarpValues& w, float* out, int n4)
+{
+    const Choices<false, Warped> at(w);
+    const Reader read(w);
+    const __m256d wrapAt = _mm256_set1_pd(kTableWrap);
+    const auto wrapped = [wrapAt](__m256d p) {
+        return _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, wrapAt, _CMP_GT_OQ), wrapAt));
+    };
+    const __m256d step4 = _mm256_set1_pd(4.0 * w.inc), step8 = _mm256_set1_pd(8.0 * w.inc);
+    __m256d first = wrapped(firstFour(p0, _mm256_set1_pd(w.inc)));
+    __m256d second = wrapped(_mm256_add_pd(first, step4));
+    __m256d last = first;
+    int f = 0;
+    for (; f + 8 <= n4; f += 8) {
+        read.addEight(at(first), at(second), out + f);
+        last = second;
+        first = wrapped(_mm256_add_pd(first, step8));
+        second = wrapped(_mm256_add_pd(second, step8));
+    }
+    if (f < n4) {
+        read.addFour(at(first), out + f);
+        last = first;
+    }
+    const __m128d high = _mm256_extractf128_pd(last, 1);
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)) + w.inc;
+}
+
 template <bool Offset>
 void renderLine(double p0, double inc, double slope, double offset, const WarpValues& w, float* out, int n4)
 {
@@ -195,6 +211,7 @@ template <class Positions> void renderCopyTick(double* phases, const CopyValues&
 
 const QuadKernels kKernels = {
     {{renderQuads<false, false>, renderQuads<false, true>}, {renderQuads<true, false>, renderQuads<true, true>}},
+    {renderWrapping<false>, renderWrapping<true>},
     {renderLine<false>, renderLine<true>},
     renderCopyTick<CopyLines>,
     {{renderCopyTick<CopyChoices<false, false>>, renderCopyTick<CopyChoices<false, true>>},

@@ -1,6 +1,7 @@
 #include "engine/voice/MorvaEngine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/voice/AudioPatchBay.h"
 #include "framework/ParaSet.h"
@@ -63,6 +64,7 @@ constexpr Connection kConnections[] = {
 } // namespace
 
 MorvaEngine_c::MorvaEngine_c()
+    : limiterFollower{[](void* limiter, int end) { static_cast<LimiterA_c*>(limiter)->followTo(end); }, &limiter}
 {
     instrument.setMono(true);
     instrument.setChild(0, &chorus);
@@ -242,10 +244,21 @@ bool MorvaEngine_c::processChorus(bool inputActive, int frames)
 {
     InBuffer2_c& wet = mixBuses[kEffBuf1];
     wet.beginBlock(std::clamp(frames, 0, wet.getFrames()));
+    // The limiter runs behind the chorus that writes its input, a control
+    // step at a time: its offset chain overlaps the chorus's work.
+    limiterFollowed = limiter.getInput() == chorus.getOutput() && limiter.beginRender();
+    if (limiterFollowed)
+        limiter.beginFollowing(frames);
     bool sounds = false;
     if (chorus.beginRender()) {
+        chorus.setFollower(limiterFollowed ? &limiterFollower : nullptr);
         sounds = chorus.processWithTail(inputActive, frames);
+        chorus.setFollower(nullptr);
         chorus.endRender();
+    }
+    if (limiterFollowed) {
+        limiter.finishFollowing();
+        limiter.endRender();
     }
     // Read: cleared for the next piece's voices.
     mixBuses[kEffBuf0].beginBlock(InBuffer2_c::kZeroBlockFrames);
@@ -254,6 +267,8 @@ bool MorvaEngine_c::processChorus(bool inputActive, int frames)
 
 void MorvaEngine_c::processLimiter(int frames)
 {
+    if (std::exchange(limiterFollowed, false))
+        return; // it ran behind the chorus
     if (limiter.beginRender()) {
         limiter.process(frames);
         limiter.endRender();

@@ -8,6 +8,7 @@
 //                  (the filters of a piece run together, in groups of voices:
 //                  filterBank, once every voice has rendered up to its filter)
 //   instrument:    "EffBuf0" --> chorus --> "EffBuf1" --> limiter --> "OutBuf" (host outputs)
+//                  (the limiter a control step behind the chorus, in processChorus)
 //
 // Each voice clears its four scratch buses before it renders a piece; the
 // effect chain clears "EffBuf0" once it has read it, ready for the next
@@ -80,7 +81,8 @@ public:
     void beginMixReads();
     void endMixReads();
 
-    // InstrumentEffects_i: the chain of MorvaInst_c.
+    // InstrumentEffects_i: the chain of MorvaInst_c. The limiter runs behind
+    // the chorus where it can (processChorus), else in processLimiter.
     void finishVoices(int frames) override;
     bool processChorus(bool inputActive, int frames) override;
     void processLimiter(int frames) override;
@@ -125,4 +127,6 @@ private:
     ParaSet_c* globalsSet = nullptr;
     ParaSet_c* tmpSet = nullptr;
     ParaSet_c* voiceSets[MorvaTone_c::kModuleCount] = {};
+    ChorusFollower limiterFollower; // the limiter's offset removal behind the chorus
+    bool limiterFollowed = false;   // this piece's limiter ran behind the chorus
 };

@@ -12,3 +12,8 @@ bool runMessageLoopUntil(const std::function<bool()>& done, std::uint32_t limitM
 // message loop still runs the system's timers; on POSIX nothing is pumped
 // (the plug-in's own timer thread serves them), the thread only waits.
 bool runLoopWithoutIdleCallsUntil(const std::function<bool()>& done, std::uint32_t limitMs);
+
+// True where, without idle calls, the plug-in's timers fire on a thread of
+// its own (POSIX); on Windows the host's message loop fires them on the
+// thread that started them.
+bool timersFireOnAThreadOfTheirOwn();

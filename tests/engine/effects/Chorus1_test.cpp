@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -214,6 +215,60 @@ TEST_F(ChorusModule, RebasingOverALongRunMakesNoStep)
         EXPECT_GT(steady, 0.0);
         EXPECT_LE(nearRebase, steady * 1.5);
     }
+}
+
+TEST_F(ChorusModule, FollowerIsToldEachStepOnceItsOutputIsWritten)
+{
+    // Whole blocks, broken ones and one shorter than a step, in both modes:
+    // the follower hears the end of every control step in order, and by
+    // then every frame before it holds its final value.
+    struct Heard {
+        std::vector<int> ends;
+        std::vector<std::vector<float>> written; // left frames 0..end-1 when told
+        InBuffer2_c* bus = nullptr;
+    };
+    Heard heard;
+    heard.bus = &out;
+    const ChorusFollower follower{[](void* context, int end) {
+                                      Heard& h = *static_cast<Heard*>(context);
+                                      float* left = nullptr;
+                                      float* right = nullptr;
+                                      h.bus->getStereoRead(left, right);
+                                      h.ends.push_back(end);
+                                      h.written.emplace_back(left, left + end);
+                                  },
+                                  &heard};
+    chorus.setFollower(&follower);
+    const std::vector<float> signal = measure::sine(330.0, kRate, 64, 0.8);
+    for (const int mode : {0, 1}) {
+        set(Chorus1_c::kMode, mode);
+        for (const int n : {64, 61, 5}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << n << " frames");
+            heard.ends.clear();
+            heard.written.clear();
+            in.beginBlock(n);
+            out.beginBlock(n);
+            in.writeMono(signal.data(), n);
+            ASSERT_TRUE(chorus.process(n));
+            std::vector<int> want;
+            for (int end = 8; end < n + 8; end += 8)
+                want.push_back(std::min(end, n));
+            EXPECT_EQ(heard.ends, want);
+            float* left = nullptr;
+            float* right = nullptr;
+            ASSERT_TRUE(out.getStereoRead(left, right));
+            for (std::size_t k = 0; k < heard.written.size(); ++k)
+                EXPECT_EQ(heard.written[k], std::vector<float>(left, left + heard.ends[k])) << heard.ends[k];
+        }
+    }
+    // Without a follower nothing is told.
+    chorus.setFollower(nullptr);
+    heard.ends.clear();
+    in.beginBlock(64);
+    out.beginBlock(64);
+    in.writeMono(signal.data(), 64);
+    chorus.process(64);
+    EXPECT_TRUE(heard.ends.empty());
 }
 
 TEST_F(ChorusModule, NothingWithoutBusesAndNoAllocation)

@@ -1,6 +1,7 @@
 // Distortion curve, ring modulator mix and the panned writer.
 #include "engine/effects/EffectKernels.h"
 
+#include "engine/effects/FilterKernels.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -105,10 +106,23 @@ struct RingCase {
     double (*expected)(double a, double b, double level);
 };
 
-TEST(Distortion, BlocksMatchTheCurveSampleBySample)
+// The exact-equality tests run in each instruction set of the effects that
+// runs here.
+class EffectKernelSets : public testing::TestWithParam<FilterInstructionSet> {
+protected:
+    void SetUp() override
+    {
+        if (!chooseFilterInstructionSet(GetParam()))
+            GTEST_SKIP() << "this processor does not run the set";
+    }
+    void TearDown() override { chooseWidestFilterInstructionSet(); }
+};
+
+TEST_P(EffectKernelSets, DistortionBlocksMatchTheCurveSampleBySample)
 {
     // The drive moves, repeats and stops between steps; pieces of odd
-    // lengths. Every sample is the curve at its step's amount, bit for bit.
+    // lengths (runs of eight, four and single frames). Every sample is the
+    // curve at its step's amount, bit for bit.
     std::mt19937 random(3);
     std::uniform_real_distribution<float> uniform(-1.5f, 1.5f);
     const float driveSteps[] = {0.6f, 0.6f, 0.0f, 0.003f, 1.0f, 1.0f, 0.2f, 0.0025f};
@@ -177,7 +191,7 @@ TEST(RingModulator, RampsMoveOverEightFrames)
     EXPECT_FLOAT_EQ(state.mix, 1.0f);
 }
 
-TEST(RingModulator, BlocksFollowTheFrameByFrameFormBitForBit)
+TEST_P(EffectKernelSets, RingModulatorBlocksFollowTheFrameByFrameFormBitForBit)
 {
     // Level and mix move every step (the mix beyond 0..1 too); pieces of odd
     // lengths; one and two channels. The kernel ramps and multiplies four
@@ -226,6 +240,12 @@ TEST(RingModulator, BlocksFollowTheFrameByFrameFormBitForBit)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, EffectKernelSets,
+                         testing::Values(FilterInstructionSet::sse2, FilterInstructionSet::avx2),
+                         [](const testing::TestParamInfo<FilterInstructionSet>& info) {
+                             return info.param == FilterInstructionSet::avx2 ? "Avx2" : "Sse2";
+                         });
 
 TEST(PannedWriter, PanAppliesAtOnceAndLevelRamps)
 {

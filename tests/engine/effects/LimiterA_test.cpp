@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,6 +121,86 @@ TEST_F(LimiterModule, MissingBusesWriteNothing)
     EXPECT_FALSE(limiter.process(64));
     EXPECT_FALSE(limiter.isRendering());
     EXPECT_EQ(out.getContent(), InBuffer2_c::Content::none);
+
+    // The same behind a stage that writes the input.
+    limiter.setRendering(true);
+    limiter.beginFollowing(64);
+    limiter.followTo(8);
+    EXPECT_FALSE(limiter.finishFollowing());
+    EXPECT_FALSE(limiter.isRendering());
+    EXPECT_EQ(out.getContent(), InBuffer2_c::Content::none);
+}
+
+std::vector<std::uint32_t> bitsOf(const std::vector<float>& v)
+{
+    std::vector<std::uint32_t> bits(v.size());
+    std::memcpy(bits.data(), v.data(), v.size() * sizeof(float));
+    return bits;
+}
+
+TEST_F(LimiterModule, FollowingAStageStepByStepGivesTheBlocksBits)
+{
+    // A second limiter follows the stage that writes its input: told the
+    // frames written so far step by step, not at all, past the block's
+    // end, twice at the same frame or at odd frames. Over a signal with an
+    // offset, quiet stretches and peaks above the threshold, in blocks of
+    // several lengths, its output and state are process()'s bit for bit.
+    struct Pattern {
+        const char* name;
+        std::vector<int> ends;
+    };
+    const Pattern patterns[] = {
+        {"each control step", {8, 16, 24, 32, 40, 48, 56, 64}},
+        {"never", {}},
+        {"past the end", {8, 200}},
+        {"twice at a frame, odd frames", {3, 3, 13, 29, 29, 30}},
+    };
+    std::vector<float> left, right;
+    for (int i = 0; i < 6000; ++i) {
+        const float loud = (i / 700) % 3 == 1 ? 2.6f : 0.4f;
+        left.push_back(0.15f + loud * std::sin(0.05f * static_cast<float>(i)));
+        right.push_back(loud * std::cos(0.031f * static_cast<float>(i)));
+    }
+    const int blocks[] = {64, 61, 13, 1, 64, 40};
+    for (const Pattern& p : patterns) {
+        SCOPED_TRACE(p.name);
+        LimiterA_c follower;
+        ParaSet_c* followerSet = nullptr;
+        TestBus followerOut{2};
+        follower.bind(&host, nullptr);
+        follower.defineParas(followerSet, 1);
+        follower.setInput(&in);
+        follower.setOutputs(&followerOut, 0);
+        follower.setSampleRate(kRate);
+        limiter.resetSelf();
+        std::vector<float> want[2], got[2];
+        for (int at = 0, b = 0; at < static_cast<int>(left.size()); ++b) {
+            const int n = std::min(blocks[b % std::size(blocks)], static_cast<int>(left.size()) - at);
+            in.beginBlock(n);
+            out.beginBlock(n);
+            followerOut.beginBlock(n);
+            in.writeStereo(left.data() + at, right.data() + at, n);
+            ASSERT_TRUE(limiter.process(n));
+            follower.beginFollowing(n);
+            for (const int end : p.ends)
+                follower.followTo(end);
+            ASSERT_TRUE(follower.finishFollowing());
+            for (auto [bus, sides] : {std::pair{&out, want}, std::pair{&followerOut, got}}) {
+                float* l = nullptr;
+                float* r = nullptr;
+                ASSERT_TRUE(bus->getStereoRead(l, r));
+                sides[0].insert(sides[0].end(), l, l + n);
+                sides[1].insert(sides[1].end(), r, r + n);
+            }
+            at += n;
+        }
+        EXPECT_EQ(bitsOf(got[0]), bitsOf(want[0]));
+        EXPECT_EQ(bitsOf(got[1]), bitsOf(want[1]));
+        EXPECT_EQ(follower.getState().envelope, limiter.getState().envelope);
+        EXPECT_EQ(follower.getState().offsetL, limiter.getState().offsetL);
+        EXPECT_EQ(follower.getState().offsetR, limiter.getState().offsetR);
+        EXPECT_EQ(follower.getLevel(), limiter.getLevel());
+    }
 }
 
 TEST_F(LimiterModule, ProcessingAllocatesNothing)

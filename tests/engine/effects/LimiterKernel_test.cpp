@@ -218,7 +218,9 @@ TEST(LimiterKernel, BlocksGiveTheFrameByFrameBits)
     // Stretches of quiet signal (every block within the threshold), loud
     // ones (the envelope above it, falling back through it inside a block),
     // a peak on either side, an offset, +0 and -0, a NaN and an infinity,
-    // in blocks of many lengths, some written over their inputs.
+    // in blocks of many lengths, some written over their inputs, some with
+    // the offset removed in pieces of up to nine frames (as behind the
+    // chorus) before the rest of the block.
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     std::vector<float> left, right;
@@ -243,7 +245,18 @@ TEST(LimiterKernel, BlocksGiveTheFrameByFrameBits)
     for (int b = 0; at < static_cast<int>(left.size()); ++b) {
         const int n = std::min(blocks[b % std::size(blocks)], static_cast<int>(left.size()) - at);
         const bool inPlace = b % 3 == 0;
-        limitBlock(got, inPlace ? &gotL[at] : &left[at], inPlace ? &gotR[at] : &right[at], &gotL[at], &gotR[at], n);
+        const float* inL = inPlace ? &gotL[at] : &left[at];
+        const float* inR = inPlace ? &gotR[at] : &right[at];
+        if (b % 4 == 1) {
+            for (int from = 0; from < n;) {
+                const int to = std::min(n, from + 1 + (b + from) % 9);
+                removeOffset(got, inL, inR, &gotL[at], &gotR[at], from, to);
+                from = to;
+            }
+            limitOffsetFree(got, &gotL[at], &gotR[at], n);
+        } else {
+            limitBlock(got, inL, inR, &gotL[at], &gotR[at], n);
+        }
         limitFrameByFrame(want, &left[at], &right[at], &wantL[at], &wantR[at], n);
         ASSERT_EQ(got.blockPeak, want.blockPeak) << "block at " << at;
         ASSERT_EQ(got.envelope, want.envelope) << "block at " << at;

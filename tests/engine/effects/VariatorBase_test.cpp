@@ -142,6 +142,29 @@ TEST(VariatorBase, ModeResetAndRouting)
     EXPECT_EQ(host.routeEvents, 1);
 }
 
+TEST(VariatorBase, RenderingScopeRaisesTheFlagAndPutsBackWhatItWas)
+{
+    // Up inside the scope, afterwards what it was before, also when the
+    // work inside lowered it (a failed render).
+    struct Case {
+        bool before;
+        bool lowerInside;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "before " << c.before << ", lowered inside " << c.lowerInside);
+        CountingEffect effect;
+        effect.setRendering(c.before);
+        {
+            RenderingScope scope(effect);
+            EXPECT_TRUE(effect.isRendering());
+            if (c.lowerInside)
+                effect.setRendering(false);
+        }
+        EXPECT_EQ(effect.isRendering(), c.before);
+    }
+}
+
 TEST(VariatorInst, InputSlotsHaveNoCapacity)
 {
     VariatorInst_c effect;

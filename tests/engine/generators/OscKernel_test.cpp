@@ -126,11 +126,14 @@ TEST_P(OscKernelSets, SpansFollowTheStraightLoop)
 TEST_P(OscKernelSets, LongSpansGiveTheStraightLoopExactly)
 {
     // Ticks in a row that share every value render as one span of up to 64
-    // frames, in pieces that wrap at most once: the same positions, reads
-    // and sums as the straight loop, so the same bits.
+    // frames: with AVX2 up to 128 table samples per frame wrapping as it
+    // goes, else in pieces that wrap at most once. The same positions, reads
+    // and sums as the straight loop, so the same bits, on both sides of 128
+    // and from starts past one and two cycles.
     const std::vector<float> table = edgeTable();
-    const float incs[] = {0.0f, 0.37f, 10.2f, 16.0f, 33.3f, 97.25f, 255.0f, 341.0f, 342.0f, 700.0f};
-    const double starts[] = {0.0, 0.3699999, 511.5, 1023.99, 1024.0, 1030.25};
+    const float incs[] = {0.0f,   0.37f,  10.2f,  16.0f,  33.3f,  97.25f, 127.99f,
+                          128.0f, 128.5f, 255.0f, 341.0f, 342.0f, 700.0f};
+    const double starts[] = {0.0, 0.3699999, 511.5, 1023.99, 1024.0, 1030.25, 2047.75, 2048.5};
     for (const float inc : incs) {
         for (const float sym : {1.0f, 0.3f, 1.7f}) {
             for (const double start : starts) {

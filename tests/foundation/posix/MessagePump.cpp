@@ -25,3 +25,8 @@ bool runLoopWithoutIdleCallsUntil(const std::function<bool()>& done, std::uint32
     }
     return true;
 }
+
+bool timersFireOnAThreadOfTheirOwn()
+{
+    return true;
+}

@@ -27,3 +27,8 @@ bool runLoopWithoutIdleCallsUntil(const std::function<bool()>& done, std::uint32
     // The host's message loop: the system timers fire in it, no idle call does.
     return runMessageLoopUntil(done, limitMs);
 }
+
+bool timersFireOnAThreadOfTheirOwn()
+{
+    return false;
+}

@@ -357,6 +357,8 @@ TEST_F(MorvaTest, AProgramChunkStaysIntactWhileTheTimerThreadLoadsAProgram)
 // lock, which that host call waits for: both threads go on.
 TEST_F(MorvaTest, TheTimerThreadTellsTheHostOfAProgramChangeWithoutHoldingWhatTheHostsCallsWaitFor)
 {
+    if (!timersFireOnAThreadOfTheirOwn())
+        GTEST_SKIP() << "the timers fire in the host's own message loop: no thread of the plug-in's calls the host";
     const Watchdog watchdog("TheTimerThreadTellsTheHostOfAProgramChangeWithoutHoldingWhatTheHostsCallsWaitFor",
                             std::chrono::seconds(60));
     constexpr std::uint32_t kHostPatienceMs = 2000;
