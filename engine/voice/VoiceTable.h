@@ -126,6 +126,7 @@ public:
 private:
     int clampIndex(int i) const;
     std::uint32_t now() const { return clock != nullptr ? clock() : time; }
+    class NewestSearch;
     void clampCounts(Instrument_c* instrument) const;
     void countFromFree(Slot& s, Instrument_c* newOwner);
     void countFromHeld(Slot& s, int newState, Instrument_c* newOwner);
