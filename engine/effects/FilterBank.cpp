@@ -79,7 +79,8 @@ void FilterBank_c::run()
             voice->beginChildRender();
         e.enabled = e.filter->isEnabled();
     }
-    if (!runIntoSharedBus()) {
+    const bool oneGroup = inOneGroup();
+    if (!runIntoSharedBus(oneGroup)) {
         for (int i = 0; i < count; ++i) {
             Entry& e = entries[i];
             e.block.voice.io.outL = e.out[0];
@@ -87,7 +88,7 @@ void FilterBank_c::run()
             fillEmpty(e.out[0], e.block.frames);
             fillEmpty(e.out[1], e.block.frames);
         }
-        runGroups();
+        runGroups(oneGroup);
         mix();
     }
     for (int i = 0; i < count; ++i)
@@ -96,14 +97,22 @@ void FilterBank_c::run()
     count = 0;
 }
 
-bool FilterBank_c::runIntoSharedBus()
+bool FilterBank_c::inOneGroup() const
+{
+    for (int i = 0; i < count; ++i) {
+        if (!entries[i].enabled || !sameGroup(entries[i].block, entries[0].block))
+            return false;
+    }
+    return true;
+}
+
+bool FilterBank_c::runIntoSharedBus(bool oneGroup)
 {
     InBuffer2_c* bus = entries[0].filter->getOutput();
-    if (bus == nullptr || bus->getChannels() >= InBuffer2_c::kMaxChannels)
+    if (!oneGroup || bus == nullptr || bus->getChannels() >= InBuffer2_c::kMaxChannels)
         return false;
     for (int i = 0; i < count; ++i) {
-        const Entry& e = entries[i];
-        if (!e.enabled || e.filter->getOutput() != bus || !sameGroup(e.block, entries[0].block))
+        if (entries[i].filter->getOutput() != bus)
             return false;
     }
     float* left = nullptr;
@@ -114,13 +123,20 @@ bool FilterBank_c::runIntoSharedBus()
         entries[i].block.voice.io.outL = left;
         entries[i].block.voice.io.outR = right;
     }
-    runGroups();
+    runGroups(true);
     bus->commitStereo();
     return true;
 }
 
-void FilterBank_c::runGroups()
+void FilterBank_c::runGroups(bool oneGroup)
 {
+    if (oneGroup) {
+        const FilterSV3_c::Block& key = entries[0].block;
+        for (int i = 0; i < count; ++i)
+            group[i] = entries[i].block.voice;
+        filterGroupKernel(key.type, key.layout)(group, count, key.frames);
+        return;
+    }
     bool done[kMaxBlocks] = {};
     for (int first = 0; first < count; ++first) {
         if (done[first])

@@ -40,8 +40,11 @@ private:
     // (whose stereo write is always its first two channels): the group
     // kernel adds them to it in their order, the same sums as voice after
     // voice. False when the blocks are not such a group.
-    bool runIntoSharedBus();
-    void runGroups();
+    bool runIntoSharedBus(bool oneGroup);
+    // oneGroup: every entry is enabled and in the first one's group (the
+    // common case, which needs no sorting into groups).
+    void runGroups(bool oneGroup);
+    bool inOneGroup() const;
     // Adds the entries' outputs to their buses, in order.
     void mix();
 

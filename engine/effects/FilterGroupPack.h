@@ -20,6 +20,7 @@
 #include "engine/effects/FilterTypes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <type_traits>
 
@@ -154,12 +155,12 @@ public:
             streams[kLevel][lane] = v.streams.level;
             streams[kPan][lane] = v.streams.pan;
         }
-        for (int side = 0; side < 2; ++side) {
-            for (int v = 0; v < count; ++v) {
-                output[side][v] = side == 0 ? voices[v].io.outL : voices[v].io.outR;
-                oneOutput[side] = v == 0 || (oneOutput[side] && output[side][v] == output[side][0]);
-            }
+        for (int v = 0; v < count; ++v) {
+            output[0][v] = voices[v].io.outL;
+            output[1][v] = voices[v].io.outR;
         }
+        for (int side = 0; side < 2; ++side)
+            oneOutput[side] = sharesOneOutput(output[side]);
     }
 
     void run(int frames)
@@ -329,6 +330,35 @@ private:
                 outs[v][chunk + i] += shares[i][laneOf(v)];
     }
 
+    // A voice's eight values, F to panStep, lie in a row in its state: two
+    // registers of four per lane, moved in and out of the lanes' registers
+    // by a transpose.
+    static float* valuesOf(FilterState& s)
+    {
+        return reinterpret_cast<float*>(reinterpret_cast<char*>(&s) + offsetof(FilterState, F));
+    }
+    static const float* valuesOf(const FilterState& s)
+    {
+        return reinterpret_cast<const float*>(reinterpret_cast<const char*>(&s) + offsetof(FilterState, F));
+    }
+    static_assert(offsetof(FilterState, panStep) - offsetof(FilterState, F) == 7 * sizeof(float),
+                  "the eight values in a row");
+    // The values of four lanes (those beyond the pack's are zero): F, q, fm,
+    // rate; level, pan, levelStep, panStep.
+    struct ValueRows {
+        Floats low[kFloatSlots] = {};
+        Floats high[kFloatSlots] = {};
+    };
+
+    // Every voice of the pack writes to the first one's output.
+    bool sharesOneOutput(float* const* outputs) const
+    {
+        for (int v = 1; v < count; ++v)
+            if (outputs[v] != outputs[0])
+                return false;
+        return true;
+    }
+
     // Control stream values at step `index`, one per lane.
     Floats stream(Stream which, int index) const
     {
@@ -339,7 +369,7 @@ private:
     void load()
     {
         alignas(32) double chain[4][kLanes];
-        alignas(16) float value[8][kFloatSlots] = {};
+        ValueRows rows;
         for (int lane = 0; lane < kLanes; ++lane) {
             const FilterState& s = *laneVoice[lane]->state;
             const SvfChannel& c = s.channel[laneSide[lane]];
@@ -347,16 +377,22 @@ private:
             chain[1][lane] = c.s1.band;
             chain[2][lane] = c.s2.low;
             chain[3][lane] = c.s2.band;
-            const float values[] = {s.F, s.q, s.fm, s.rate, s.level, s.pan, s.levelStep, s.panStep};
-            static_assert(std::size(values) == std::size(value), "a row per value");
-            for (int i = 0; i < 8; ++i)
-                value[i][lane] = values[i];
+            rows.low[lane] = _mm_loadu_ps(valuesOf(s));
+            rows.high[lane] = _mm_loadu_ps(valuesOf(s) + 4);
         }
         s1 = {V::load(chain[0]), V::load(chain[1])};
         s2 = {V::load(chain[2]), V::load(chain[3])};
-        Floats* const to[] = {&F, &q, &fm, &rate, &level, &pan, &levelStep, &panStep};
-        for (int i = 0; i < 8; ++i)
-            *to[i] = _mm_load_ps(value[i]);
+        // Rows of lanes into a register per value.
+        _MM_TRANSPOSE4_PS(rows.low[0], rows.low[1], rows.low[2], rows.low[3]);
+        _MM_TRANSPOSE4_PS(rows.high[0], rows.high[1], rows.high[2], rows.high[3]);
+        F = rows.low[0];
+        q = rows.low[1];
+        fm = rows.low[2];
+        rate = rows.low[3];
+        level = rows.high[0];
+        pan = rows.high[1];
+        levelStep = rows.high[2];
+        panStep = rows.high[3];
     }
 
     // Each voice's chains and state from its lanes.
@@ -367,10 +403,10 @@ private:
         V::store(chain[1], s1.band);
         V::store(chain[2], s2.low);
         V::store(chain[3], s2.band);
-        alignas(16) float value[8][kFloatSlots];
-        const Floats from[] = {F, q, fm, rate, level, pan, levelStep, panStep};
-        for (int i = 0; i < 8; ++i)
-            _mm_store_ps(value[i], from[i]);
+        // A register per value into rows of lanes.
+        ValueRows rows{{F, q, fm, rate}, {level, pan, levelStep, panStep}};
+        _MM_TRANSPOSE4_PS(rows.low[0], rows.low[1], rows.low[2], rows.low[3]);
+        _MM_TRANSPOSE4_PS(rows.high[0], rows.high[1], rows.high[2], rows.high[3]);
         for (int lane = 0; lane < kLanes; ++lane) {
             if (lane / (kStereo ? 2 : 1) >= count)
                 break;
@@ -380,9 +416,8 @@ private:
             c.s1.band = chain[1][lane];
             c.s2.low = chain[2][lane];
             c.s2.band = chain[3][lane];
-            float* const values[] = {&s.F, &s.q, &s.fm, &s.rate, &s.level, &s.pan, &s.levelStep, &s.panStep};
-            for (int i = 0; i < 8; ++i)
-                *values[i] = value[i][lane];
+            _mm_storeu_ps(valuesOf(s), rows.low[lane]);
+            _mm_storeu_ps(valuesOf(s) + 4, rows.high[lane]);
         }
     }
 

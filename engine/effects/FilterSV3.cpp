@@ -100,14 +100,20 @@ void FilterSV3_c::setStreams(const float* cutoff, const float* resonance, const 
     signal(kUpdateEnabled);
 }
 
+namespace {
+
+int roomIn(const InBuffer2_c* bus, int n)
+{
+    return bus != nullptr ? std::min(n, bus->getFrames() - bus->getPosition()) : n;
+}
+
+} // namespace
+
+// Bus by bus: a loop over a list of them builds the list on the stack first.
 int FilterSV3_c::boundFrames(int frames, const InBuffer2_c* second) const
 {
-    int n = std::min(frames, streamTicks * kTickFrames);
-    for (const InBuffer2_c* bus :
-         {static_cast<const InBuffer2_c*>(output), static_cast<const InBuffer2_c*>(input), second})
-        if (bus != nullptr)
-            n = std::min(n, bus->getFrames() - bus->getPosition());
-    return std::max(n, 0);
+    const int n = std::min(frames, streamTicks * kTickFrames);
+    return std::max(roomIn(second, roomIn(input, roomIn(output, n))), 0);
 }
 
 bool FilterSV3_c::gatherInputs(FilterLayout layout, FilterIo& io)

@@ -92,18 +92,30 @@ int OscDigital3_c::getZone(int subVoice) const
     return subVoice >= 0 && subVoice < kMaxSubVoices ? zone[subVoice] : 0;
 }
 
+// Inlined: every render asks, mostly without an input, and a call costs as
+// much as the bounds.
+[[gnu::always_inline]] inline int OscDigital3_c::boundFrames(int frames, const InBuffer2_c* in) const
+{
+    int n = std::min(frames, streamTicks * kTickFrames);
+    n = std::min(n, output->getFrames() - output->getPosition());
+    if (in != nullptr)
+        n = std::min(n, in->getFrames() - in->getPosition());
+    return std::max(n, 0);
+}
+
 // One read bracket on the wave source for all sub-voices of a block.
 bool OscDigital3_c::render(int frames)
 {
     if (waveSource == nullptr)
         return Generator_c::render(frames);
-    waveSource->beginRead();
+    const bool ownRead = waveSource->beginRead();
     readHeld = true;
     // One copy of the wave goes straight to its loop.
     const bool oneWave = !copiesOneByOne && renderMode == kModeWave && !(storedSpread > kMinSpread);
     const bool result = oneWave ? renderOneWave(frames) : Generator_c::render(frames);
     readHeld = false;
-    waveSource->endRead();
+    if (ownRead)
+        waveSource->endOwnRead();
     return result;
 }
 
@@ -141,10 +153,14 @@ bool OscDigital3_c::renderKnownSpan(const WaveROM3_c::Mix& mix, const Span& span
             if (!(ampStream[t] == amp && pitchStream[t] == pitch && symStream[t] == symmetry))
                 return false;
     }
-    osc::Tick tick = warp;
+    // Field by field: a copy of the whole warp takes a string move.
+    osc::Tick tick;
+    tick.table = mix.zoneTable(cache.zone);
     tick.amp = amp;
     tick.inc = cache.inc;
-    tick.table = mix.zoneTable(cache.zone);
+    tick.breakpoint = warp.breakpoint;
+    tick.slopeLow = warp.slopeLow;
+    tick.slopeHigh = warp.slopeHigh;
     zone[0] = cache.zone;
     osc::renderSpan(phase[0], tick, span.out, span.frames);
     return true;
@@ -154,14 +170,15 @@ bool OscDigital3_c::renderDetuned(int frames, float spread)
 {
     if (waveSource == nullptr)
         return Generator_c::renderDetuned(frames, spread);
-    waveSource->beginRead();
+    const bool ownRead = waveSource->beginRead();
     readHeld = true;
     bool together = false;
     const bool result = !copiesOneByOne && renderCopiesTogether(frames, spread, together)
                             ? (together ? 1 : 0) & resultMask
                             : Generator_c::renderDetuned(frames, spread);
     readHeld = false;
-    waveSource->endRead();
+    if (ownRead)
+        waveSource->endOwnRead();
     return result;
 }
 
@@ -178,15 +195,6 @@ bool OscDigital3_c::renderWaveTimesInput(int frames, int subVoice)
 bool OscDigital3_c::renderWaveFmByInput(int frames, int subVoice)
 {
     return renderVariant<true, &OscDigital3_c::loopFmByInput>(frames, subVoice);
-}
-
-int OscDigital3_c::boundFrames(int frames, const InBuffer2_c* in) const
-{
-    int n = std::min(frames, streamTicks * kTickFrames);
-    n = std::min(n, output->getFrames() - output->getPosition());
-    if (in != nullptr)
-        n = std::min(n, in->getFrames() - in->getPosition());
-    return std::max(n, 0);
 }
 
 bool OscDigital3_c::allTicksAlike() const

@@ -321,7 +321,11 @@ void renderShortSpan(double& phase, const Warp& w, float* __restrict out, int n)
 
 } // namespace
 
-void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
+namespace {
+
+// A tick or less, a standstill, a fast span or a set without the wrapping
+// kernel.
+[[gnu::noinline]] void renderOtherSpan(double& phase, const Tick& t, float* __restrict out, int n)
 {
     const Warp w(t);
     if (n <= kTickFrames) {
@@ -330,17 +334,6 @@ void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
     }
     if (!(w.inc > 0.0 && w.inc <= kTableWrap)) {
         renderSpanPlain(phase, w, out, n);
-        return;
-    }
-    // Slow enough, the whole span runs through one kernel that wraps as it
-    // goes, where the set has one.
-    const QuadsKernel wrapping = quadKernels().wrapping[w.warped()];
-    if (wrapping != nullptr && w.inc <= kMaxWrappingInc && wrap(phase) <= kTableWrap) {
-        const int n4 = n & ~3;
-        double p = wrapping(wrap(phase), w, out, n4);
-        if (n4 < n)
-            renderSpanPlain(p, w, out + n4, n - n4);
-        phase = p;
         return;
     }
     // Between two wraps the positions rise, so such a stretch is a run below
@@ -362,6 +355,28 @@ void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
         f += m;
     }
     phase = p;
+}
+
+} // namespace
+
+void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
+{
+    // The common span first, without the frame the other ways need: longer
+    // than a tick and slow enough for the wrapping kernel, where the set has
+    // one.
+    const double p0 = wrap(phase);
+    if (n > kTickFrames && t.inc > 0.0f && t.inc <= kMaxWrappingInc && p0 <= kTableWrap) {
+        const Warp w(t);
+        if (const QuadsKernel wrapping = quadKernels().wrapping[w.warped()]) {
+            const int n4 = n & ~3;
+            double p = wrapping(p0, w, out, n4);
+            if (n4 < n)
+                renderSpanPlain(p, w, out + n4, n - n4);
+            phase = p;
+            return;
+        }
+    }
+    renderOtherSpan(phase, t, out, n);
 }
 
 void renderCopies(double* phases, const Tick& shared, const CopyTick* copies, int count, float* __restrict out, int n)

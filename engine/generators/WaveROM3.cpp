@@ -141,18 +141,23 @@ void WaveROM3_c::buildNoteTables()
     buildWhenFree();
 }
 
-void WaveROM3_c::beginRead() const
+bool WaveROM3_c::beginRead() const
 {
     if (blockReader.load(std::memory_order_relaxed) == currentThreadId())
-        return;
+        return false;
     for (const MixBuffers& m : mixes)
         m.beginRead();
+    return true;
 }
 
 void WaveROM3_c::endRead() const
 {
-    if (blockReader.load(std::memory_order_relaxed) == currentThreadId())
-        return;
+    if (blockReader.load(std::memory_order_relaxed) != currentThreadId())
+        endOwnRead();
+}
+
+void WaveROM3_c::endOwnRead() const
+{
     for (const MixBuffers& m : mixes)
         m.endRead();
 }

@@ -87,9 +87,12 @@ public:
     bool isSourceReady() const { return notesReady; }
     float getSharedRate() const;
     // Audio thread: bracket reads of getMix results. Inside a block bracket
-    // of the same thread they cost nothing.
-    void beginRead() const;
+    // of the same thread they cost nothing. beginRead tells whether it
+    // opened a bracket of its own, which endOwnRead closes without asking
+    // again which thread runs.
+    bool beginRead() const;
     void endRead() const;
+    void endOwnRead() const;
     // Audio thread, once per block: one bracket for every read the block's
     // renderers make on this thread.
     void beginBlockRead();

@@ -211,11 +211,6 @@ int InBuffer2_c::clampFrames(int n) const
     return std::clamp(n, 0, std::max(0, frames - position));
 }
 
-int InBuffer2_c::blockExtent() const
-{
-    return std::min(frames, std::max(usedFrames, extent));
-}
-
 void InBuffer2_c::noteWritten(int n)
 {
     extent = std::max(extent, position + n);

@@ -14,7 +14,10 @@
 // at the write position; their users stay within the block's used frames.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#include <emmintrin.h>
 
 class InBuffer2_c {
 public:
@@ -64,7 +67,10 @@ public:
     {
         if (!valid || n < 0 || n > frames)
             return;
-        if ((!external && content != Content::none) || mixTouched[0] || mixTouched[1])
+        const bool mixClean = !mixTouched[0] && !mixTouched[1];
+        if (content == Content::mono && !external && mixClean)
+            zeroMono(blockExtent());
+        else if ((!external && content != Content::none) || !mixClean)
             clearLastBlock();
         usedFrames = n;
         extent = 0;
@@ -165,9 +171,20 @@ private:
     // n clamped to the frames between the write position and the capacity.
     int clampFrames(int n) const;
     // End of what this block covers: the used frames or the furthest own write.
-    int blockExtent() const;
+    int blockExtent() const { return std::min(frames, std::max(usedFrames, extent)); }
     void noteWritten(int n);
     void zero(float* p, int n) const;
+    // Channel 0's first n frames, in place: a voice clears its buses every
+    // piece, and for a few frames a library call costs more than the stores.
+    void zeroMono(int n)
+    {
+        float* p = channel(0);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps(p + i, _mm_setzero_ps());
+        for (; i < n; ++i)
+            p[i] = 0.0f;
+    }
     // The clearing of the last block's content and mix slots (beginBlock).
     void clearLastBlock();
     // getMonoWrite into stereo or six-channel content (or an invalid bus).

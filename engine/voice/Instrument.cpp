@@ -271,15 +271,12 @@ void Instrument_c::renderVoices(int frames)
         // Voices that lost their slot to a steal fade out: they sound too.
         if (host->renderFadingVoices(*this, frames))
             hasSounded = true;
-        int key = -1;
-        const int newest = slots->findNewest();
-        const bool ownsNewest = newest >= 0 && slots->getOwnedNote(newest, index, key);
-        for (int s = slots->findFirstByOwner(index, key); s >= 0; s = slots->findNextByOwner(index, key)) {
-            if (s != newest || !ownsNewest)
-                renderVoice(frames, s);
-        }
-        if (ownsNewest)
-            renderVoice(frames, newest);
+        // A voice that ends frees only its own slot: the order taken before
+        // the voices render is the order a scan on the way would find.
+        int order[VoiceTable_c::kCapacity];
+        const int count = slots->renderOrder(index, order);
+        for (int i = 0; i < count; ++i)
+            renderVoice(frames, order[i]);
         finishVoices(frames);
         updateActive();
         smoothLast();

@@ -264,8 +264,8 @@ inline __m128i lowerLanes(__m128i a, __m128i b)
 
 } // namespace
 
-// The eight lanes folded in halves.
-int MorvaTone_c::lowestCount() const
+// The eight lanes folded in halves (inline: a call costs about as much).
+inline int MorvaTone_c::lowestCount() const
 {
     static_assert(kCellLanes == 8, "two vectors of four countdowns");
     const __m128i* lanes = reinterpret_cast<const __m128i*>(cells.count);

@@ -104,22 +104,36 @@ int VoiceTable_c::findFree() const
     return -1;
 }
 
+// The sounding slot started last among those a scan offers (ties: the one
+// offered first).
+class VoiceTable_c::NewestSearch {
+public:
+    explicit NewestSearch(std::uint32_t now) : at(now) {}
+    // True when slot i is the newest so far.
+    bool offer(const Slot& s, int i)
+    {
+        if (!s.hasOnTime || (slot >= 0 && !(at - s.onTime < age)))
+            return false;
+        slot = i;
+        age = at - s.onTime;
+        return true;
+    }
+    int newest() const { return slot; }
+
+private:
+    std::uint32_t at;
+    int slot = -1;
+    std::uint32_t age = 0;
+};
+
 int VoiceTable_c::findNewest() const
 {
-    const std::uint32_t at = now();
-    int newest = -1;
-    std::uint32_t newestAge = 0;
+    NewestSearch search(now());
     for (int i = 0; i < slotCount; ++i) {
-        const Slot& s = slots[i];
-        if (s.state == kFree || !s.hasOnTime)
-            continue;
-        const std::uint32_t age = at - s.onTime;
-        if (newest < 0 || age < newestAge) {
-            newest = i;
-            newestAge = age;
-        }
+        if (slots[i].state != kFree)
+            search.offer(slots[i], i);
     }
-    return newest;
+    return search.newest();
 }
 
 int VoiceTable_c::countHeldOnChannel(int channel) const
@@ -146,6 +160,33 @@ int VoiceTable_c::findNextByOwner(int owner, int& key)
         return kNoIteration;
     ++cursor;
     return scanFromCursor(owner, key);
+}
+
+int VoiceTable_c::renderOrder(int owner, int* order) const
+{
+    // One scan finds the owner's slots and the newest of all.
+    NewestSearch search(now());
+    int newestAt = -1; // the newest slot's place in order, while it is the owner's
+    int count = 0;
+    for (int i = 0; i < slotCount; ++i) {
+        const Slot& s = slots[i];
+        if (s.state == kFree)
+            continue;
+        const bool owned = soundingCount > 0 && s.owner == owner;
+        if (search.offer(s, i))
+            newestAt = owned ? count : -1;
+        if (owned)
+            order[count++] = i;
+    }
+    const int newest = search.newest();
+    int key = -1;
+    if (newest < 0 || !getOwnedNote(newest, owner, key))
+        return count;
+    if (newestAt < 0)
+        order[count++] = newest; // nothing else sounds
+    else
+        std::rotate(order + newestAt, order + newestAt + 1, order + count);
+    return count;
 }
 
 int VoiceTable_c::scanFromCursor(int owner, int& key)

@@ -85,6 +85,11 @@ public:
     // kNothingSounds / kIterationEnd / kNoIteration. Not reentrant.
     virtual int findFirstByOwner(int owner, int& key);
     virtual int findNextByOwner(int owner, int& key);
+    // The order an owner's voices render in: its sounding slots in slot
+    // order, the newest slot of all last when it is the owner's. Fills
+    // `order` (room for kCapacity) and returns how many; one pass over the
+    // slots for every voice of a piece.
+    int renderOrder(int owner, int* order) const;
 
     // The one place that changes a slot's state (and every count). A change
     // out of free to anything but held is ignored.
@@ -121,6 +126,7 @@ public:
 private:
     int clampIndex(int i) const;
     std::uint32_t now() const { return clock != nullptr ? clock() : time; }
+    class NewestSearch;
     void clampCounts(Instrument_c* instrument) const;
     void countFromFree(Slot& s, Instrument_c* newOwner);
     void countFromHeld(Slot& s, int newState, Instrument_c* newOwner);

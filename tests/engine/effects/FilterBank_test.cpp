@@ -1,6 +1,6 @@
 // The filter bank against the filters run one after the other: voices that
-// share their input buses and one output bus, of one type or of several
-// types and layouts, give the same output bits through the bank.
+// share their input buses and one output bus (or two), of one type or of
+// several types and layouts, give the same output bits through the bank.
 #include "engine/effects/FilterBank.h"
 
 #include "engine/support/EngineHarness.h"
@@ -26,6 +26,7 @@ constexpr int kVoices = 6;
 struct Voice {
     int type;
     bool fm;
+    int bus = 0; // the first output bus or the second
 };
 
 // Six filters as six voices use them: each renders its own signal from the
@@ -42,7 +43,7 @@ public:
             f.defineParas(classSet, kVoices);
             f.setInput(&in);
             f.setInput2(&fmIn);
-            f.setOutputs(&out, 0);
+            f.setOutputs(kinds[v].bus == 0 ? &out : &out2, 0);
             cutoff.emplace_back(std::make_unique<ControlStream>(0.3f + 0.1f * static_cast<float>(v)));
             resonance.emplace_back(std::make_unique<ControlStream>(0.2f * static_cast<float>(v % 5)));
             f.setStreams(cutoff[v]->data(), resonance[v]->data(), level.data(), pan.data(), ControlStream::kTicks);
@@ -68,6 +69,7 @@ public:
         for (int at = 0, b = 0; at + 64 <= kFrames; ++b) {
             const int n = 1 + (b * 29) % 64;
             out.beginBlock(n);
+            out2.beginBlock(n);
             for (int v = 0; v < kVoices; ++v) {
                 in.beginBlock(n);
                 in.writeMono(&signal[v][at], n);
@@ -79,11 +81,14 @@ public:
                     filters[v].process(n);
             }
             bank.run();
-            float* left = nullptr;
-            float* right = nullptr;
-            out.getStereoRead(left, right);
-            result.insert(result.end(), left, left + n);
-            result.insert(result.end(), right, right + n);
+            for (TestBus* bus : {&out, &out2}) {
+                float* left = nullptr;
+                float* right = nullptr;
+                if (bus->getContent() == InBuffer2_c::Content::none || !bus->getStereoRead(left, right))
+                    continue; // a bus no voice writes to
+                result.insert(result.end(), left, left + n);
+                result.insert(result.end(), right, right + n);
+            }
             at += n;
         }
     }
@@ -102,6 +107,7 @@ public:
     TestBus in{1};
     TestBus fmIn{1};
     TestBus out{2};
+    TestBus out2{2};
     ControlStream level{0.8f};
     ControlStream pan{0.3f};
     std::vector<std::unique_ptr<ControlStream>> cutoff, resonance;
@@ -122,6 +128,13 @@ TEST_P(FilterBankSets, SameBitsAsTheFiltersOneAfterTheOther)
     const Case cases[] = {
         {"one type", std::vector<Voice>(kVoices, Voice{kFilterLp24, false})},
         {"one type with FM", std::vector<Voice>(kVoices, Voice{kFilterLp2Plus, true})},
+        {"one type into two buses",
+         {{kFilterLp24, false, 0},
+          {kFilterLp24, false, 1},
+          {kFilterLp24, false, 0},
+          {kFilterLp24, false, 0},
+          {kFilterLp24, false, 1},
+          {kFilterLp24, false, 0}}},
         {"mixed types and layouts",
          {{kFilterLp24, false},
           {kFilterBp12, false},

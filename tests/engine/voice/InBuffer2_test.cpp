@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -147,6 +148,43 @@ TEST_F(Bus, BeginBlockAboveCapacityIsIgnored)
     ASSERT_TRUE(stereo.getMonoRead(out, false));
     for (int i = 0; i < kFrames; ++i)
         EXPECT_EQ(out[i], 0.0f) << i;
+}
+
+TEST_F(Bus, BeginBlockClearsEveryFrameTheLastBlockWrote)
+{
+    // Mono content written at a position, in place (as the oscillators
+    // write) or added through the bus, over a tail that is no whole number
+    // of fours; the next block starts from silence in a mono bus and in a
+    // stereo bus that holds mono content.
+    struct Case {
+        int used, position, written;
+    };
+    const Case cases[] = {{kFrames, 0, kFrames}, {16, 0, 16}, {16, 5, 11}, {kFrames, 29, 3}, {13, 2, 11}};
+    const std::vector<float> data(kFrames, 0.5f);
+    for (InBuffer2_c* bus : {&mono, &stereo}) {
+        for (const bool inPlace : {true, false}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << bus->getName() << (inPlace ? " in place" : " added") << " used "
+                                                << c.used << " at " << c.position);
+                bus->beginBlock(c.used);
+                bus->advance(c.position);
+                float* in = nullptr;
+                if (inPlace && bus->getMonoWrite(in)) {
+                    std::copy(data.begin(), data.begin() + c.written, in);
+                    bus->commitMono();
+                } else {
+                    bus->writeMono(data.data(), c.written);
+                }
+                ASSERT_EQ(bus->getContent(), Content::mono);
+                bus->resetPosition();
+                bus->beginBlock(kFrames);
+                float* out = nullptr;
+                ASSERT_TRUE(bus->getMonoRead(out, false));
+                for (int i = 0; i < kFrames; ++i)
+                    ASSERT_EQ(out[i], 0.0f) << i;
+            }
+        }
+    }
 }
 
 TEST_F(Bus, GainsStepEveryEightFrames)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "FakeInstrumentHost.h"
 #include "engine/voice/Instrument.h"
@@ -263,6 +264,33 @@ TEST_F(SlotTable, OwnerIterationVisitsSoundingSlotsAndEnds)
     EXPECT_EQ(seen, (std::vector<int>{60, 62}));
     EXPECT_EQ(host.table.getCursor(), VoiceTable_c::kNoSearch);
     EXPECT_EQ(host.table.findNextByOwner(0, key), VoiceTable_c::kNoIteration);
+}
+
+TEST_F(SlotTable, VoicesRenderInSlotOrderWithTheNewestNoteLast)
+{
+    // The voices add into shared buses, so their order is part of the
+    // output's bits: slot order, the owner's newest note moved last.
+    Instrument_c other{2};
+    other.setup(&host, 1, 16);
+    host.addInstrument(&other);
+    int order[VoiceTable_c::kCapacity];
+    const auto orderOf = [&](int owner) {
+        return std::vector<int>(order, order + host.table.renderOrder(owner, order));
+    };
+    EXPECT_TRUE(orderOf(0).empty());
+    const int a = play(60);
+    const int b = play(62);
+    const int c = play(64);
+    release(62); // a released voice still sounds
+    EXPECT_EQ(orderOf(0), (std::vector<int>{a, b, c}));
+    host.table.freeSlot(a);
+    const int d = play(65);
+    ASSERT_EQ(d, a); // the newest note in the lowest slot
+    EXPECT_EQ(orderOf(0), (std::vector<int>{b, c, d}));
+    TestClock::now += 5;
+    const int e = host.noteOn(1, NoteC_c(67, 100, 0)); // the newest of all is another owner's
+    EXPECT_EQ(orderOf(0), (std::vector<int>{d, b, c}));
+    EXPECT_EQ(orderOf(1), (std::vector<int>{e}));
 }
 
 TEST_F(SlotTable, FirstNoteFlagFollowsHeldNotesOnTheChannel)
