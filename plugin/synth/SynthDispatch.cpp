@@ -14,6 +14,11 @@ Synth::VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
 {
     if (isAudioThreadOpcode(opcode))
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    // Closing waits for a timer callback in progress, which may be telling
+    // the host of a change; the host may answer with a call of its own, and
+    // that call must find the lock free.
+    if (opcode == vst::effClose)
+        timer.stop();
     const std::lock_guard<UserInterfaceLock> userInterface(userInterfaceLock);
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -363,33 +364,78 @@ TEST_F(MorvaTest, TheTimerThreadTellsTheHostOfAProgramChangeWithoutHoldingWhatTh
                             std::chrono::seconds(60));
     constexpr std::uint32_t kHostPatienceMs = 2000;
     const PresetBank presets(*synth);
-    std::mutex hostLock;
-    std::atomic<int> notices{0};
-    std::atomic<int> stuck{0};
+    // The hook may still run on the timer's thread when the test ends: what
+    // it touches lives as long as the hook does.
+    struct HostSide {
+        std::mutex lock;
+        std::atomic<int> notices{0};
+        std::atomic<int> stuck{0};
+    };
+    const auto hostSide = std::make_shared<HostSide>();
     const std::thread::id userInterface = std::this_thread::get_id();
-    host.onCall = [&](vst::AEffect*, vst::VstInt32 opcode) {
+    host.onCall = [hostSide, userInterface](vst::AEffect*, vst::VstInt32 opcode) {
         const bool notice = opcode == vst::audioMasterUpdateDisplay || opcode == vst::audioMasterAutomate;
         if (!notice || std::this_thread::get_id() == userInterface)
             return;
-        ++notices;
+        ++hostSide->notices;
         // The host's lock, waited for a while (polled: the sanitizer sees no timed lock).
-        if (!runLoopWithoutIdleCallsUntil([&] { return hostLock.try_lock(); }, kHostPatienceMs)) {
-            ++stuck;
+        if (!runLoopWithoutIdleCallsUntil([&] { return hostSide->lock.try_lock(); }, kHostPatienceMs)) {
+            ++hostSide->stuck;
             return;
         }
-        hostLock.unlock();
+        hostSide->lock.unlock();
     };
     releaseUserInterface(synth);
     {
-        const std::lock_guard<std::mutex> hostBusy(hostLock);
+        const std::lock_guard<std::mutex> hostBusy(hostSide->lock);
         dispatch(vst::effSetProgram, 0, 2);
-        ASSERT_TRUE(eventually([&] { return notices.load() > 0; }));
+        ASSERT_TRUE(eventually([&] { return hostSide->notices.load() > 0; }));
         dispatch(vst::effGetProgram);
     }
     EXPECT_TRUE(eventually([&] { return dispatch(vst::effGetProgram) == 2; }));
     host.onCall = nullptr;
-    EXPECT_EQ(stuck.load(), 0) << "a notice from the timer's thread waited for the host's lock";
+    EXPECT_EQ(hostSide->stuck.load(), 0) << "a notice from the timer's thread waited for the host's lock";
     EXPECT_EQ(get(kBindDrive), presets.drive[2]);
+}
+
+// A host may answer the timer thread's notice with a call of its own, while
+// its user-interface thread closes the plug-in: closing waits for the
+// notice, and the host's call inside it goes through.
+TEST_F(MorvaTest, AHostCallInsideANoticeFromTheTimerThreadMeetsNoCloseInProgress)
+{
+    if (!timersFireOnAThreadOfTheirOwn())
+        GTEST_SKIP() << "the timers fire in the host's own message loop: no thread of the plug-in's calls the host";
+    struct HostSide {
+        std::atomic<bool> noticeInFlight{false};
+        std::atomic<bool> closing{false};
+        std::atomic<bool> answered{false};
+    };
+    const Watchdog watchdog("AHostCallInsideANoticeFromTheTimerThreadMeetsNoCloseInProgress", std::chrono::seconds(30));
+    const auto hostSide = std::make_shared<HostSide>();
+    const PresetBank presets(*synth);
+    vst::AEffect* effect = record;
+    const std::thread::id userInterface = std::this_thread::get_id();
+    host.onCall = [hostSide, userInterface, effect](vst::AEffect* from, vst::VstInt32 opcode) {
+        const bool notice = opcode == vst::audioMasterUpdateDisplay || opcode == vst::audioMasterAutomate;
+        if (!notice || from != effect || std::this_thread::get_id() == userInterface ||
+            hostSide->noticeInFlight.exchange(true))
+            return;
+        while (!hostSide->closing.load())
+            std::this_thread::yield();
+        // Let the close begin before the host's own call.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        from->dispatcher(from, vst::effGetProgram, 0, 0, nullptr, 0.0f);
+        hostSide->answered = true;
+    };
+    releaseUserInterface(synth);
+    dispatch(vst::effSetProgram, 0, 2);
+    ASSERT_TRUE(eventually([&] { return hostSide->noticeInFlight.load(); }));
+    hostSide->closing = true;
+    dispatch(vst::effClose);
+    record = nullptr; // closed: the fixture has nothing left to close
+    synth = nullptr;
+    host.onCall = nullptr;
+    EXPECT_TRUE(hostSide->answered.load());
 }
 
 // While the user-interface side is busy (a long load, a dialog; here the
