@@ -55,6 +55,9 @@ vst::VstIntPtr VSTCALLBACK MorvaTest::callback(vst::AEffect* effect, vst::VstInt
 
 void MorvaTest::SetUp()
 {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    watchdog = std::make_unique<Watchdog>(std::string(test->test_suite_name()) + "." + test->name(),
+                                          std::chrono::seconds(300));
     sent.clear();
     sent.reserve(1024);
     pending.reserve(1024);
@@ -107,6 +110,7 @@ void MorvaTest::TearDown()
     synth = nullptr;
     for (const char* suffix : {"SysGlo", "_SPP", "ECS2"})
         deleteRegValue(productName + suffix);
+    watchdog.reset();
 }
 
 vst::VstIntPtr MorvaTest::dispatch(vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value, void* ptr,

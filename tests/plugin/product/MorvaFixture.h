@@ -15,6 +15,7 @@
 
 #include "SynthTestHost.h"
 #include "plugin/product/Morva.h"
+#include "support/Watchdog.h"
 
 namespace morvatest {
 
@@ -86,6 +87,9 @@ protected:
 private:
     static vst::VstIntPtr VSTCALLBACK callback(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index,
                                                vst::VstIntPtr value, void* ptr, float opt);
+    // Many of these tests run the host's two threads: a deadlock fails the
+    // test by name instead of hanging the run.
+    std::unique_ptr<Watchdog> watchdog;
     std::string productName;
     std::vector<vst::AEffect*> others;
     std::map<const Synth*, std::unique_ptr<Synth::UserInterfaceScope>> userInterfaces;

@@ -252,11 +252,15 @@ TEST_F(MorvaTest, KnobsTurnedDuringARenderLeaveItExactlyAsItIs)
         ASSERT_TRUE(play(reference, b));
 
     std::atomic<int> rendered{0};
+    std::atomic<bool> knobTurned{false};
     AudioSide threaded(record, AudioSide::kKeepOutput);
     std::thread audio([&] {
         for (int b = 0; b < kBlocksToRender; ++b) {
             EXPECT_TRUE(play(threaded, b));
             rendered.store(b + 1);
+            // The rest overlaps the knob however the threads are scheduled.
+            while (!knobTurned.load())
+                std::this_thread::yield();
         }
     });
     // From the second block on: the first one claims the engine.
@@ -264,8 +268,10 @@ TEST_F(MorvaTest, KnobsTurnedDuringARenderLeaveItExactlyAsItIs)
         std::this_thread::yield();
     std::mt19937 random(2);
     long sets = 0;
-    for (; rendered.load() < kBlocksToRender; ++sets)
+    for (; rendered.load() < kBlocksToRender; ++sets) {
         set(kBindVelocity, static_cast<float>(random() % 1001) / 1000.0f);
+        knobTurned.store(true);
+    }
     audio.join();
     EXPECT_GT(sets, 0);
     EXPECT_EQ(firstDifference(threaded.left, reference.left), -1);

@@ -12,6 +12,7 @@
 #include "foundation/Lock.h"
 #include "plugin/synth/EPAS.h"
 #include "support/ProductNames.h"
+#include "support/Watchdog.h"
 
 using namespace paramtest;
 
@@ -362,6 +363,8 @@ TEST_F(ParamTest, ControllerLearnTakesTheTouchedParameterButNotTheExemptOne)
 // the engine, the set returns at once and its value lands when the load ends.
 TEST_F(ParamTest, ASetDuringALoadLandsAfterItWithoutWaiting)
 {
+    // The load's thread spins until the set returns: a set that waited would hang.
+    const Watchdog watchdog("ASetDuringALoadLandsAfterItWithoutWaiting", std::chrono::seconds(60));
     ParamSynth& synth = make();
     releaseUserInterface(synth);
     std::atomic<bool> held{false};
