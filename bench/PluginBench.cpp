@@ -6,9 +6,9 @@
 //            bass or lead) in 512- and 64-frame blocks
 //   all      spread oscillators, distortion, LP2+, filter envelope, chorus,
 //            limiter: the engine bench's every-module patch as far as host
-//            parameters reach it (the ring modulator, noise as filter FM,
-//            matrix routes and the four-head chorus are program settings
-//            that no host parameter reaches)
+//            parameters reach it (the ring modulator, noise as filter FM
+//            and the matrix routes are program settings that no host
+//            parameter reaches)
 //   idle     no notes, tails finished
 // Prints the real-time factor and ns per voice-sample (idle: per sample) of
 // the best of a few runs, for each case and block size.

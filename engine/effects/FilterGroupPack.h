@@ -341,8 +341,15 @@ private:
     {
         return reinterpret_cast<const float*>(reinterpret_cast<const char*>(&s) + offsetof(FilterState, F));
     }
-    static_assert(offsetof(FilterState, panStep) - offsetof(FilterState, F) == 7 * sizeof(float),
-                  "the eight values in a row");
+    static constexpr bool holdsTheRow(std::size_t offset, int place)
+    {
+        return offset - offsetof(FilterState, F) == static_cast<std::size_t>(place) * sizeof(float);
+    }
+    static_assert(holdsTheRow(offsetof(FilterState, q), 1) && holdsTheRow(offsetof(FilterState, fm), 2) &&
+                      holdsTheRow(offsetof(FilterState, rate), 3) && holdsTheRow(offsetof(FilterState, level), 4) &&
+                      holdsTheRow(offsetof(FilterState, pan), 5) && holdsTheRow(offsetof(FilterState, levelStep), 6) &&
+                      holdsTheRow(offsetof(FilterState, panStep), 7),
+                  "the eight values in a row, in the order the transpose gives them");
     // The values of four lanes (those beyond the pack's are zero): F, q, fm,
     // rate; level, pan, levelStep, panStep.
     struct ValueRows {
