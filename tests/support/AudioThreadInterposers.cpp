@@ -34,12 +34,15 @@ struct Counting {
 
 std::atomic<void*> sMutexLock{nullptr};
 std::atomic<void*> sMutexTimedLock{nullptr};
+std::atomic<void*> sMutexClockLock{nullptr};
 std::atomic<void*> sCondWait{nullptr};
 std::atomic<void*> sCondTimedWait{nullptr};
+std::atomic<void*> sCondClockWait{nullptr};
 std::atomic<void*> sNanoSleep{nullptr};
 std::atomic<void*> sClockNanoSleep{nullptr};
 std::atomic<void*> sOpenAt{nullptr};
 std::atomic<void*> sFopen{nullptr};
+std::atomic<void*> sFopen64{nullptr};
 
 // The mode an open passes only when it may create the file.
 mode_t modeOf(int flags, va_list& arguments)
@@ -70,6 +73,14 @@ int pthread_mutex_timedlock(pthread_mutex_t* mutex, const struct timespec* deadl
                                                                    sMutexTimedLock)(mutex, deadline);
 }
 
+// std::timed_mutex and std::condition_variable wait through these on a steady clock.
+int pthread_mutex_clocklock(pthread_mutex_t* mutex, clockid_t clock, const struct timespec* deadline)
+{
+    AudioThreadProbe::noteWait();
+    return real<int (*)(pthread_mutex_t*, clockid_t, const struct timespec*)>("pthread_mutex_clocklock",
+                                                                              sMutexClockLock)(mutex, clock, deadline);
+}
+
 int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex)
 {
     AudioThreadProbe::noteWait();
@@ -81,6 +92,14 @@ int pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, co
     AudioThreadProbe::noteWait();
     return real<int (*)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*)>(
         "pthread_cond_timedwait", sCondTimedWait)(condition, mutex, deadline);
+}
+
+int pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock,
+                           const struct timespec* deadline)
+{
+    AudioThreadProbe::noteWait();
+    return real<int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const struct timespec*)>(
+        "pthread_cond_clockwait", sCondClockWait)(condition, mutex, clock, deadline);
 }
 
 int nanosleep(const struct timespec* duration, struct timespec* left)
@@ -114,10 +133,35 @@ int openat(int folder, const char* path, int flags, ...)
     return openAt(folder, path, flags, mode);
 }
 
+// The large-file names are what std::fstream and 64-bit offset builds call.
+int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openAt(AT_FDCWD, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openAt(folder, path, flags, mode);
+}
+
 FILE* fopen(const char* path, const char* mode)
 {
     AudioThreadProbe::noteFileOpen();
     return real<FILE* (*)(const char*, const char*)>("fopen", sFopen)(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode)
+{
+    AudioThreadProbe::noteFileOpen();
+    return real<FILE* (*)(const char*, const char*)>("fopen64", sFopen64)(path, mode);
 }
 
 } // extern "C"

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -396,6 +398,46 @@ TEST(AudioThreadProbeCheck, SeesAllocationsWaitsAndFileOpens)
     EXPECT_EQ(AudioThreadProbe::allocations(), 1u);
     EXPECT_EQ(AudioThreadProbe::waits(), 2u);
     EXPECT_EQ(AudioThreadProbe::fileOpens(), 1u);
+}
+
+// Timed waits and opens reach the system through other names than the plain
+// lock and fopen: each is seen too.
+TEST(AudioThreadProbeCheck, SeesTimedWaitsAndStreamOpens)
+{
+    if (!AudioThreadProbe::isCounting())
+        GTEST_SKIP() << "this build does not count the system's calls";
+    std::timed_mutex timed;
+    std::condition_variable condition;
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_lock<std::mutex>& held)> call;
+        std::size_t waits;
+        std::size_t opens;
+    };
+    const Case cases[] = {
+        {"timed mutex try_lock_for",
+         [&](std::unique_lock<std::mutex>&) {
+             if (timed.try_lock_for(std::chrono::milliseconds(1)))
+                 timed.unlock();
+         },
+         1, 0},
+        {"condition wait_for",
+         [&](std::unique_lock<std::mutex>& held) { condition.wait_for(held, std::chrono::microseconds(1)); }, 1, 0},
+        {"ifstream open", [](std::unique_lock<std::mutex>&) { std::ifstream stream("/dev/null"); }, 0, 1},
+        {"ofstream open", [](std::unique_lock<std::mutex>&) { std::ofstream stream("/dev/null"); }, 0, 1},
+    };
+    std::mutex mutex;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_lock<std::mutex> held(mutex);
+        AudioThreadProbe::reset();
+        {
+            AudioThreadProbe::Scope probe;
+            c.call(held);
+        }
+        EXPECT_EQ(AudioThreadProbe::waits(), c.waits);
+        EXPECT_EQ(AudioThreadProbe::fileOpens(), c.opens);
+    }
 }
 
 } // namespace
