@@ -157,7 +157,7 @@ public:
     virtual void setVoicePointer(int channel, InstrumentVoice_i* voice);
     virtual InstrumentVoice_i* getVoicePointer(int channel) const;
     // The voices' smoothing: restart, next sub-step, last sub-step.
-    virtual void clearSmoothing() { smoothIndex = 0; }
+    void clearSmoothing() { smoothIndex = 0; }
     virtual void smoothStep();
     virtual void smoothLast();
 
@@ -223,7 +223,7 @@ protected:
     virtual void renderPiece(int frames) { renderFrames(frames); }
     virtual void renderFrames(int frames);
     virtual void renderVoices(int frames);
-    virtual void renderVoice(int frames, int slot);
+    void renderVoice(int frames, int slot);
     virtual int nextPieceLength(int frames);
     virtual void startNote(NoteC_c note);
     virtual void releaseNote(NoteC_c note);

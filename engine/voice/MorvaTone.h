@@ -258,6 +258,9 @@ private:
     // route or a note start has moved them since (takenProgramValid).
     std::uint32_t takenProgram = 0;
     bool takenProgramValid = false;
+    // This piece's dest and block values are last piece's: the same shared
+    // values, and no route or note start has moved them since.
+    bool destinationsKept = false;
     // The values the block streams were last filled with; a route that
     // writes them step by step leaves them unknown (blockStreamsValid).
     struct BlockStreamValues {

@@ -112,10 +112,12 @@ const MorvaTone_c::ProgramValues* MorvaTone_c::programOfPiece()
 
 void MorvaTone_c::sumModulations()
 {
+    bool programKept = false;
     if (const ProgramValues* v = programOfPiece()) {
         // dest and amounts still hold what the same values gave unless a
         // route or a note start moved them.
-        if (!(takenProgramValid && takenProgram == v->generation)) {
+        programKept = takenProgramValid && takenProgram == v->generation;
+        if (!programKept) {
             takeProgram(*v);
             takenProgram = v->generation;
         }
@@ -145,6 +147,7 @@ void MorvaTone_c::sumModulations()
         saveDestinations();
         takenProgramValid = false;
     }
+    destinationsKept = programKept && takenProgramValid;
 }
 
 // ---- Control steps ----
@@ -165,6 +168,9 @@ void fillSteps(float (&stream)[MorvaTone_c::kMaxSteps], float value)
 // have not moved since the last fill are in place already.
 void MorvaTone_c::fillBlockStreams()
 {
+    // Kept destinations give the last fill's values; only the pan can move.
+    if (destinationsKept && blockStreamsValid && sameBits(pan, blockStreams.pan))
+        return;
     const BlockStreamValues values = {pan,
                                       ringMix,
                                       drive,
