@@ -240,31 +240,17 @@ void InBuffer2_c::zeroContent(int from, int to)
 
 // What clear() would do, without its calls for a bus that holds nothing.
 // A voice clears its buses every piece, and for a few frames a library call
-// costs more than the stores. Four vectors a turn and the rest without a
-// loop: the compiler makes a loop of single vector stores a library call.
+// costs more than the stores. Two vectors a turn: the compiler makes a loop
+// of single vector stores a library call.
 void InBuffer2_c::zeroMono(int n)
 {
-    static_assert(kSlotPadding >= 3, "a vector from any frame below the capacity stays in the slot");
+    static_assert(kSlotPadding >= 7, "two vectors from any frame below the capacity stay in the slot");
     float* p = channel(0);
     const __m128 zero = _mm_setzero_ps();
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
+    for (int i = 0; i < n; i += 8) {
         _mm_storeu_ps(p + i, zero);
         _mm_storeu_ps(p + i + 4, zero);
-        _mm_storeu_ps(p + i + 8, zero);
-        _mm_storeu_ps(p + i + 12, zero);
     }
-    if (i + 8 <= n) {
-        _mm_storeu_ps(p + i, zero);
-        _mm_storeu_ps(p + i + 4, zero);
-        i += 8;
-    }
-    if (i + 4 <= n) {
-        _mm_storeu_ps(p + i, zero);
-        i += 4;
-    }
-    if (i < n)
-        _mm_storeu_ps(p + i, zero);
 }
 
 void InBuffer2_c::clearLastBlock()

@@ -259,26 +259,18 @@ inline void MorvaTone_c::advanceCells()
         volumeScale = --volumeSteps > 0 ? volumeScale + volumeStep : volumeTarget;
 }
 
-namespace {
-
-// The lower of each pair of lanes (SSE2 has no minimum of 32-bit lanes).
-inline __m128i lowerLanes(__m128i a, __m128i b)
-{
-    const __m128i below = _mm_cmplt_epi32(a, b);
-    return _mm_or_si128(_mm_and_si128(below, a), _mm_andnot_si128(below, b));
-}
-
-} // namespace
-
-// The eight lanes folded in halves (inline: a call costs about as much).
+// The eight lanes folded in halves (inline: a call costs about as much), as
+// floats: SSE2 has a minimum of float lanes but none of 32-bit integer ones.
+// Counts up to 2^24 convert exactly; a larger lowest one comes back rounded
+// but still far beyond a piece's steps, which is all its caller asks.
 inline int MorvaTone_c::lowestCount() const
 {
     static_assert(kCellLanes == 8, "two vectors of four countdowns");
     const __m128i* lanes = reinterpret_cast<const __m128i*>(cells.count);
-    __m128i low = lowerLanes(_mm_loadu_si128(lanes), _mm_loadu_si128(lanes + 1));
-    low = lowerLanes(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
-    low = lowerLanes(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(low);
+    __m128 low = _mm_min_ps(_mm_cvtepi32_ps(_mm_loadu_si128(lanes)), _mm_cvtepi32_ps(_mm_loadu_si128(lanes + 1)));
+    low = _mm_min_ps(low, _mm_movehl_ps(low, low));
+    low = _mm_min_ss(low, _mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvttss_si32(low);
 }
 
 // One vector compare over the lanes.
@@ -324,7 +316,8 @@ void MorvaTone_c::runControlSteps(int steps)
     // The spare lanes count down too; a block's steps never take them below 1.
     std::fill(cells.count + kCellCount, cells.count + kCellLanes, kNoFurtherSegment);
     fillBlockStreams();
-    if (cells.count[kCellLfo1] >= 1)
+    // Kept destinations pass the speed they passed last piece.
+    if (cells.count[kCellLfo1] >= 1 && !destinationsKept)
         passLfoSpeed();
     if (routedPerStep()) {
         for (int t = 0; t < steps; ++t)
