@@ -181,6 +181,8 @@ public:
     // ---- Buses ----
     virtual InBuffer2_c* getOutputBuffer() { return nullptr; }
     virtual InBuffer2_c* getInputBuffer(int /*index*/) { return nullptr; }
+    // The input buses are indices 0 .. this - 1 (at most kMaxBuses).
+    virtual int getInputBufferCount() const { return kMaxBuses; }
 
     // ---- State for the voices and the plug-in ----
     const Controls& controls() const { return ctl; }

@@ -363,10 +363,11 @@ template <typename Fn> void runModule(const Part_c& module, Fn&& fn)
 void MorvaTone_c::renderAudio(int frames)
 {
     clearScratch(frames);
+    const bool detuned = spread > kSpreadOn;
     for (int i = 0; i < 2; ++i) {
         const float amount = i == 0 ? spread * kSpreadOsc1 : spread;
         runModule(osc[i], [&] {
-            if (spread > kSpreadOn)
+            if (detuned)
                 osc[i].renderDetuned(frames, amount);
             else
                 osc[i].render(frames);
