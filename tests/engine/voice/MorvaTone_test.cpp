@@ -504,7 +504,7 @@ TEST(VoiceSteps, ValuesMovedBetweenSmallBlocksRenderWhatThePlainRulesRender)
     };
     static const Move kMoves[] = {
         {3, [](EngineFixture& e, int r) { e.midi(0, 0xB0, 10, r % 2 == 0 ? 20 : 110); }}, // pan
-        {5, [](EngineFixture& e, int r) { e.midi(0, 0xB0, 7, 127 - 9 * (r % 7)); }},     // volume
+        {5, [](EngineFixture& e, int r) { e.midi(0, 0xB0, 7, 127 - 9 * (r % 7)); }},      // volume
         {4, [](EngineFixture& e, int r) { e.setGlobal(MorvaGlo_c::kOscBal, 10 + 20 * (r % 4)); }},
         {7, [](EngineFixture& e, int r) { e.setGlobal(MorvaGlo_c::kRingModOol, r % 2); }},
         {6, [](EngineFixture& e, int r) { e.setModule(T::kDist, DistSimp2_c::kIntense, 20 * (r % 3)); }},
