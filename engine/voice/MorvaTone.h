@@ -200,7 +200,11 @@ private:
     // The values shared by the voices for this piece (its first voice reads
     // them); null when the voice reads its own.
     const ProgramValues* programOfPiece();
+    // The first voice of a piece reads the shared values (programOfPiece).
+    const ProgramValues* readSharedProgram();
     void takeProgram(const ProgramValues& v);
+    // Reads and takes the row's values for this voice alone.
+    void takeOwnProgram(const Parameter_c* row);
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
     void runControlSteps(int steps);

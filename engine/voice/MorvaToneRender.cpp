@@ -96,6 +96,14 @@ const MorvaTone_c::ProgramValues* MorvaTone_c::programOfPiece()
     ProgramValues& v = *sharedProgram;
     if (v.instrument == instrument && v.piece == instrument->getPieceCount())
         return &v;
+    return readSharedProgram();
+}
+
+// Apart from programOfPiece, so that the other voices' calls need no stack
+// for the values read.
+[[gnu::noinline]] const MorvaTone_c::ProgramValues* MorvaTone_c::readSharedProgram()
+{
+    ProgramValues& v = *sharedProgram;
     const Parameter_c* row = programRow();
     if (row == nullptr)
         return nullptr;
@@ -108,6 +116,13 @@ const MorvaTone_c::ProgramValues* MorvaTone_c::programOfPiece()
     v.instrument = instrument;
     v.piece = instrument->getPieceCount();
     return &v;
+}
+
+[[gnu::noinline]] void MorvaTone_c::takeOwnProgram(const Parameter_c* row)
+{
+    ProgramValues v;
+    readProgram(row, v);
+    takeProgram(v);
 }
 
 void MorvaTone_c::sumModulations()
@@ -123,9 +138,7 @@ void MorvaTone_c::sumModulations()
         }
         takenProgramValid = true;
     } else if (const Parameter_c* row = programRow()) {
-        ProgramValues v;
-        readProgram(row, v);
-        takeProgram(v);
+        takeOwnProgram(row);
         takenProgramValid = false;
     } else {
         drive = dist.getOutputValue(0);
