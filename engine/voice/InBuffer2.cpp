@@ -238,7 +238,6 @@ void InBuffer2_c::zeroContent(int from, int to)
         zero(channel(c) + from, to - from);
 }
 
-// What clear() would do, without its calls for a bus that holds nothing.
 // A voice clears its buses every piece, and for a few frames a library call
 // costs more than the stores. Two vectors a turn: the compiler makes a loop
 // of single vector stores a library call.
@@ -253,6 +252,7 @@ void InBuffer2_c::zeroMono(int n)
     }
 }
 
+// What clear() would do, without its calls for a bus that holds nothing.
 void InBuffer2_c::clearLastBlock()
 {
     const bool mixClean = !mixTouched[0] && !mixTouched[1];

@@ -171,8 +171,8 @@ private:
     int blockExtent() const { return std::min(frames, std::max(usedFrames, extent)); }
     void noteWritten(int n);
     void zero(float* p, int n) const;
-    // Channel 0's first n frames rounded up to two whole vectors (the slot's
-    // padding holds the rest).
+    // Channel 0's first n frames, rounded up to a whole pair of vectors (the
+    // slot's padding holds the rest).
     void zeroMono(int n);
     // The clearing of the last block's content and mix slots (beginBlock).
     void clearLastBlock();
