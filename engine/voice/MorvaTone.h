@@ -205,6 +205,8 @@ private:
     void takeProgram(const ProgramValues& v);
     // Reads and takes the row's values for this voice alone.
     void takeOwnProgram(const Parameter_c* row);
+    // sumModulations, inline in render.
+    void sumPieceModulations();
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
     void runControlSteps(int steps);

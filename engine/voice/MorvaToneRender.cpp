@@ -127,6 +127,13 @@ const MorvaTone_c::ProgramValues* MorvaTone_c::programOfPiece()
 
 void MorvaTone_c::sumModulations()
 {
+    sumPieceModulations();
+}
+
+// Inline in the piece: every voice runs it once a piece, and the call and its
+// frame cost about a sixth of its work.
+[[gnu::always_inline]] inline void MorvaTone_c::sumPieceModulations()
+{
     bool programKept = false;
     if (const ProgramValues* v = programOfPiece()) {
         // dest and amounts still hold what the same values gave unless a
@@ -417,7 +424,7 @@ bool MorvaTone_c::render(int frames)
     beginChildRender();
     if (rampRestart)
         startNoteValueRamps();
-    sumModulations();
+    sumPieceModulations();
     const int steps = (frames + kStepFrames - 1) / kStepFrames;
     surplusFrames += steps * kStepFrames - frames;
     while (surplusFrames >= kStretchAt) {
