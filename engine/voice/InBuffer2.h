@@ -23,7 +23,7 @@ class InBuffer2_c {
 public:
     static constexpr int kMaxChannels = 6;
     static constexpr int kSlotCount = 8;
-    static constexpr int kSlotPadding = 8; // floats beyond the capacity in an owned slot
+    static constexpr int kSlotPadding = 16; // floats beyond the capacity in an owned slot
     static constexpr int kChannelSlot[kMaxChannels] = {0, 2, 4, 5, 6, 7};
     static constexpr int kMixSlot = 1;
     static constexpr int kMixSlot2 = 3;
@@ -171,8 +171,8 @@ private:
     int blockExtent() const { return std::min(frames, std::max(usedFrames, extent)); }
     void noteWritten(int n);
     void zero(float* p, int n) const;
-    // Channel 0's first n frames, rounded up to a whole pair of vectors (the
-    // slot's padding holds the rest).
+    // Channel 0's first n frames, rounded up to whole groups of four vectors
+    // (the slot's padding holds the rest).
     void zeroMono(int n);
     // The clearing of the last block's content and mix slots (beginBlock).
     void clearLastBlock();
