@@ -23,7 +23,7 @@ class InBuffer2_c {
 public:
     static constexpr int kMaxChannels = 6;
     static constexpr int kSlotCount = 8;
-    static constexpr int kSlotPadding = 5; // floats beyond the capacity in an owned slot
+    static constexpr int kSlotPadding = 16; // floats beyond the capacity in an owned slot
     static constexpr int kChannelSlot[kMaxChannels] = {0, 2, 4, 5, 6, 7};
     static constexpr int kMixSlot = 1;
     static constexpr int kMixSlot2 = 3;
@@ -67,10 +67,7 @@ public:
     {
         if (!valid || n < 0 || n > frames)
             return;
-        const bool mixClean = !mixTouched[0] && !mixTouched[1];
-        if (content == Content::mono && !external && mixClean)
-            zeroMono(blockExtent());
-        else if ((!external && content != Content::none) || !mixClean)
+        if (content != Content::none || mixTouched[0] || mixTouched[1])
             clearLastBlock();
         usedFrames = n;
         extent = 0;
@@ -174,17 +171,9 @@ private:
     int blockExtent() const { return std::min(frames, std::max(usedFrames, extent)); }
     void noteWritten(int n);
     void zero(float* p, int n) const;
-    // Channel 0's first n frames, in place: a voice clears its buses every
-    // piece, and for a few frames a library call costs more than the stores.
-    void zeroMono(int n)
-    {
-        float* p = channel(0);
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps(p + i, _mm_setzero_ps());
-        for (; i < n; ++i)
-            p[i] = 0.0f;
-    }
+    // Channel 0's first n frames, rounded up to whole groups of four vectors
+    // (the slot's padding holds the rest).
+    void zeroMono(int n);
     // The clearing of the last block's content and mix slots (beginBlock).
     void clearLastBlock();
     // getMonoWrite into stereo or six-channel content (or an invalid bus).

@@ -248,7 +248,8 @@ void Instrument_c::advanceBuses(int frames)
 {
     if (InBuffer2_c* out = getOutputBuffer())
         out->advance(frames);
-    for (int i = 0; i < kMaxBuses; ++i) {
+    const int buses = std::min(getInputBufferCount(), static_cast<int>(kMaxBuses));
+    for (int i = 0; i < buses; ++i) {
         if (InBuffer2_c* in = getInputBuffer(i))
             in->advance(frames);
     }

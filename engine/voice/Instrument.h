@@ -157,7 +157,7 @@ public:
     virtual void setVoicePointer(int channel, InstrumentVoice_i* voice);
     virtual InstrumentVoice_i* getVoicePointer(int channel) const;
     // The voices' smoothing: restart, next sub-step, last sub-step.
-    virtual void clearSmoothing() { smoothIndex = 0; }
+    void clearSmoothing() { smoothIndex = 0; }
     virtual void smoothStep();
     virtual void smoothLast();
 
@@ -181,6 +181,8 @@ public:
     // ---- Buses ----
     virtual InBuffer2_c* getOutputBuffer() { return nullptr; }
     virtual InBuffer2_c* getInputBuffer(int /*index*/) { return nullptr; }
+    // The input buses are indices 0 .. this - 1 (at most kMaxBuses).
+    virtual int getInputBufferCount() const { return kMaxBuses; }
 
     // ---- State for the voices and the plug-in ----
     const Controls& controls() const { return ctl; }
@@ -223,7 +225,7 @@ protected:
     virtual void renderPiece(int frames) { renderFrames(frames); }
     virtual void renderFrames(int frames);
     virtual void renderVoices(int frames);
-    virtual void renderVoice(int frames, int slot);
+    void renderVoice(int frames, int slot);
     virtual int nextPieceLength(int frames);
     virtual void startNote(NoteC_c note);
     virtual void releaseNote(NoteC_c note);

@@ -33,6 +33,7 @@ public:
     void setInputBuffer(InBuffer2_c* bus) { inputBus = bus; }
     // The instrument's bus for index 0, null for any other.
     InBuffer2_c* getInputBuffer(int index) override { return index == 0 ? inputBus : nullptr; }
+    int getInputBufferCount() const override { return 1; }
 
 protected:
     void finishVoices(int frames) override;

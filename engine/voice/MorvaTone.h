@@ -200,7 +200,13 @@ private:
     // The values shared by the voices for this piece (its first voice reads
     // them); null when the voice reads its own.
     const ProgramValues* programOfPiece();
+    // The first voice of a piece reads the shared values (programOfPiece).
+    const ProgramValues* readSharedProgram();
     void takeProgram(const ProgramValues& v);
+    // Reads and takes the row's values for this voice alone.
+    void takeOwnProgram(const Parameter_c* row);
+    // sumModulations, inline in render.
+    void sumPieceModulations();
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
     void runControlSteps(int steps);
@@ -258,6 +264,9 @@ private:
     // route or a note start has moved them since (takenProgramValid).
     std::uint32_t takenProgram = 0;
     bool takenProgramValid = false;
+    // This piece's dest and block values are last piece's: the same shared
+    // values, and no route or note start has moved them since.
+    bool destinationsKept = false;
     // The values the block streams were last filled with; a route that
     // writes them step by step leaves them unknown (blockStreamsValid).
     struct BlockStreamValues {

@@ -96,6 +96,14 @@ const MorvaTone_c::ProgramValues* MorvaTone_c::programOfPiece()
     ProgramValues& v = *sharedProgram;
     if (v.instrument == instrument && v.piece == instrument->getPieceCount())
         return &v;
+    return readSharedProgram();
+}
+
+// Apart from programOfPiece, so that the other voices' calls need no stack
+// for the values read.
+[[gnu::noinline]] const MorvaTone_c::ProgramValues* MorvaTone_c::readSharedProgram()
+{
+    ProgramValues& v = *sharedProgram;
     const Parameter_c* row = programRow();
     if (row == nullptr)
         return nullptr;
@@ -110,20 +118,34 @@ const MorvaTone_c::ProgramValues* MorvaTone_c::programOfPiece()
     return &v;
 }
 
+[[gnu::noinline]] void MorvaTone_c::takeOwnProgram(const Parameter_c* row)
+{
+    ProgramValues v;
+    readProgram(row, v);
+    takeProgram(v);
+}
+
 void MorvaTone_c::sumModulations()
 {
+    sumPieceModulations();
+}
+
+// Inline in the piece: every voice runs it once a piece, and the call and its
+// frame cost about a sixth of its work.
+[[gnu::always_inline]] inline void MorvaTone_c::sumPieceModulations()
+{
+    bool programKept = false;
     if (const ProgramValues* v = programOfPiece()) {
         // dest and amounts still hold what the same values gave unless a
         // route or a note start moved them.
-        if (!(takenProgramValid && takenProgram == v->generation)) {
+        programKept = takenProgramValid && takenProgram == v->generation;
+        if (!programKept) {
             takeProgram(*v);
             takenProgram = v->generation;
         }
         takenProgramValid = true;
     } else if (const Parameter_c* row = programRow()) {
-        ProgramValues v;
-        readProgram(row, v);
-        takeProgram(v);
+        takeOwnProgram(row);
         takenProgramValid = false;
     } else {
         drive = dist.getOutputValue(0);
@@ -145,6 +167,7 @@ void MorvaTone_c::sumModulations()
         saveDestinations();
         takenProgramValid = false;
     }
+    destinationsKept = programKept && takenProgramValid;
 }
 
 // ---- Control steps ----
@@ -165,6 +188,9 @@ void fillSteps(float (&stream)[MorvaTone_c::kMaxSteps], float value)
 // have not moved since the last fill are in place already.
 void MorvaTone_c::fillBlockStreams()
 {
+    // Kept destinations give the last fill's values; only the pan can move.
+    if (destinationsKept && blockStreamsValid && sameBits(pan, blockStreams.pan))
+        return;
     const BlockStreamValues values = {pan,
                                       ringMix,
                                       drive,
@@ -253,26 +279,18 @@ inline void MorvaTone_c::advanceCells()
         volumeScale = --volumeSteps > 0 ? volumeScale + volumeStep : volumeTarget;
 }
 
-namespace {
-
-// The lower of each pair of lanes (SSE2 has no minimum of 32-bit lanes).
-inline __m128i lowerLanes(__m128i a, __m128i b)
-{
-    const __m128i below = _mm_cmplt_epi32(a, b);
-    return _mm_or_si128(_mm_and_si128(below, a), _mm_andnot_si128(below, b));
-}
-
-} // namespace
-
-// The eight lanes folded in halves (inline: a call costs about as much).
+// The eight lanes folded in halves (inline: a call costs about as much), as
+// floats: SSE2 has a minimum of float lanes but none of 32-bit integer ones.
+// Counts up to 2^24 convert exactly; a larger lowest one comes back rounded
+// but still far beyond a piece's steps, which is all its caller asks.
 inline int MorvaTone_c::lowestCount() const
 {
     static_assert(kCellLanes == 8, "two vectors of four countdowns");
     const __m128i* lanes = reinterpret_cast<const __m128i*>(cells.count);
-    __m128i low = lowerLanes(_mm_loadu_si128(lanes), _mm_loadu_si128(lanes + 1));
-    low = lowerLanes(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
-    low = lowerLanes(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(low);
+    __m128 low = _mm_min_ps(_mm_cvtepi32_ps(_mm_loadu_si128(lanes)), _mm_cvtepi32_ps(_mm_loadu_si128(lanes + 1)));
+    low = _mm_min_ps(low, _mm_movehl_ps(low, low));
+    low = _mm_min_ss(low, _mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvttss_si32(low);
 }
 
 // One vector compare over the lanes.
@@ -318,7 +336,8 @@ void MorvaTone_c::runControlSteps(int steps)
     // The spare lanes count down too; a block's steps never take them below 1.
     std::fill(cells.count + kCellCount, cells.count + kCellLanes, kNoFurtherSegment);
     fillBlockStreams();
-    if (cells.count[kCellLfo1] >= 1)
+    // Kept destinations pass the speed they passed last piece.
+    if (cells.count[kCellLfo1] >= 1 && !destinationsKept)
         passLfoSpeed();
     if (routedPerStep()) {
         for (int t = 0; t < steps; ++t)
@@ -364,10 +383,11 @@ template <typename Fn> void runModule(const Part_c& module, Fn&& fn)
 void MorvaTone_c::renderAudio(int frames)
 {
     clearScratch(frames);
+    const bool detuned = spread > kSpreadOn;
     for (int i = 0; i < 2; ++i) {
         const float amount = i == 0 ? spread * kSpreadOsc1 : spread;
         runModule(osc[i], [&] {
-            if (spread > kSpreadOn)
+            if (detuned)
                 osc[i].renderDetuned(frames, amount);
             else
                 osc[i].render(frames);
@@ -404,7 +424,7 @@ bool MorvaTone_c::render(int frames)
     beginChildRender();
     if (rampRestart)
         startNoteValueRamps();
-    sumModulations();
+    sumPieceModulations();
     const int steps = (frames + kStepFrames - 1) / kStepFrames;
     surplusFrames += steps * kStepFrames - frames;
     while (surplusFrames >= kStretchAt) {

@@ -168,11 +168,14 @@ int VoiceTable_c::renderOrder(int owner, int* order) const
     NewestSearch search(now());
     int newestAt = -1; // the newest slot's place in order, while it is the owner's
     int count = 0;
-    for (int i = 0; i < slotCount; ++i) {
+    // Read once: the stores into order could alias them.
+    const bool sounding = soundingCount > 0;
+    const int slotsToScan = slotCount;
+    for (int i = 0; i < slotsToScan; ++i) {
         const Slot& s = slots[i];
         if (s.state == kFree)
             continue;
-        const bool owned = soundingCount > 0 && s.owner == owner;
+        const bool owned = sounding && s.owner == owner;
         if (search.offer(s, i))
             newestAt = owned ? count : -1;
         if (owned)

@@ -491,6 +491,47 @@ TEST(VoiceSteps, ShortcutsRenderWhatThePlainRulesRender)
     }
 }
 
+TEST(VoiceSteps, ValuesMovedBetweenSmallBlocksRenderWhatThePlainRulesRender)
+{
+    // A voice takes last piece's block values over while nothing moved them:
+    // every value it could keep is moved between host blocks of 16 and 13
+    // frames (one piece each), alone and together, while notes start and end;
+    // each voice reading and writing its values anew (plain rendering) must
+    // give the same bits.
+    struct Move {
+        int every; // blocks
+        void (*apply)(EngineFixture&, int round);
+    };
+    static const Move kMoves[] = {
+        {3, [](EngineFixture& e, int r) { e.midi(0, 0xB0, 10, r % 2 == 0 ? 20 : 110); }}, // pan
+        {5, [](EngineFixture& e, int r) { e.midi(0, 0xB0, 7, 127 - 9 * (r % 7)); }},      // volume
+        {4, [](EngineFixture& e, int r) { e.setGlobal(MorvaGlo_c::kOscBal, 10 + 20 * (r % 4)); }},
+        {7, [](EngineFixture& e, int r) { e.setGlobal(MorvaGlo_c::kRingModOol, r % 2); }},
+        {6, [](EngineFixture& e, int r) { e.setModule(T::kDist, DistSimp2_c::kIntense, 20 * (r % 3)); }},
+        {9, [](EngineFixture& e, int r) { e.midi(0, 0x90, 50 + r % 12, 90); }},
+        {11, [](EngineFixture& e, int r) { e.midi(0, 0x80, 50 + (r + 6) % 12, 0); }},
+    };
+    auto play = [](int block, bool plain) {
+        EngineFixture e;
+        for (int v = 0; v < MorvaEngine_c::kVoices; ++v)
+            e.voice(v).setPlainRender(plain);
+        for (int key : {48, 55, 62})
+            e.midi(0, 0x90, key, 100);
+        int round = 0;
+        const StereoSignal s = e.render(6000, block, [&](int) {
+            ++round;
+            for (const Move& m : kMoves)
+                if (round % m.every == 0)
+                    m.apply(e, round / m.every);
+        });
+        return s.left;
+    };
+    for (int block : {16, 13}) {
+        SCOPED_TRACE(block);
+        EXPECT_EQ(play(block, false), play(block, true));
+    }
+}
+
 TEST(VoiceSteps, NoteBeyondTheVoiceLimitChokesTheOldestVoice)
 {
     // "Voices" 8 with eight notes held: a ninth note chokes the oldest,
