@@ -35,21 +35,23 @@ private:
         alignas(16) float out[2][kMaxFrames];
     };
 
-    void copyInputs(Entry& e);
-    // One group whose voices all write to one bus of at most five channels
+    void copyInputs(Entry& e, FilterGroupVoice& voice);
+    // One group whose voices all write to `bus` of at most five channels
     // (whose stereo write is always its first two channels): the group
     // kernel adds them to it in their order, the same sums as voice after
     // voice. False when the blocks are not such a group.
-    bool runIntoSharedBus(bool oneGroup);
+    bool runIntoSharedBus(bool oneGroupOneBus, InBuffer2_c* bus);
     // oneGroup: every entry is enabled and in the first one's group (the
     // common case, which needs no sorting into groups).
     void runGroups(bool oneGroup);
-    bool inOneGroup() const;
     // Adds the entries' outputs to their buses, in order.
     void mix();
 
     Entry entries[kMaxBlocks];
+    // Each entry's voice, side by side: one group runs from here as it is.
+    FilterGroupVoice voices[kMaxBlocks];
     int count = 0;
-    // The voices of the group being run (a member: set up once, not per run).
+    // The voices of the group being run, of several (a member: set up once,
+    // not per run).
     FilterGroupVoice group[kMaxBlocks];
 };

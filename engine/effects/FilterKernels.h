@@ -27,6 +27,11 @@ enum FilterType : int {
     kFilterTypeEnd
 };
 constexpr int kFilterTypeCount = kFilterTypeEnd - kFilterLp12;
+// A type with kernels (filterKernel is null for any other).
+constexpr bool isFilterType(int type)
+{
+    return type >= kFilterLp12 && type < kFilterTypeEnd;
+}
 
 // Mono input; stereo input (left and right through separate states); mono
 // input with an audio-rate cutoff modulation on the second input.

@@ -134,7 +134,7 @@ bool FilterSV3_c::gatherInputs(FilterLayout layout, FilterIo& io)
     return haveInput;
 }
 
-bool FilterSV3_c::beginBlock(int frames, Block& block)
+bool FilterSV3_c::beginBlock(int frames, Block& block, FilterGroupVoice& voice)
 {
     if (!ready)
         return false;
@@ -149,14 +149,14 @@ bool FilterSV3_c::beginBlock(int frames, Block& block)
     else if (input != nullptr && input->getContent() == InBuffer2_c::Content::stereo)
         block.layout = FilterLayout::stereo;
     block.type = type;
-    if (filterKernel(type, block.layout) == nullptr)
+    if (!isFilterType(type))
         return false;
-    if (input == nullptr || output == nullptr || !gatherInputs(block.layout, block.voice.io)) {
+    if (input == nullptr || output == nullptr || !gatherInputs(block.layout, voice.io)) {
         setRendering(false);
         return false;
     }
-    block.voice.state = &state;
-    block.voice.streams = streams;
+    voice.state = &state;
+    voice.streams = streams;
     block.frames = boundFrames(frames, block.layout == FilterLayout::fm ? input2 : nullptr);
     return true;
 }
@@ -164,9 +164,10 @@ bool FilterSV3_c::beginBlock(int frames, Block& block)
 bool FilterSV3_c::process(int frames)
 {
     Block block;
-    if (!beginBlock(frames, block))
+    FilterGroupVoice voice;
+    if (!beginBlock(frames, block, voice))
         return false;
-    FilterIo& io = block.voice.io;
+    FilterIo& io = voice.io;
     if (!output->getStereoWrite(io.outL, io.outR)) {
         setRendering(false);
         return false;

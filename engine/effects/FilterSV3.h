@@ -45,17 +45,16 @@ public:
     bool process(int frames) override;
 
     // A block up to its kernel, for a kernel run elsewhere (FilterBank_c):
-    // the type and layout, and the voice's state, streams and inputs; the
-    // output is the caller's to give.
+    // the type, layout and length; the voice's state, streams and inputs
+    // go to a FilterGroupVoice, whose outputs are the caller's to give.
     struct Block {
         int type = kFilterLp12;
         FilterLayout layout = FilterLayout::mono;
-        FilterGroupVoice voice;
         int frames = 0;
     };
     // The block's work before the kernel: readiness, the first block's
     // coefficient, the layout and the inputs. False: nothing to render.
-    bool beginBlock(int frames, Block& block);
+    bool beginBlock(int frames, Block& block, FilterGroupVoice& voice);
 
     // The voice's control streams, `ticks` values each (one per 8 frames).
     void setStreams(const float* cutoff, const float* resonance, const float* level, const float* pan, int ticks);
