@@ -28,7 +28,8 @@ using ShapeFrames = void (*)(const float* in, float* out, float k, int begin, in
 
 // distortBlock: each run of steps with one drive value through
 // Shape(in, out, k, begin, end), which replaces (InPlace) or adds.
-template <bool InPlace, ShapeFrames Shape> void distortSteps(const float* in, float* out, const float* drive, int frames)
+template <bool InPlace, ShapeFrames Shape>
+void distortSteps(const float* in, float* out, const float* drive, int frames)
 {
     for (int begin = 0, step = 0; begin < frames;) {
         // The drive stream mostly holds one value for a whole block: the

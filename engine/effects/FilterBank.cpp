@@ -123,9 +123,10 @@ void FilterBank_c::runGroups(bool oneGroup)
 {
     if (oneGroup) {
         const FilterSV3_c::Block& key = entries[0].block;
-        filterGroupKernel(key.type, key.layout)(voices, count, key.frames);
+        runKeptGroup(filterGroupKernel(key.type, key.layout), key.frames);
         return;
     }
+    returnLanes();
     bool done[kMaxBlocks] = {};
     for (int first = 0; first < count; ++first) {
         if (done[first])
@@ -140,8 +141,43 @@ void FilterBank_c::runGroups(bool oneGroup)
                 group[size++] = voices[i];
         }
         if (size > 0)
-            filterGroupKernel(key.type, key.layout)(group, size, key.frames);
+            filterGroupKernel(key.type, key.layout)(group, size, key.frames, nullptr);
     }
+}
+
+void FilterBank_c::runKeptGroup(FilterGroupKernel kernel, int frames)
+{
+    if (!keepsGroup(kernel)) {
+        returnLanes();
+        lanesKernel = kernel;
+        lanesCount = count;
+        for (int i = 0; i < count; ++i) {
+            lanesFilters[i] = entries[i].filter;
+            lanesFilters[i]->keepStateIn(this);
+        }
+    }
+    kernel(voices, count, frames, &lanes);
+}
+
+bool FilterBank_c::keepsGroup(FilterGroupKernel kernel) const
+{
+    if (kernel != lanesKernel || count != lanesCount)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (entries[i].filter != lanesFilters[i])
+            return false;
+    return true;
+}
+
+void FilterBank_c::returnLanes()
+{
+    if (lanesCount == 0)
+        return;
+    storeFilterGroupLanes(lanes);
+    for (int i = 0; i < lanesCount; ++i)
+        lanesFilters[i]->keepStateIn(nullptr);
+    lanesCount = 0;
+    lanesKernel = nullptr;
 }
 
 void FilterBank_c::mix()

@@ -73,3 +73,11 @@ FilterGroupKernel filterGroupKernel(int type, FilterLayout layout, FilterInstruc
         return filterlanes::avx2GroupKernel(type, layout);
     return filterlanes::GroupKernels<filterlanes::Sse2>::of(type, layout);
 }
+
+void storeFilterGroupLanes(FilterGroupLanes& lanes)
+{
+    for (int pack = 0; pack < lanes.packCount; ++pack)
+        filterlanes::scatterPackLanes(lanes.packs[pack]);
+    lanes.packCount = 0;
+    lanes.resume = false;
+}

@@ -1,5 +1,6 @@
 #include "engine/effects/FilterSV3.h"
 
+#include "engine/effects/FilterBank.h"
 #include "engine/voice/InBuffer2.h"
 #include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
@@ -29,8 +30,10 @@ static_assert(sizeof(kTypeList) - 1 == kFilterTypeCount * kTypeWidth, "one list 
 
 void FilterSV3_c::setSampleRate(float fs)
 {
-    if (fs > 0.0f)
+    if (fs > 0.0f) {
+        takeStateBack();
         state.rate = filterRateFactor(fs);
+    }
     VariatorTone_c::setSampleRate(fs);
 }
 
@@ -77,6 +80,7 @@ void FilterSV3_c::noteOn(int noteInstance, Note_c newNote, bool takenOver)
     recompute = false;
     if (takenOver)
         return;
+    takeStateBack();
     state.level = 0.0f;
     state.pan = 1.0f;
     state.fm = 1.0f;
@@ -134,12 +138,19 @@ bool FilterSV3_c::gatherInputs(FilterLayout layout, FilterIo& io)
     return haveInput;
 }
 
+void FilterSV3_c::takeStateBack() const
+{
+    if (stateKeeper != nullptr)
+        stateKeeper->returnLanes();
+}
+
 bool FilterSV3_c::beginBlock(int frames, Block& block, FilterGroupVoice& voice)
 {
     if (!ready)
         return false;
     refreshBase();
     if (recompute) {
+        takeStateBack();
         filterStartCoefficient(state, streams.cutoff[0]);
         recompute = false;
     }
@@ -172,6 +183,7 @@ bool FilterSV3_c::process(int frames)
         setRendering(false);
         return false;
     }
+    takeStateBack();
     filterKernel(block.type, block.layout)(state, streams, io, block.frames);
     output->commitStereo();
     return true;

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+class FilterBank_c;
+
 class FilterSV3_c : public VariatorTone_c {
 public:
     enum Para { kVersion, kOnOff, kType, kCutoff, kResonance, kRoutBal, kCutKeyF, kParaCount };
@@ -64,7 +66,19 @@ public:
         refreshBase();
         return type;
     }
-    const FilterState& getState() const { return state; }
+    const FilterState& getState() const
+    {
+        takeStateBack();
+        return state;
+    }
+    // A bank that keeps the state in its lanes between its runs (null: the
+    // state is here); the filter takes it back before it touches it.
+    void keepStateIn(FilterBank_c* bank) { stateKeeper = bank; }
+
+    FilterSV3_c() = default;
+    ~FilterSV3_c() override { takeStateBack(); }
+    FilterSV3_c(const FilterSV3_c&) = delete;
+    FilterSV3_c& operator=(const FilterSV3_c&) = delete;
 
 private:
     // The base values from the current row, when they are stale. A plain
@@ -78,6 +92,7 @@ private:
     // Frames that the streams and the buses allow.
     int boundFrames(int frames, const InBuffer2_c* second) const;
     bool gatherInputs(FilterLayout layout, FilterIo& io);
+    void takeStateBack() const;
 
     FilterStreams streams;
     int streamTicks = 0;
@@ -90,4 +105,5 @@ private:
     mutable float baseResonance = 0.0f;
     mutable int type = kFilterLp12;
     FilterState state;
+    FilterBank_c* stateKeeper = nullptr;
 };
