@@ -150,7 +150,6 @@ bool FilterSV3_c::beginBlock(int frames, Block& block, FilterGroupVoice& voice)
         return false;
     refreshBase();
     if (recompute) {
-        takeStateBack();
         filterStartCoefficient(state, streams.cutoff[0]);
         recompute = false;
     }

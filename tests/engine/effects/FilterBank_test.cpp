@@ -186,7 +186,7 @@ TEST_P(FilterBankSets, WhatHappensBetweenPiecesSeesTheStatesOfTheFiltersOneAfter
                  read.push_back(f.getState());
          }},
         {"a note restarts", [](Voices& v, States&) { v.filters[2].noteOn(2, Note_c(60, 90), false); }},
-        {"a voice rests or plays again", [](Voices& v, States&) { v.resting[4] = !v.resting[4]; }},
+        {"a voice rests or plays again", [](Voices& v, States&) { v.resting[5] = !v.resting[5]; }},
         {"the voices run in another order", [](Voices& v, States&) { std::swap(v.order[1], v.order[3]); }},
         {"the sample rate changes",
          [](Voices& v, States&) {
