@@ -22,7 +22,7 @@
 
 class FilterBank_c;
 
-class FilterSV3_c : public VariatorTone_c {
+class FilterSV3_c final : public VariatorTone_c {
 public:
     enum Para { kVersion, kOnOff, kType, kCutoff, kResonance, kRoutBal, kCutKeyF, kParaCount };
     enum Output { kOutputCutoffPosition = 0, kOutputResonance = 1 };
