@@ -26,6 +26,11 @@
 #include <xmmintrin.h>
 
 namespace filterlanes {
+
+// Each lane of a voice of its own back into its voice's state (compiled
+// once, in FilterGroupKernels.cpp: it is no kernel's to inline).
+void scatterPackLanes(const FilterPackLanes& from);
+
 namespace {
 
 using namespace filtertypes;
@@ -46,25 +51,6 @@ inline Floats allFloats(float v)
 inline Floats clampFloats(Floats v, float lo, float hi)
 {
     return _mm_min_ps(_mm_max_ps(v, allFloats(lo)), allFloats(hi));
-}
-
-// Each lane of a voice of its own back into its voice's state.
-inline void scatterPackLanes(const FilterPackLanes& from)
-{
-    for (int lane = 0; lane < FilterPackLanes::kLanes; ++lane) {
-        FilterState* const s = from.state[lane];
-        if (s == nullptr)
-            continue;
-        SvfChannel& c = s->channel[from.side[lane]];
-        c.s1.low = from.chain[0][lane];
-        c.s1.band = from.chain[1][lane];
-        c.s2.low = from.chain[2][lane];
-        c.s2.band = from.chain[3][lane];
-        float* const values[FilterPackLanes::kValues] = {&s->F,     &s->q,   &s->fm,        &s->rate,
-                                                         &s->level, &s->pan, &s->levelStep, &s->panStep};
-        for (int v = 0; v < FilterPackLanes::kValues; ++v)
-            *values[v] = from.values[v][lane];
-    }
 }
 
 template <class K> struct StagePair {
