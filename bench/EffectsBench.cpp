@@ -98,7 +98,7 @@ void benchFilterGroups(int frames, Signals& s)
                         group[v] = {&states[static_cast<std::size_t>(v)],
                                     {cutoff, resonance, level, pan},
                                     {s.a.data() + at, s.b.data() + at, s.outL.data(), s.outR.data()}};
-                    kernel(group, voices, kBlock);
+                    kernel(group, voices, kBlock, nullptr);
                 });
                 std::printf("filter group %s %s %2d voices %6.2f ns per voice-sample\n", setName, kind.name, voices,
                             ns / voices);

@@ -34,7 +34,7 @@ float DistSimp2_c::getOutputValue(int which) const
 void DistSimp2_c::setDriveStream(const float* drive, int ticks)
 {
     driveStream = drive;
-    streamTicks = std::max(ticks, 0);
+    streamFrames = std::max(ticks, 0) * kTickFrames;
 }
 
 bool DistSimp2_c::render(int frames)
@@ -46,8 +46,11 @@ bool DistSimp2_c::render(int frames)
         setRendering(false);
         return false;
     }
-    const int room = std::min(output->getFrames() - output->getPosition(), input->getFrames() - input->getPosition());
-    distortBlock(in, out, driveStream, std::max(0, std::min({frames, streamTicks * kTickFrames, room})));
+    // Mostly in place: the input is the output bus.
+    int room = std::min(frames, output->getFrames() - output->getPosition());
+    if (input != output)
+        room = std::min(room, input->getFrames() - input->getPosition());
+    distortBlock(in, out, driveStream, std::max(0, std::min(room, streamFrames)));
     output->commitMono();
     return true;
 }

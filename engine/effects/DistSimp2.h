@@ -28,5 +28,5 @@ public:
 
 private:
     const float* driveStream = nullptr;
-    int streamTicks = 0;
+    int streamFrames = 0; // one step of 8 frames per value
 };

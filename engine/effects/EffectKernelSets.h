@@ -8,10 +8,8 @@
 
 namespace effectkernels::avx2 {
 
-// The shaper over frames begin..end-1 at amount k, eight frames to a
-// register (EffectKernelsAvx2.cpp): y replaces the sample, or is added.
-void shapeInPlace(const float* in, float* out, float k, int begin, int end);
-void shapeAdded(const float* in, float* out, float k, int begin, int end);
+// distortBlock with the shaper eight frames to a register.
+void distortBlock(const float* in, float* out, const float* drive, int frames);
 // ringModBlock with a whole control step to a register.
 void ringModBlock(RingModState& state, int channels, const float* const a[2], const float* const b[2],
                   float* const out[2], const float* levelStream, const float* mixStream, int frames);

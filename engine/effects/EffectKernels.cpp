@@ -1,6 +1,7 @@
 #include "engine/effects/EffectKernels.h"
 
 #include "engine/effects/EffectKernelSets.h"
+#include "engine/effects/EffectKernelsDistortion.h"
 #include "engine/effects/FilterKernels.h"
 #include "foundation/UnitClamp.h"
 
@@ -33,42 +34,6 @@ template <bool InPlace> void shapeFrames(const float* in, float* out, float k, i
             out[i] = y;
         else
             out[i] += y;
-    }
-}
-
-using ShapeKernel = void (*)(const float* in, float* out, float k, int begin, int end);
-
-// The shaper of the effects' instruction set (the filter groups' set).
-template <bool InPlace> ShapeKernel shapeKernel()
-{
-    if (filterInstructionSet() == FilterInstructionSet::avx2)
-        return InPlace ? effectkernels::avx2::shapeInPlace : effectkernels::avx2::shapeAdded;
-    return shapeFrames<InPlace>;
-}
-
-template <bool InPlace> void distort(const float* in, float* out, const float* drive, int frames)
-{
-    const ShapeKernel shape = shapeKernel<InPlace>();
-    for (int begin = 0, step = 0; begin < frames;) {
-        // The drive stream mostly holds one value for a whole block: the
-        // steps after this one with the same value shape with the same k.
-        int next = step + 1;
-        while (next * kControlFrames < frames && drive[next] == drive[step])
-            ++next;
-        const int end = std::min(frames, next * kControlFrames);
-        const float k = distortionAmount(drive[step]);
-        const int from = begin;
-        begin = end;
-        step = next;
-        if (k == 0.0f) {
-            // (0 / (|x| + 1.001) + 1) x is x: nothing to compute.
-            if constexpr (!InPlace) {
-                for (int i = from; i < end; ++i)
-                    out[i] += in[i];
-            }
-            continue;
-        }
-        shape(in, out, k, from, end);
     }
 }
 
@@ -115,13 +80,7 @@ void ringMod(RingModState& s, const float* const a[2], const float* const b[2], 
 
 float distortionAmount(float drive)
 {
-    const float c = clampSafe(drive, 0.0f, 1.0f);
-    if (c > 0.0025f) {
-        const float e = 1.0f - c;
-        const float e2 = e * e;
-        return (1.0f - e2) / (1.0f - e2 * e2);
-    }
-    return c;
+    return effectkernels::amountOfDrive(drive);
 }
 
 float distortionCurve(float x, float k)
@@ -131,10 +90,13 @@ float distortionCurve(float x, float k)
 
 void distortBlock(const float* in, float* out, const float* drive, int frames)
 {
-    if (in == out)
-        distort<true>(in, out, drive, frames);
+    using effectkernels::distortSteps;
+    if (filterInstructionSet() == FilterInstructionSet::avx2)
+        effectkernels::avx2::distortBlock(in, out, drive, frames);
+    else if (in == out)
+        distortSteps<true, shapeFrames<true>>(in, out, drive, frames);
     else
-        distort<false>(in, out, drive, frames);
+        distortSteps<false, shapeFrames<false>>(in, out, drive, frames);
 }
 
 void ringModBlock(RingModState& state, int channels, const float* const a[2], const float* const b[2],

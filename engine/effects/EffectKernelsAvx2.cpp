@@ -5,6 +5,7 @@
 // those of EffectKernels.cpp, each rounding as its SSE2 twin; no fused
 // multiply-add.
 #include "engine/effects/EffectKernelSets.h"
+#include "engine/effects/EffectKernelsDistortion.h"
 
 #include <immintrin.h>
 
@@ -129,14 +130,12 @@ void ringMod(RingModState& s, const float* const a[2], const float* const b[2], 
 
 } // namespace
 
-void shapeInPlace(const float* in, float* out, float k, int begin, int end)
+void distortBlock(const float* in, float* out, const float* drive, int frames)
 {
-    shapeFrames<true>(in, out, k, begin, end);
-}
-
-void shapeAdded(const float* in, float* out, float k, int begin, int end)
-{
-    shapeFrames<false>(in, out, k, begin, end);
+    if (in == out)
+        distortSteps<true, shapeFrames<true>>(in, out, drive, frames);
+    else
+        distortSteps<false, shapeFrames<false>>(in, out, drive, frames);
 }
 
 void ringModBlock(RingModState& state, int channels, const float* const a[2], const float* const b[2],

@@ -45,17 +45,18 @@ void FilterBank_c::add(FilterSV3_c& filter, int frames)
         return;
     }
     Entry& e = entries[count];
-    if (!filter.beginBlock(frames, e.block))
+    FilterGroupVoice& voice = voices[count];
+    if (!filter.beginBlock(frames, e.block, voice))
         return;
     e.filter = &filter;
-    copyInputs(e);
+    copyInputs(e, voice);
     if (++count == kMaxBlocks)
         run();
 }
 
-void FilterBank_c::copyInputs(Entry& e)
+void FilterBank_c::copyInputs(Entry& e, FilterGroupVoice& voice)
 {
-    FilterIo& io = e.block.voice.io;
+    FilterIo& io = voice.io;
     const int n = e.block.frames;
     std::copy(io.in0, io.in0 + n, e.in[0]);
     io.in0 = e.in[0];
@@ -73,18 +74,22 @@ void FilterBank_c::run()
         return;
     // The voices' guards for their children stay up while their filters
     // run here (a module is disabled only once both are down).
+    InBuffer2_c* const firstBus = entries[0].filter->getOutput();
+    bool oneGroup = true; // every entry enabled and in the first one's group
+    bool oneBus = true;
     for (int i = 0; i < count; ++i) {
         Entry& e = entries[i];
         if (PartGroup_c* voice = e.filter->getParent())
             voice->beginChildRender();
         e.enabled = e.filter->isEnabled();
+        oneGroup = oneGroup && e.enabled && sameGroup(e.block, entries[0].block);
+        oneBus = oneBus && e.filter->getOutput() == firstBus;
     }
-    const bool oneGroup = inOneGroup();
-    if (!runIntoSharedBus(oneGroup)) {
+    if (!runIntoSharedBus(oneGroup && oneBus, firstBus)) {
         for (int i = 0; i < count; ++i) {
             Entry& e = entries[i];
-            e.block.voice.io.outL = e.out[0];
-            e.block.voice.io.outR = e.out[1];
+            voices[i].io.outL = e.out[0];
+            voices[i].io.outR = e.out[1];
             fillEmpty(e.out[0], e.block.frames);
             fillEmpty(e.out[1], e.block.frames);
         }
@@ -97,31 +102,17 @@ void FilterBank_c::run()
     count = 0;
 }
 
-bool FilterBank_c::inOneGroup() const
+bool FilterBank_c::runIntoSharedBus(bool oneGroupOneBus, InBuffer2_c* bus)
 {
-    for (int i = 0; i < count; ++i) {
-        if (!entries[i].enabled || !sameGroup(entries[i].block, entries[0].block))
-            return false;
-    }
-    return true;
-}
-
-bool FilterBank_c::runIntoSharedBus(bool oneGroup)
-{
-    InBuffer2_c* bus = entries[0].filter->getOutput();
-    if (!oneGroup || bus == nullptr || bus->getChannels() >= InBuffer2_c::kMaxChannels)
+    if (!oneGroupOneBus || bus == nullptr || bus->getChannels() >= InBuffer2_c::kMaxChannels)
         return false;
-    for (int i = 0; i < count; ++i) {
-        if (entries[i].filter->getOutput() != bus)
-            return false;
-    }
     float* left = nullptr;
     float* right = nullptr;
     if (!bus->getStereoWrite(left, right))
         return false;
     for (int i = 0; i < count; ++i) {
-        entries[i].block.voice.io.outL = left;
-        entries[i].block.voice.io.outR = right;
+        voices[i].io.outL = left;
+        voices[i].io.outR = right;
     }
     runGroups(true);
     bus->commitStereo();
@@ -132,11 +123,10 @@ void FilterBank_c::runGroups(bool oneGroup)
 {
     if (oneGroup) {
         const FilterSV3_c::Block& key = entries[0].block;
-        for (int i = 0; i < count; ++i)
-            group[i] = entries[i].block.voice;
-        filterGroupKernel(key.type, key.layout)(group, count, key.frames);
+        runKeptGroup(filterGroupKernel(key.type, key.layout), key.frames);
         return;
     }
+    returnLanes();
     bool done[kMaxBlocks] = {};
     for (int first = 0; first < count; ++first) {
         if (done[first])
@@ -148,11 +138,46 @@ void FilterBank_c::runGroups(bool oneGroup)
                 continue;
             done[i] = true;
             if (entries[i].enabled)
-                group[size++] = entries[i].block.voice;
+                group[size++] = voices[i];
         }
         if (size > 0)
-            filterGroupKernel(key.type, key.layout)(group, size, key.frames);
+            filterGroupKernel(key.type, key.layout)(group, size, key.frames, nullptr);
     }
+}
+
+void FilterBank_c::runKeptGroup(FilterGroupKernel kernel, int frames)
+{
+    if (!keepsGroup(kernel)) {
+        returnLanes();
+        lanesKernel = kernel;
+        lanesCount = count;
+        for (int i = 0; i < count; ++i) {
+            lanesFilters[i] = entries[i].filter;
+            lanesFilters[i]->keepStateIn(this);
+        }
+    }
+    kernel(voices, count, frames, &lanes);
+}
+
+bool FilterBank_c::keepsGroup(FilterGroupKernel kernel) const
+{
+    if (kernel != lanesKernel || count != lanesCount)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (entries[i].filter != lanesFilters[i])
+            return false;
+    return true;
+}
+
+void FilterBank_c::returnLanes()
+{
+    if (lanesCount == 0)
+        return;
+    storeFilterGroupLanes(lanes);
+    for (int i = 0; i < lanesCount; ++i)
+        lanesFilters[i]->keepStateIn(nullptr);
+    lanesCount = 0;
+    lanesKernel = nullptr;
 }
 
 void FilterBank_c::mix()

@@ -7,6 +7,9 @@
 // in the order the voices were added: the same sums as voice after voice.
 // (Usually every voice plays one type into one bus: one group, added to the
 // bus directly; otherwise each voice's output is kept apart and added after.)
+// While one group's voices, order and kernel stay the same from run to run,
+// their filters' states stay in the group kernel's lanes in between; a
+// filter asks for its state back (returnLanes) before it touches it.
 #pragma once
 
 #include "engine/effects/FilterSV3.h"
@@ -25,6 +28,13 @@ public:
     // Renders the blocks taken since the last run into their buses.
     void run();
     int getPending() const { return count; }
+    // Writes the states kept in the lanes back to their filters.
+    void returnLanes();
+
+    FilterBank_c() = default;
+    ~FilterBank_c() { returnLanes(); }
+    FilterBank_c(const FilterBank_c&) = delete;
+    FilterBank_c& operator=(const FilterBank_c&) = delete;
 
 private:
     struct Entry {
@@ -35,21 +45,33 @@ private:
         alignas(16) float out[2][kMaxFrames];
     };
 
-    void copyInputs(Entry& e);
-    // One group whose voices all write to one bus of at most five channels
+    void copyInputs(Entry& e, FilterGroupVoice& voice);
+    // One group whose voices all write to `bus` of at most five channels
     // (whose stereo write is always its first two channels): the group
     // kernel adds them to it in their order, the same sums as voice after
     // voice. False when the blocks are not such a group.
-    bool runIntoSharedBus(bool oneGroup);
+    bool runIntoSharedBus(bool oneGroupOneBus, InBuffer2_c* bus);
     // oneGroup: every entry is enabled and in the first one's group (the
     // common case, which needs no sorting into groups).
     void runGroups(bool oneGroup);
-    bool inOneGroup() const;
+    // The one group, its states in lanes kept from the last run when it ran
+    // the same voices in the same order through the same kernel.
+    void runKeptGroup(FilterGroupKernel kernel, int frames);
+    bool keepsGroup(FilterGroupKernel kernel) const;
     // Adds the entries' outputs to their buses, in order.
     void mix();
 
     Entry entries[kMaxBlocks];
+    // Each entry's voice, side by side: one group runs from here as it is.
+    FilterGroupVoice voices[kMaxBlocks];
     int count = 0;
-    // The voices of the group being run (a member: set up once, not per run).
+    // The voices of the group being run, of several (a member: set up once,
+    // not per run).
     FilterGroupVoice group[kMaxBlocks];
+    // The lanes kept from the last run, of these filters through this kernel.
+    FilterGroupLanes lanes;
+    FilterGroupKernel lanesKernel = nullptr;
+    FilterSV3_c* lanesFilters[kMaxBlocks] = {};
+    int lanesCount = 0;
+    static_assert(kMaxBlocks <= FilterGroupLanes::kMaxVoices, "room for every voice in the kept lanes");
 };

@@ -73,3 +73,29 @@ FilterGroupKernel filterGroupKernel(int type, FilterLayout layout, FilterInstruc
         return filterlanes::avx2GroupKernel(type, layout);
     return filterlanes::GroupKernels<filterlanes::Sse2>::of(type, layout);
 }
+
+void filterlanes::scatterPackLanes(const FilterPackLanes& from)
+{
+    for (int lane = 0; lane < FilterPackLanes::kLanes; ++lane) {
+        FilterState* const s = from.state[lane];
+        if (s == nullptr)
+            continue;
+        SvfChannel& c = s->channel[from.side[lane]];
+        c.s1.low = from.chain[0][lane];
+        c.s1.band = from.chain[1][lane];
+        c.s2.low = from.chain[2][lane];
+        c.s2.band = from.chain[3][lane];
+        float* const values[FilterPackLanes::kValues] = {&s->F,     &s->q,   &s->fm,        &s->rate,
+                                                         &s->level, &s->pan, &s->levelStep, &s->panStep};
+        for (int v = 0; v < FilterPackLanes::kValues; ++v)
+            *values[v] = from.values[v][lane];
+    }
+}
+
+void storeFilterGroupLanes(FilterGroupLanes& lanes)
+{
+    for (int pack = 0; pack < lanes.packCount; ++pack)
+        filterlanes::scatterPackLanes(lanes.packs[pack]);
+    lanes.packCount = 0;
+    lanes.resume = false;
+}

@@ -20,13 +20,17 @@
 #include "engine/effects/FilterTypes.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <iterator>
 #include <type_traits>
 
 #include <xmmintrin.h>
 
 namespace filterlanes {
+
+// Each lane of a voice of its own back into its voice's state (compiled
+// once, in FilterGroupKernels.cpp: it is no kernel's to inline).
+void scatterPackLanes(const FilterPackLanes& from);
+
 namespace {
 
 using namespace filtertypes;
@@ -163,18 +167,28 @@ public:
             oneOutput[side] = sharesOneOutput(output[side]);
     }
 
-    void run(int frames)
+    // kept: null, or the pack's lanes kept between runs (taken from the
+    // voices' states unless resumed, and left there for the next run).
+    void run(int frames, FilterPackLanes* kept, bool resume)
     {
-        load();
+        FilterPackLanes own;
+        FilterPackLanes& lanes = kept != nullptr ? *kept : own;
+        if (kept == nullptr || !resume)
+            gather(lanes);
+        load(lanes);
         for (int chunk = 0; chunk < frames; chunk += kChunk)
             runChunk(chunk, std::min(kChunk, frames - chunk));
-        store();
+        store(lanes);
+        if (kept == nullptr)
+            scatterPackLanes(lanes);
     }
 
 private:
     using D = typename V::D;
 
     enum Stream { kCutoff, kResonance, kLevel, kPan, kStreams };
+    // The rows of FilterPackLanes::values.
+    enum Value { kFValue, kQValue, kFmValue, kRateValue, kLevelValue, kPanValue, kLevelStepValue, kPanStepValue };
 
     // A chunk's control steps, lane by lane.
     struct Steps {
@@ -330,33 +344,6 @@ private:
                 outs[v][chunk + i] += shares[i][laneOf(v)];
     }
 
-    // A voice's eight values, F to panStep, lie in a row in its state: two
-    // registers of four per lane, moved in and out of the lanes' registers
-    // by a transpose.
-    static float* valuesOf(FilterState& s)
-    {
-        return reinterpret_cast<float*>(reinterpret_cast<char*>(&s) + offsetof(FilterState, F));
-    }
-    static const float* valuesOf(const FilterState& s)
-    {
-        return reinterpret_cast<const float*>(reinterpret_cast<const char*>(&s) + offsetof(FilterState, F));
-    }
-    static constexpr bool holdsTheRow(std::size_t offset, int place)
-    {
-        return offset - offsetof(FilterState, F) == static_cast<std::size_t>(place) * sizeof(float);
-    }
-    static_assert(holdsTheRow(offsetof(FilterState, q), 1) && holdsTheRow(offsetof(FilterState, fm), 2) &&
-                      holdsTheRow(offsetof(FilterState, rate), 3) && holdsTheRow(offsetof(FilterState, level), 4) &&
-                      holdsTheRow(offsetof(FilterState, pan), 5) && holdsTheRow(offsetof(FilterState, levelStep), 6) &&
-                      holdsTheRow(offsetof(FilterState, panStep), 7),
-                  "the eight values in a row, in the order the transpose gives them");
-    // The values of four lanes (those beyond the pack's are zero): F, q, fm,
-    // rate; level, pan, levelStep, panStep.
-    struct ValueRows {
-        Floats low[kFloatSlots] = {};
-        Floats high[kFloatSlots] = {};
-    };
-
     // Every voice of the pack writes to the first one's output.
     bool sharesOneOutput(float* const* outputs) const
     {
@@ -372,60 +359,65 @@ private:
         return V::gather(streams[which], index);
     }
 
-    // The lanes' chains and voice state from their voices.
-    void load()
+    // Each lane's chain and its voice's values from the voice's state
+    // (the lanes of no voice of their own repeat the last voice's).
+    void gather(FilterPackLanes& to) const
     {
-        alignas(32) double chain[4][kLanes];
-        ValueRows rows;
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const FilterState& s = *laneVoice[lane]->state;
+        for (int lane = 0; lane < FilterPackLanes::kLanes; ++lane) {
+            if (lane >= kLanes) {
+                // Beyond the register: never read as doubles; zero floats.
+                for (auto& value : to.values)
+                    value[lane] = 0.0f;
+                to.state[lane] = nullptr;
+                continue;
+            }
+            FilterState& s = *laneVoice[lane]->state;
             const SvfChannel& c = s.channel[laneSide[lane]];
-            chain[0][lane] = c.s1.low;
-            chain[1][lane] = c.s1.band;
-            chain[2][lane] = c.s2.low;
-            chain[3][lane] = c.s2.band;
-            rows.low[lane] = _mm_loadu_ps(valuesOf(s));
-            rows.high[lane] = _mm_loadu_ps(valuesOf(s) + 4);
+            to.chain[0][lane] = c.s1.low;
+            to.chain[1][lane] = c.s1.band;
+            to.chain[2][lane] = c.s2.low;
+            to.chain[3][lane] = c.s2.band;
+            const float values[FilterPackLanes::kValues] = {s.F,     s.q,   s.fm,        s.rate,
+                                                            s.level, s.pan, s.levelStep, s.panStep};
+            for (int v = 0; v < FilterPackLanes::kValues; ++v)
+                to.values[v][lane] = values[v];
+            to.state[lane] = lane / (kStereo ? 2 : 1) < count ? &s : nullptr;
+            to.side[lane] = laneSide[lane];
         }
-        s1 = {V::load(chain[0]), V::load(chain[1])};
-        s2 = {V::load(chain[2]), V::load(chain[3])};
-        // Rows of lanes into a register per value.
-        _MM_TRANSPOSE4_PS(rows.low[0], rows.low[1], rows.low[2], rows.low[3]);
-        _MM_TRANSPOSE4_PS(rows.high[0], rows.high[1], rows.high[2], rows.high[3]);
-        F = rows.low[0];
-        q = rows.low[1];
-        fm = rows.low[2];
-        rate = rows.low[3];
-        level = rows.high[0];
-        pan = rows.high[1];
-        levelStep = rows.high[2];
-        panStep = rows.high[3];
     }
 
-    // Each voice's chains and state from its lanes.
-    void store() const
+    // The lanes' registers from the kept lanes.
+    void load(const FilterPackLanes& from)
     {
-        alignas(32) double chain[4][kLanes];
-        V::store(chain[0], s1.low);
-        V::store(chain[1], s1.band);
-        V::store(chain[2], s2.low);
-        V::store(chain[3], s2.band);
-        // A register per value into rows of lanes.
-        ValueRows rows{{F, q, fm, rate}, {level, pan, levelStep, panStep}};
-        _MM_TRANSPOSE4_PS(rows.low[0], rows.low[1], rows.low[2], rows.low[3]);
-        _MM_TRANSPOSE4_PS(rows.high[0], rows.high[1], rows.high[2], rows.high[3]);
-        for (int lane = 0; lane < kLanes; ++lane) {
-            if (lane / (kStereo ? 2 : 1) >= count)
-                break;
-            FilterState& s = *laneVoice[lane]->state;
-            SvfChannel& c = s.channel[laneSide[lane]];
-            c.s1.low = chain[0][lane];
-            c.s1.band = chain[1][lane];
-            c.s2.low = chain[2][lane];
-            c.s2.band = chain[3][lane];
-            _mm_storeu_ps(valuesOf(s), rows.low[lane]);
-            _mm_storeu_ps(valuesOf(s) + 4, rows.high[lane]);
-        }
+        s1 = {V::load(from.chain[0]), V::load(from.chain[1])};
+        s2 = {V::load(from.chain[2]), V::load(from.chain[3])};
+        const auto value = [&](Value v) { return _mm_loadu_ps(from.values[v]); };
+        F = value(kFValue);
+        q = value(kQValue);
+        fm = value(kFmValue);
+        rate = value(kRateValue);
+        level = value(kLevelValue);
+        pan = value(kPanValue);
+        levelStep = value(kLevelStepValue);
+        panStep = value(kPanStepValue);
+    }
+
+    // The lanes' registers into the kept lanes.
+    void store(FilterPackLanes& to) const
+    {
+        V::store(to.chain[0], s1.low);
+        V::store(to.chain[1], s1.band);
+        V::store(to.chain[2], s2.low);
+        V::store(to.chain[3], s2.band);
+        const auto put = [&](Value v, Floats lanes) { _mm_storeu_ps(to.values[v], lanes); };
+        put(kFValue, F);
+        put(kQValue, q);
+        put(kFmValue, fm);
+        put(kRateValue, rate);
+        put(kLevelValue, level);
+        put(kPanValue, pan);
+        put(kLevelStepValue, levelStep);
+        put(kPanStepValue, panStep);
     }
 
     int count;
@@ -446,31 +438,43 @@ private:
 // holds them: a pack's cost per frame hardly depends on its width, and one
 // mono or FM voice runs faster through its own kernel (the two-stage types
 // there pipeline their stages in two lanes) than in a pack of idle lanes.
-template <class V, class T, FilterLayout L> void runRest(const FilterGroupVoice* voices, int count, int frames)
+// True when they ran in a pack (kept, when not null); false for one voice
+// alone, which runs on its state.
+template <class V, class T, FilterLayout L>
+bool runRest(const FilterGroupVoice* voices, int count, int frames, FilterPackLanes* kept, bool resume)
 {
     if (count == 1 && L != FilterLayout::stereo) {
         const FilterGroupVoice& v = voices[0];
         filterKernel(T::kType, L)(*v.state, v.streams, v.io, frames);
-        return;
+        return false;
     }
     using Narrow = typename V::Narrow;
     if constexpr (Narrow::kLanes < V::kLanes) {
         if (count <= Pack<Narrow, T, L>::kVoices) {
-            Pack<Narrow, T, L>(voices, count).run(frames);
-            return;
+            Pack<Narrow, T, L>(voices, count).run(frames, kept, resume);
+            return true;
         }
     }
-    Pack<V, T, L>(voices, count).run(frames);
+    Pack<V, T, L>(voices, count).run(frames, kept, resume);
+    return true;
 }
 
-template <class V, class T, FilterLayout L> void runGroup(const FilterGroupVoice* voices, int count, int frames)
+template <class V, class T, FilterLayout L>
+void runGroup(const FilterGroupVoice* voices, int count, int frames, FilterGroupLanes* kept)
 {
     constexpr int kPerPack = Pack<V, T, L>::kVoices;
+    const bool resume = kept != nullptr && kept->resume;
     int v = 0;
-    for (; count - v >= kPerPack; v += kPerPack)
-        Pack<V, T, L>(voices + v, kPerPack).run(frames);
-    if (v < count)
-        runRest<V, T, L>(voices + v, count - v, frames);
+    int pack = 0;
+    const auto keptPack = [&] { return kept != nullptr ? &kept->packs[pack] : nullptr; };
+    for (; count - v >= kPerPack; v += kPerPack, ++pack)
+        Pack<V, T, L>(voices + v, kPerPack).run(frames, keptPack(), resume);
+    if (v < count && runRest<V, T, L>(voices + v, count - v, frames, keptPack(), resume))
+        ++pack;
+    if (kept != nullptr) {
+        kept->packCount = pack;
+        kept->resume = true;
+    }
 }
 
 // The group kernels of lane set V, by type and layout.

@@ -27,6 +27,11 @@ enum FilterType : int {
     kFilterTypeEnd
 };
 constexpr int kFilterTypeCount = kFilterTypeEnd - kFilterLp12;
+// A type with kernels (filterKernel is null for any other).
+constexpr bool isFilterType(int type)
+{
+    return type >= kFilterLp12 && type < kFilterTypeEnd;
+}
 
 // Mono input; stereo input (left and right through separate states); mono
 // input with an audio-rate cutoff modulation on the second input.
@@ -110,11 +115,42 @@ struct FilterGroupVoice {
     FilterIo io;
 };
 
+// The lanes of one pack of a group kernel (up to four chains side by
+// side), lane by lane: the chains' stages, then the voice values in
+// FilterState's order (F, q, fm, rate, level, pan, levelStep, panStep),
+// and whose chain each lane is (state null: a lane of no voice of its own).
+struct FilterPackLanes {
+    static constexpr int kLanes = 4;
+    static constexpr int kValues = 8;
+    alignas(16) double chain[4][kLanes]; // s1.low, s1.band, s2.low, s2.band
+    alignas(16) float values[kValues][kLanes];
+    FilterState* state[kLanes];
+    int side[kLanes]; // the channel of the state
+};
+
+// A group's packs kept from one run to the next, while the same voices run
+// in the same order through the same kernel: their states stay in the
+// lanes meanwhile (storeFilterGroupLanes puts them back).
+struct FilterGroupLanes {
+    static constexpr int kMaxVoices = 16;
+    static constexpr int kMaxPacks = kMaxVoices; // one voice to a pack at the least
+    FilterPackLanes packs[kMaxPacks];
+    int packCount = 0; // the packs that hold voices' chains
+    // The packs hold the lanes as the last run left them (else the run
+    // takes them from the voices' states).
+    bool resume = false;
+};
+
+// Writes the kept packs' lanes to their voices' states; the lanes are then
+// taken from the states again.
+void storeFilterGroupLanes(FilterGroupLanes& lanes);
+
 // Voices of one type and layout run side by side (FilterGroupKernels.cpp):
 // each voice's result is the one its own kernel gives, bit for bit, and the
 // voices are written to their outputs in their order in the array, so
-// voices may share an output. frames: the same for every voice.
-using FilterGroupKernel = void (*)(const FilterGroupVoice* voices, int count, int frames);
+// voices may share an output. frames: the same for every voice. kept: null,
+// or the group's packs kept from the last run (and for the next).
+using FilterGroupKernel = void (*)(const FilterGroupVoice* voices, int count, int frames, FilterGroupLanes* kept);
 
 // The instruction sets the group kernels are built for: SSE2 runs on every
 // processor; AVX2 (four lanes instead of two) where the processor and the

@@ -1,5 +1,6 @@
 #include "engine/effects/FilterSV3.h"
 
+#include "engine/effects/FilterBank.h"
 #include "engine/voice/InBuffer2.h"
 #include "framework/ParaRows.h"
 #include "framework/ParaSet.h"
@@ -29,8 +30,10 @@ static_assert(sizeof(kTypeList) - 1 == kFilterTypeCount * kTypeWidth, "one list 
 
 void FilterSV3_c::setSampleRate(float fs)
 {
-    if (fs > 0.0f)
+    if (fs > 0.0f) {
+        takeStateBack();
         state.rate = filterRateFactor(fs);
+    }
     VariatorTone_c::setSampleRate(fs);
 }
 
@@ -77,6 +80,7 @@ void FilterSV3_c::noteOn(int noteInstance, Note_c newNote, bool takenOver)
     recompute = false;
     if (takenOver)
         return;
+    takeStateBack();
     state.level = 0.0f;
     state.pan = 1.0f;
     state.fm = 1.0f;
@@ -134,7 +138,13 @@ bool FilterSV3_c::gatherInputs(FilterLayout layout, FilterIo& io)
     return haveInput;
 }
 
-bool FilterSV3_c::beginBlock(int frames, Block& block)
+void FilterSV3_c::takeStateBack() const
+{
+    if (stateKeeper != nullptr)
+        stateKeeper->returnLanes();
+}
+
+bool FilterSV3_c::beginBlock(int frames, Block& block, FilterGroupVoice& voice)
 {
     if (!ready)
         return false;
@@ -149,14 +159,14 @@ bool FilterSV3_c::beginBlock(int frames, Block& block)
     else if (input != nullptr && input->getContent() == InBuffer2_c::Content::stereo)
         block.layout = FilterLayout::stereo;
     block.type = type;
-    if (filterKernel(type, block.layout) == nullptr)
+    if (!isFilterType(type))
         return false;
-    if (input == nullptr || output == nullptr || !gatherInputs(block.layout, block.voice.io)) {
+    if (input == nullptr || output == nullptr || !gatherInputs(block.layout, voice.io)) {
         setRendering(false);
         return false;
     }
-    block.voice.state = &state;
-    block.voice.streams = streams;
+    voice.state = &state;
+    voice.streams = streams;
     block.frames = boundFrames(frames, block.layout == FilterLayout::fm ? input2 : nullptr);
     return true;
 }
@@ -164,13 +174,15 @@ bool FilterSV3_c::beginBlock(int frames, Block& block)
 bool FilterSV3_c::process(int frames)
 {
     Block block;
-    if (!beginBlock(frames, block))
+    FilterGroupVoice voice;
+    if (!beginBlock(frames, block, voice))
         return false;
-    FilterIo& io = block.voice.io;
+    FilterIo& io = voice.io;
     if (!output->getStereoWrite(io.outL, io.outR)) {
         setRendering(false);
         return false;
     }
+    takeStateBack();
     filterKernel(block.type, block.layout)(state, streams, io, block.frames);
     output->commitStereo();
     return true;

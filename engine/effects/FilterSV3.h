@@ -20,7 +20,9 @@
 
 #include <cstdint>
 
-class FilterSV3_c : public VariatorTone_c {
+class FilterBank_c;
+
+class FilterSV3_c final : public VariatorTone_c {
 public:
     enum Para { kVersion, kOnOff, kType, kCutoff, kResonance, kRoutBal, kCutKeyF, kParaCount };
     enum Output { kOutputCutoffPosition = 0, kOutputResonance = 1 };
@@ -45,17 +47,16 @@ public:
     bool process(int frames) override;
 
     // A block up to its kernel, for a kernel run elsewhere (FilterBank_c):
-    // the type and layout, and the voice's state, streams and inputs; the
-    // output is the caller's to give.
+    // the type, layout and length; the voice's state, streams and inputs
+    // go to a FilterGroupVoice, whose outputs are the caller's to give.
     struct Block {
         int type = kFilterLp12;
         FilterLayout layout = FilterLayout::mono;
-        FilterGroupVoice voice;
         int frames = 0;
     };
     // The block's work before the kernel: readiness, the first block's
     // coefficient, the layout and the inputs. False: nothing to render.
-    bool beginBlock(int frames, Block& block);
+    bool beginBlock(int frames, Block& block, FilterGroupVoice& voice);
 
     // The voice's control streams, `ticks` values each (one per 8 frames).
     void setStreams(const float* cutoff, const float* resonance, const float* level, const float* pan, int ticks);
@@ -65,7 +66,19 @@ public:
         refreshBase();
         return type;
     }
-    const FilterState& getState() const { return state; }
+    const FilterState& getState() const
+    {
+        takeStateBack();
+        return state;
+    }
+    // A bank that keeps the state in its lanes between its runs (null: the
+    // state is here); the filter takes it back before it touches it.
+    void keepStateIn(FilterBank_c* bank) { stateKeeper = bank; }
+
+    FilterSV3_c() = default;
+    ~FilterSV3_c() override { takeStateBack(); }
+    FilterSV3_c(const FilterSV3_c&) = delete;
+    FilterSV3_c& operator=(const FilterSV3_c&) = delete;
 
 private:
     // The base values from the current row, when they are stale. A plain
@@ -79,6 +92,7 @@ private:
     // Frames that the streams and the buses allow.
     int boundFrames(int frames, const InBuffer2_c* second) const;
     bool gatherInputs(FilterLayout layout, FilterIo& io);
+    void takeStateBack() const;
 
     FilterStreams streams;
     int streamTicks = 0;
@@ -91,4 +105,5 @@ private:
     mutable float baseResonance = 0.0f;
     mutable int type = kFilterLp12;
     FilterState state;
+    FilterBank_c* stateKeeper = nullptr;
 };

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -64,13 +66,18 @@ public:
     // Blocks of every length up to 64 frames; the filters one after the
     // other (process) or through the bank. The left and right output of
     // each block go to `result`, which holds room for all of them.
-    void render(bool throughBank, std::vector<float>& result)
+    // Before each block b: between(b) (what may happen to the voices
+    // between blocks). The voices run in `order`, those `resting` not.
+    template <class Between> void render(bool throughBank, std::vector<float>& result, Between&& between)
     {
         for (int at = 0, b = 0; at + 64 <= kFrames; ++b) {
+            between(b);
             const int n = 1 + (b * 29) % 64;
             out.beginBlock(n);
             out2.beginBlock(n);
-            for (int v = 0; v < kVoices; ++v) {
+            for (const int v : order) {
+                if (resting[v])
+                    continue;
                 in.beginBlock(n);
                 in.writeMono(&signal[v][at], n);
                 fmIn.beginBlock(n);
@@ -93,6 +100,11 @@ public:
         }
     }
 
+    void render(bool throughBank, std::vector<float>& result)
+    {
+        render(throughBank, result, [](int) {});
+    }
+
     std::vector<float> render(bool throughBank)
     {
         std::vector<float> result;
@@ -113,6 +125,8 @@ public:
     std::vector<std::unique_ptr<ControlStream>> cutoff, resonance;
     std::vector<float> signal[kVoices], fmSignal[kVoices];
     FilterSV3_c filters[kVoices];
+    std::vector<int> order{0, 1, 2, 3, 4, 5};
+    bool resting[kVoices] = {};
     FilterBank_c bank;
 };
 
@@ -150,6 +164,62 @@ TEST_P(FilterBankSets, SameBitsAsTheFiltersOneAfterTheOther)
         const std::vector<float> got = banked.render(true);
         ASSERT_EQ(got, want);
         EXPECT_EQ(banked.bank.getPending(), 0);
+    }
+}
+
+TEST_P(FilterBankSets, WhatHappensBetweenPiecesSeesTheStatesOfTheFiltersOneAfterTheOther)
+{
+    // While its group stays the same the bank keeps the voices' filter
+    // states in its lanes from one piece to the next. Every few pieces
+    // something happens to the voices between pieces. Output, the states
+    // read between pieces and the states at the end are those of the
+    // filters one after the other, bit for bit.
+    using States = std::vector<FilterState>;
+    struct Event {
+        const char* name;
+        void (*apply)(Voices& v, States& read);
+    };
+    const Event events[] = {
+        {"the states are read",
+         [](Voices& v, States& read) {
+             for (const FilterSV3_c& f : v.filters)
+                 read.push_back(f.getState());
+         }},
+        {"a note restarts", [](Voices& v, States&) { v.filters[2].noteOn(2, Note_c(60, 90), false); }},
+        {"a voice rests or plays again", [](Voices& v, States&) { v.resting[5] = !v.resting[5]; }},
+        {"the voices run in another order", [](Voices& v, States&) { std::swap(v.order[1], v.order[3]); }},
+        {"the sample rate changes",
+         [](Voices& v, States&) {
+             for (FilterSV3_c& f : v.filters)
+                 f.setSampleRate(v.filters[0].getSampleRate() == kRate ? 48000.0f : kRate);
+         }},
+        {"the instruction set changes",
+         [](Voices&, States&) {
+             if (!chooseFilterInstructionSet(FilterInstructionSet::avx2) ||
+                 filterInstructionSet() == FilterInstructionSet::avx2)
+                 chooseFilterInstructionSet(FilterInstructionSet::sse2);
+         }},
+    };
+    constexpr int kEvery = 5;
+    const std::vector<Voice> kinds(kVoices, Voice{kFilterLp24, false});
+    Voices one(kinds), banked(kinds);
+    States read[2];
+    std::vector<float> result[2];
+    int side = 0;
+    for (Voices* v : {&one, &banked}) {
+        const enginetest::ScopedFilterSet set(GetParam());
+        v->render(v == &banked, result[side], [&](int b) {
+            if (b % kEvery == kEvery - 1)
+                events[(b / kEvery) % std::size(events)].apply(*v, read[side]);
+        });
+        events[0].apply(*v, read[side]); // and once at the end
+        ++side;
+    }
+    ASSERT_EQ(result[1], result[0]);
+    ASSERT_EQ(read[1].size(), read[0].size());
+    for (std::size_t i = 0; i < read[0].size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "voice " << i % kVoices << " at read " << i / kVoices);
+        enginetest::expectSameState(read[1][i], read[0][i]);
     }
 }
 

@@ -15,6 +15,7 @@
 
 namespace {
 
+using enginetest::expectSameState;
 using enginetest::FilterSetTest;
 
 constexpr int kVoices = 16;
@@ -63,26 +64,14 @@ FilterState freshState(float cutoff)
     return s;
 }
 
-// Every field of a voice's filter state, bit for bit.
-void expectSameState(const FilterState& got, const FilterState& want)
-{
-    for (int side = 0; side < 2; ++side) {
-        for (const auto stage : {&SvfChannel::s1, &SvfChannel::s2}) {
-            EXPECT_EQ((got.channel[side].*stage).low, (want.channel[side].*stage).low) << side;
-            EXPECT_EQ((got.channel[side].*stage).band, (want.channel[side].*stage).band) << side;
-        }
-    }
-    for (const auto value : {&FilterState::F, &FilterState::q, &FilterState::fm, &FilterState::rate,
-                             &FilterState::level, &FilterState::pan, &FilterState::levelStep, &FilterState::panStep})
-        EXPECT_EQ(got.*value, want.*value);
-}
-
 using FilterGroupKernels = FilterSetTest;
 
 TEST_P(FilterGroupKernels, GroupsOfOneToSixteenSharingAnOutput)
 {
     // Each voice adds to one output in its order; the one-lane kernels run
-    // voice after voice into another. Pieces of every length.
+    // voice after voice into another. Pieces of every length; the group's
+    // lanes taken from the states every piece, or kept from one piece to
+    // the next and put back into the states at the end.
     const int pieces[] = {1, 64, 13, 8, 3, 40, 2, 21, 64, 7, 130, 16, 9};
     int total = 0;
     for (const int n : pieces)
@@ -95,9 +84,12 @@ TEST_P(FilterGroupKernels, GroupsOfOneToSixteenSharingAnOutput)
             const FilterKernel oneLane = filterOneLaneKernel(type, layout);
             const FilterGroupKernel group = filterGroupKernel(type, layout, GetParam());
             ASSERT_NE(group, nullptr);
-            for (int size = 1; size <= kVoices; ++size) {
-                SCOPED_TRACE(testing::Message()
-                             << "type " << type << " layout " << static_cast<int>(layout) << ", " << size << " voices");
+            for (int runs = 0; runs < 2 * kVoices; ++runs) {
+                const int size = runs / 2 + 1;
+                const bool keep = runs % 2 == 1;
+                SCOPED_TRACE(testing::Message() << "type " << type << " layout " << static_cast<int>(layout) << ", "
+                                                << size << " voices" << (keep ? ", lanes kept" : ""));
+                FilterGroupLanes kept;
                 std::vector<FilterState> want, got;
                 for (int v = 0; v < size; ++v)
                     want.push_back(freshState(signals[v].cutoff[0]));
@@ -111,9 +103,10 @@ TEST_P(FilterGroupKernels, GroupsOfOneToSixteenSharingAnOutput)
                         oneLane(want[v], sg.streams(at), {&sg.in0[at], &sg.in1[at], &wantL[at], &wantR[at]}, n);
                         voices.push_back({&got[v], sg.streams(at), {&sg.in0[at], &sg.in1[at], &gotL[at], &gotR[at]}});
                     }
-                    group(voices.data(), size, n);
+                    group(voices.data(), size, n, keep ? &kept : nullptr);
                     at += n + (8 - n % 8) % 8; // the next piece starts on a step
                 }
+                storeFilterGroupLanes(kept);
                 ASSERT_EQ(gotL, wantL);
                 ASSERT_EQ(gotR, wantR);
                 for (int v = 0; v < size; ++v)
@@ -187,7 +180,8 @@ TEST_P(FilterGroupKernels, VoicesStartStealAndEndInsideMixedGroups)
                         {&voice.got, sg.streams(at), {&sg.in0[at], &sg.in1[at], &voice.gotL[at], &voice.gotR[at]}});
                 }
                 if (!group.empty())
-                    filterGroupKernel(type, layout, GetParam())(group.data(), static_cast<int>(group.size()), n);
+                    filterGroupKernel(type, layout, GetParam())(group.data(), static_cast<int>(group.size()), n,
+                                                                nullptr);
                 groupSizes.push_back(static_cast<int>(group.size()));
             }
         }

@@ -32,6 +32,20 @@ private:
     bool chosen;
 };
 
+// Every field of a voice's filter state, bit for bit.
+inline void expectSameState(const FilterState& got, const FilterState& want)
+{
+    for (int side = 0; side < 2; ++side) {
+        for (const auto stage : {&SvfChannel::s1, &SvfChannel::s2}) {
+            EXPECT_EQ((got.channel[side].*stage).low, (want.channel[side].*stage).low) << side;
+            EXPECT_EQ((got.channel[side].*stage).band, (want.channel[side].*stage).band) << side;
+        }
+    }
+    for (const auto value : {&FilterState::F, &FilterState::q, &FilterState::fm, &FilterState::rate,
+                             &FilterState::level, &FilterState::pan, &FilterState::levelStep, &FilterState::panStep})
+        EXPECT_EQ(got.*value, want.*value);
+}
+
 // A test over the sets, skipped where the processor does not run its set.
 class FilterSetTest : public testing::TestWithParam<FilterInstructionSet> {
 protected:

@@ -1,0 +1,58 @@
+// The distortion's block loop, written once for each instruction set's
+// source (EffectKernels.cpp: SSE2, EffectKernelsAvx2.cpp: AVX2), which
+// instantiates it with its own shaper inlined: a block needs no call per
+// run of steps. Like FilterGroupPack.h, everything here is internal to the
+// source that includes it, so no code compiled for AVX2 can stand in for
+// the SSE2 code that runs everywhere.
+#pragma once
+
+namespace effectkernels {
+namespace {
+
+constexpr int kDistortionStepFrames = 8;
+
+// distortionAmount (EffectKernels.h): the drive clamped to 0..1 (NaN to
+// 0); above 0.0025, (1 - e^2) / (1 - e^4) with e = 1 - drive.
+inline float amountOfDrive(float drive)
+{
+    const float c = drive > 0.0f ? (drive < 1.0f ? drive : 1.0f) : 0.0f;
+    if (c > 0.0025f) {
+        const float e = 1.0f - c;
+        const float e2 = e * e;
+        return (1.0f - e2) / (1.0f - e2 * e2);
+    }
+    return c;
+}
+
+using ShapeFrames = void (*)(const float* in, float* out, float k, int begin, int end);
+
+// distortBlock: each run of steps with one drive value through
+// Shape(in, out, k, begin, end), which replaces (InPlace) or adds.
+template <bool InPlace, ShapeFrames Shape>
+void distortSteps(const float* in, float* out, const float* drive, int frames)
+{
+    for (int begin = 0, step = 0; begin < frames;) {
+        // The drive stream mostly holds one value for a whole block: the
+        // steps after this one with the same value shape with the same k.
+        int next = step + 1;
+        while (next * kDistortionStepFrames < frames && drive[next] == drive[step])
+            ++next;
+        const int end = next * kDistortionStepFrames < frames ? next * kDistortionStepFrames : frames;
+        const float k = amountOfDrive(drive[step]);
+        const int from = begin;
+        begin = end;
+        step = next;
+        if (k == 0.0f) {
+            // (0 / (|x| + 1.001) + 1) x is x: nothing to compute.
+            if constexpr (!InPlace) {
+                for (int i = from; i < end; ++i)
+                    out[i] += in[i];
+            }
+            continue;
+        }
+        Shape(in, out, k, from, end);
+    }
+}
+
+} // namespace
+} // namespace effectkernels
