@@ -41,6 +41,7 @@ void OscDigital3_c::setSampleRate(float fs)
     zones.setSampleRate(fs);
     for (TickCache& c : tickCache)
         c = TickCache{};
+    alike = AlikeSpan{};
     Generator_c::setSampleRate(fs);
 }
 
@@ -70,6 +71,7 @@ void OscDigital3_c::noteOn(int newInstance, Note_c newNote, bool takenOver)
         return;
     const float hz = noteFrequency > 0.0f ? noteFrequency : getPlayedFrequency(key, kTrack, kOctave, kSemitone, kCent);
     baseIncrement = hz * sampleRateRecip * static_cast<float>(kTableSize);
+    alike = AlikeSpan{};
     const int zoneNote = getPlayedNote(key, kTrack, kOctave, kSemitone);
     const float* table = nullptr;
     waveSource->getTableForNote(instance, zoneNote, table, rangeFactor);
@@ -126,24 +128,20 @@ bool OscDigital3_c::renderOneWave(int frames)
     if (!beginVariant<false>(frames, 0, span))
         return false;
     const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
-    if (mix != nullptr && !renderKnownSpan(*mix, span))
+    if (mix != nullptr && !renderAlikeSpan(*mix, span))
         loopWave(*mix, span, 0);
     output->commitMono();
     return (mix != nullptr ? 1 : 0) & resultMask;
 }
 
-// A block whose ticks all share the values of the tick before it: the
-// tick that loopWave would set up is the one it set up last, and its span
-// is the whole block.
-bool OscDigital3_c::renderKnownSpan(const WaveROM3_c::Mix& mix, const Span& span)
+// A piece whose ticks all share the first tick's values is one span, as
+// loopWave would render it, from the set-up of the last such piece when
+// that was made from the same values.
+bool OscDigital3_c::renderAlikeSpan(const WaveROM3_c::Mix& mix, const Span& span)
 {
-    const TickCache& cache = tickCache[0];
     const float amp = ampStream[0];
     const float pitch = pitchStream[0];
     const float symmetry = symStream[0];
-    if (!(pitch == cache.pitch && baseIncrement == cache.base && mix.factor == cache.factor &&
-          symmetry == warpSymmetry && pulseOffset == warpPulseOffset))
-        return false;
     const int ticks = (span.frames + kTickFrames - 1) / kTickFrames;
     if (ticks == kWholeTicks) {
         if (!allTicksAlike())
@@ -153,17 +151,22 @@ bool OscDigital3_c::renderKnownSpan(const WaveROM3_c::Mix& mix, const Span& span
             if (!(ampStream[t] == amp && pitchStream[t] == pitch && symStream[t] == symmetry))
                 return false;
     }
-    // Field by field: a copy of the whole warp takes a string move.
-    osc::Tick tick;
-    tick.table = mix.zoneTable(cache.zone);
-    tick.amp = amp;
-    tick.inc = cache.inc;
-    tick.breakpoint = warp.breakpoint;
-    tick.slopeLow = warp.slopeLow;
-    tick.slopeHigh = warp.slopeHigh;
-    zone[0] = cache.zone;
-    osc::renderSpan(phase[0], tick, span.out, span.frames);
+    if (!(pitch == alike.pitch && symmetry == alike.symmetry && &mix == alike.mix && mix.factor == alike.factor))
+        setUpAlikeSpan(mix);
+    alike.setUp.values.amp = amp;
+    zone[0] = alike.zone;
+    osc::renderSpan(phase[0], alike.setUp, span.out, span.frames);
     return true;
+}
+
+void OscDigital3_c::setUpAlikeSpan(const WaveROM3_c::Mix& mix)
+{
+    alike.setUp = osc::spanSetUp(setUpTick(mix, baseIncrement, 0, 0));
+    alike.pitch = pitchStream[0];
+    alike.symmetry = symStream[0];
+    alike.mix = &mix;
+    alike.factor = mix.factor;
+    alike.zone = zone[0];
 }
 
 bool OscDigital3_c::renderDetuned(int frames, float spread)

@@ -87,9 +87,11 @@ private:
     bool allTicksAlike() const;
     // One copy of the plain wave (no spread), without the generator's dispatch.
     bool renderOneWave(int frames);
-    // The whole span with the tick set up last, when every tick of it has
-    // that tick's values; false (and nothing rendered) otherwise.
-    bool renderKnownSpan(const WaveROM3_c::Mix& mix, const Span& span);
+    // The whole span as one, when every tick of it has the first tick's
+    // values; false (and nothing rendered) otherwise.
+    bool renderAlikeSpan(const WaveROM3_c::Mix& mix, const Span& span);
+    // Sets up sub-voice 0's span for the first tick's values.
+    void setUpAlikeSpan(const WaveROM3_c::Mix& mix);
     // Tick t's table, amplitude, increment and warp for a sub-voice.
     osc::Tick setUpTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t);
     // Tick t's warp and amplitude, shared by every sub-voice.
@@ -125,6 +127,19 @@ private:
     float warpSymmetry = std::numeric_limits<float>::quiet_NaN(); // the warp's inputs
     float warpPulseOffset = 0.0f;
     osc::Tick warp;
+    // Sub-voice 0's span set-up for a piece whose ticks are all alike, kept
+    // for the next such piece while its inputs stay: the first tick's pitch
+    // and symmetry, the mix and its range factor here; the base increment
+    // and the pulse offset until the next note-on, which drops it.
+    struct AlikeSpan {
+        float pitch = std::numeric_limits<float>::quiet_NaN();
+        float symmetry = std::numeric_limits<float>::quiet_NaN();
+        const WaveROM3_c::Mix* mix = nullptr;
+        float factor = 0.0f;
+        int zone = 0;
+        osc::SpanSetUp setUp;
+    };
+    AlikeSpan alike;
     bool readHeld = false; // render() holds the wave source's read bracket
     bool copiesOneByOne = false;
 };
