@@ -111,11 +111,16 @@ bool OscDigital3_c::render(int frames)
     if (waveSource == nullptr)
         return Generator_c::render(frames);
     const bool ownRead = waveSource->beginRead();
-    readHeld = true;
     // One copy of the wave goes straight to its loop.
     const bool oneWave = !copiesOneByOne && renderMode == kModeWave && !(storedSpread > kMinSpread);
-    const bool result = oneWave ? renderOneWave(frames) : Generator_c::render(frames);
-    readHeld = false;
+    bool result = false;
+    if (oneWave) {
+        result = renderOneWave(frames);
+    } else {
+        readHeld = true;
+        result = Generator_c::render(frames);
+        readHeld = false;
+    }
     if (ownRead)
         waveSource->endOwnRead();
     return result;
