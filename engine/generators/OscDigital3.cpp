@@ -110,23 +110,31 @@ bool OscDigital3_c::render(int frames)
 {
     if (waveSource == nullptr)
         return Generator_c::render(frames);
-    const bool ownRead = waveSource->beginRead();
     // One copy of the wave goes straight to its loop.
     const bool oneWave = !copiesOneByOne && renderMode == kModeWave && !(storedSpread > kMinSpread);
-    bool result = false;
-    if (oneWave) {
-        result = renderOneWave(frames);
-    } else {
-        readHeld = true;
-        result = Generator_c::render(frames);
-        readHeld = false;
-    }
+    if (!oneWave)
+        return renderSubVoices(frames);
+    const bool ownRead = waveSource->beginRead();
+    const bool result = renderOneWave(frames);
     if (ownRead)
         waveSource->endOwnRead();
     return result;
 }
 
-bool OscDigital3_c::renderOneWave(int frames)
+// Out of line, as is every way but the common one, so that it costs the
+// common render no registers.
+[[gnu::noinline]] bool OscDigital3_c::renderSubVoices(int frames)
+{
+    const bool ownRead = waveSource->beginRead();
+    readHeld = true;
+    const bool result = Generator_c::render(frames);
+    readHeld = false;
+    if (ownRead)
+        waveSource->endOwnRead();
+    return result;
+}
+
+inline bool OscDigital3_c::renderOneWave(int frames)
 {
     detune = 1.0f;
     Span span;
@@ -134,9 +142,14 @@ bool OscDigital3_c::renderOneWave(int frames)
         return false;
     const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
     if (mix != nullptr && !renderAlikeSpan(*mix, span))
-        loopWave(*mix, span, 0);
+        loopOneWave(*mix, span);
     output->commitMono();
     return (mix != nullptr ? 1 : 0) & resultMask;
+}
+
+[[gnu::noinline]] void OscDigital3_c::loopOneWave(const WaveROM3_c::Mix& mix, const Span& span)
+{
+    loopWave(mix, span, 0);
 }
 
 // A piece whose ticks all share the first tick's values is one span, as
@@ -147,7 +160,7 @@ bool OscDigital3_c::renderAlikeSpan(const WaveROM3_c::Mix& mix, const Span& span
     const float amp = ampStream[0];
     const float pitch = pitchStream[0];
     const float symmetry = symStream[0];
-    const int ticks = (span.frames + kTickFrames - 1) / kTickFrames;
+    const int ticks = static_cast<int>((static_cast<unsigned>(span.frames) + kTickFrames - 1) / kTickFrames);
     if (ticks == kWholeTicks) {
         if (!allTicksAlike())
             return false;
@@ -164,7 +177,7 @@ bool OscDigital3_c::renderAlikeSpan(const WaveROM3_c::Mix& mix, const Span& span
     return true;
 }
 
-void OscDigital3_c::setUpAlikeSpan(const WaveROM3_c::Mix& mix)
+[[gnu::noinline]] void OscDigital3_c::setUpAlikeSpan(const WaveROM3_c::Mix& mix)
 {
     alike.setUp = osc::spanSetUp(setUpTick(mix, baseIncrement, 0, 0));
     alike.pitch = pitchStream[0];

@@ -87,8 +87,12 @@ private:
     bool allTicksAlike() const;
     // One copy of the plain wave (no spread), without the generator's dispatch.
     bool renderOneWave(int frames);
-    // The whole span as one, when every tick of it has the first tick's
-    // values; false (and nothing rendered) otherwise.
+    // Its pieces whose ticks differ.
+    void loopOneWave(const WaveROM3_c::Mix& mix, const Span& span);
+    // The spread copies, or one copy of another variant, through the generator.
+    bool renderSubVoices(int frames);
+    // The whole piece as one span, when every tick of it has the first
+    // tick's values; false (and nothing rendered) otherwise.
     bool renderAlikeSpan(const WaveROM3_c::Mix& mix, const Span& span);
     // Sets up sub-voice 0's span for the first tick's values.
     void setUpAlikeSpan(const WaveROM3_c::Mix& mix);
