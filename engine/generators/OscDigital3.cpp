@@ -157,31 +157,48 @@ inline bool OscDigital3_c::renderOneWave(int frames)
 // that was made from the same values.
 bool OscDigital3_c::renderAlikeSpan(const WaveROM3_c::Mix& mix, const Span& span)
 {
-    const float amp = ampStream[0];
-    const float pitch = pitchStream[0];
-    const float symmetry = symStream[0];
     const int ticks = static_cast<int>((static_cast<unsigned>(span.frames) + kTickFrames - 1) / kTickFrames);
-    if (ticks == kWholeTicks) {
-        if (!allTicksAlike())
+    const bool kept = ticks <= kQuadTicks && streamTicks >= kQuadTicks && &mix == alike.mix &&
+                      mix.factor == alike.factor && repeatsAlikeSpan(ticks);
+    if (!kept) {
+        if (!ticksAlike(ticks))
             return false;
-    } else {
-        for (int t = 1; t < ticks; ++t)
-            if (!(ampStream[t] == amp && pitchStream[t] == pitch && symStream[t] == symmetry))
-                return false;
+        if (!(pitchStream[0] == alike.pitch[0] && symStream[0] == alike.symmetry[0] && &mix == alike.mix &&
+              mix.factor == alike.factor))
+            setUpAlikeSpan(mix);
     }
-    if (!(pitch == alike.pitch && symmetry == alike.symmetry && &mix == alike.mix && mix.factor == alike.factor))
-        setUpAlikeSpan(mix);
-    alike.setUp.values.amp = amp;
+    alike.setUp.values.amp = ampStream[0];
     zone[0] = alike.zone;
     osc::renderSpan(phase[0], alike.setUp, span.out, span.frames);
+    return true;
+}
+
+// Four ticks at a time, as allTicksAlike compares.
+inline bool OscDigital3_c::repeatsAlikeSpan(int ticks) const
+{
+    const __m128 amp = _mm_set1_ps(ampStream[0]);
+    const __m128 kept = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitchStream), _mm_loadu_ps(alike.pitch)),
+                                   _mm_cmpeq_ps(_mm_loadu_ps(symStream), _mm_loadu_ps(alike.symmetry)));
+    const int lanes = _mm_movemask_ps(_mm_and_ps(kept, _mm_cmpeq_ps(_mm_loadu_ps(ampStream), amp)));
+    const int need = (1 << ticks) - 1;
+    return (lanes & need) == need;
+}
+
+bool OscDigital3_c::ticksAlike(int ticks) const
+{
+    if (ticks == kWholeTicks)
+        return allTicksAlike();
+    for (int t = 1; t < ticks; ++t)
+        if (!(ampStream[t] == ampStream[0] && pitchStream[t] == pitchStream[0] && symStream[t] == symStream[0]))
+            return false;
     return true;
 }
 
 [[gnu::noinline]] void OscDigital3_c::setUpAlikeSpan(const WaveROM3_c::Mix& mix)
 {
     alike.setUp = osc::spanSetUp(setUpTick(mix, baseIncrement, 0, 0));
-    alike.pitch = pitchStream[0];
-    alike.symmetry = symStream[0];
+    std::fill(std::begin(alike.pitch), std::end(alike.pitch), pitchStream[0]);
+    std::fill(std::begin(alike.symmetry), std::end(alike.symmetry), symStream[0]);
     alike.mix = &mix;
     alike.factor = mix.factor;
     alike.zone = zone[0];

@@ -85,6 +85,13 @@ private:
     static constexpr int kWholeTicks = 8;
     // The first kWholeTicks values of each stream all equal their first.
     bool allTicksAlike() const;
+    // The first `ticks` values of each stream all equal their first.
+    bool ticksAlike(int ticks) const;
+    // Ticks of a short piece, compared four at a time.
+    static constexpr int kQuadTicks = 4;
+    // The first `ticks` (at most kQuadTicks, from streams of at least as
+    // many) have the kept span's pitch and symmetry and the first amplitude.
+    bool repeatsAlikeSpan(int ticks) const;
     // One copy of the plain wave (no spread), without the generator's dispatch.
     bool renderOneWave(int frames);
     // Its pieces whose ticks differ.
@@ -136,8 +143,9 @@ private:
     // and symmetry, the mix and its range factor here; the base increment
     // and the pulse offset until the next note-on, which drops it.
     struct AlikeSpan {
-        float pitch = std::numeric_limits<float>::quiet_NaN();
-        float symmetry = std::numeric_limits<float>::quiet_NaN();
+        static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+        float pitch[kQuadTicks] = {kNone, kNone, kNone, kNone}; // once per lane
+        float symmetry[kQuadTicks] = {kNone, kNone, kNone, kNone};
         const WaveROM3_c::Mix* mix = nullptr;
         float factor = 0.0f;
         int zone = 0;

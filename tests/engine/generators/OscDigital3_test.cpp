@@ -189,6 +189,10 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
              r.noteOn(67, true);
          }},
         {"sample rate", [](OscRig& r) { r.osc.setSampleRate(96000.0f); }},
+        {"amplitude within each piece", [](OscRig& r) { std::fill(r.amp.values + 1, std::end(r.amp.values), 0.5f); }},
+        {"amplitude back", [](OscRig& r) { r.amp.fill(0.25f); }},
+        {"symmetry within each piece", [](OscRig& r) { std::fill(r.sym.values + 3, std::end(r.sym.values), 0.9f); }},
+        {"symmetry back", [](OscRig& r) { r.sym.fill(0.4f); }},
         {"pitch within each piece", [](OscRig& r) { std::fill(r.pitch.values + 1, std::end(r.pitch.values), -0.2f); }},
         {"pitch back", [](OscRig& r) { r.pitch.fill(0.0f); }},
     };
