@@ -105,26 +105,25 @@ int OscDigital3_c::getZone(int subVoice) const
     return std::max(n, 0);
 }
 
-// One read bracket on the wave source for all sub-voices of a block.
 bool OscDigital3_c::render(int frames)
+{
+    // One copy of the wave goes straight to its loop, mostly inside the
+    // block's read bracket; every other way is out of line, so that it
+    // costs the common render no registers.
+    const bool oneWave =
+        waveSource != nullptr && !copiesOneByOne && renderMode == kModeWave && !(storedSpread > kMinSpread);
+    if (!oneWave)
+        return renderSubVoices(frames);
+    if (waveSource->beginRead())
+        return renderOneWaveInOwnRead(frames);
+    return renderOneWave(frames);
+}
+
+// One read bracket on the wave source for all sub-voices of a block.
+[[gnu::noinline]] bool OscDigital3_c::renderSubVoices(int frames)
 {
     if (waveSource == nullptr)
         return Generator_c::render(frames);
-    // One copy of the wave goes straight to its loop.
-    const bool oneWave = !copiesOneByOne && renderMode == kModeWave && !(storedSpread > kMinSpread);
-    if (!oneWave)
-        return renderSubVoices(frames);
-    const bool ownRead = waveSource->beginRead();
-    const bool result = renderOneWave(frames);
-    if (ownRead)
-        waveSource->endOwnRead();
-    return result;
-}
-
-// Out of line, as is every way but the common one, so that it costs the
-// common render no registers.
-[[gnu::noinline]] bool OscDigital3_c::renderSubVoices(int frames)
-{
     const bool ownRead = waveSource->beginRead();
     readHeld = true;
     const bool result = Generator_c::render(frames);
@@ -134,52 +133,72 @@ bool OscDigital3_c::render(int frames)
     return result;
 }
 
+[[gnu::noinline]] bool OscDigital3_c::renderOneWaveInOwnRead(int frames)
+{
+    const bool result = renderOneWave(frames);
+    waveSource->endOwnRead();
+    return result;
+}
+
+// The common piece repeats the kept span set-up: only the amplitude is new.
 inline bool OscDigital3_c::renderOneWave(int frames)
 {
-    detune = 1.0f;
-    Span span;
-    if (!beginVariant<false>(frames, 0, span))
+    float* out = nullptr;
+    if (output == nullptr || !output->getMonoWrite(out) || !ready) {
+        setRendering(false);
         return false;
+    }
+    const int n = boundFrames(frames, nullptr);
     const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
-    if (mix != nullptr && !renderAlikeSpan(*mix, span))
-        loopOneWave(*mix, span);
+    if (mix == nullptr || !keepsAlikeSpan(*mix, n))
+        return renderNewSpans(mix, out, n);
+    alike.setUp.values.amp = ampStream[0];
+    zone[0] = alike.zone;
+    osc::renderSpan(phase[0], alike.setUp, out, n);
+    output->commitMono();
+    return 1 & resultMask;
+}
+
+// A piece that does not repeat the kept set-up: one span from a new set-up
+// when all its ticks are alike, else tick by tick.
+[[gnu::noinline]] bool OscDigital3_c::renderNewSpans(const WaveROM3_c::Mix* mix, float* out, int n)
+{
+    if (mix != nullptr) {
+        const int ticks = static_cast<int>((static_cast<unsigned>(n) + kTickFrames - 1) / kTickFrames);
+        if (ticksAlike(ticks)) {
+            if (!(pitchStream[0] == alike.pitch[0] && symStream[0] == alike.symmetry[0] && mix == alike.mix &&
+                  mix->factor == alike.factor))
+                setUpAlikeSpan(*mix);
+            alike.setUp.values.amp = ampStream[0];
+            zone[0] = alike.zone;
+            osc::renderSpan(phase[0], alike.setUp, out, n);
+        } else {
+            detune = 1.0f;
+            loopWave(*mix, Span{out, nullptr, n}, 0);
+        }
+    }
     output->commitMono();
     return (mix != nullptr ? 1 : 0) & resultMask;
 }
 
-[[gnu::noinline]] void OscDigital3_c::loopOneWave(const WaveROM3_c::Mix& mix, const Span& span)
+// Whether the piece's ticks all repeat the kept set-up's pitch and
+// symmetry and share the first amplitude, four ticks at a time, as
+// allTicksAlike compares.
+inline bool OscDigital3_c::keepsAlikeSpan(const WaveROM3_c::Mix& mix, int n) const
 {
-    loopWave(mix, span, 0);
-}
-
-// A piece whose ticks all share the first tick's values is one span, as
-// loopWave would render it, from the set-up of the last such piece when
-// that was made from the same values.
-bool OscDigital3_c::renderAlikeSpan(const WaveROM3_c::Mix& mix, const Span& span)
-{
-    const int ticks = static_cast<int>((static_cast<unsigned>(span.frames) + kTickFrames - 1) / kTickFrames);
-    const bool kept = ticks <= kQuadTicks && streamTicks >= kQuadTicks && &mix == alike.mix &&
-                      mix.factor == alike.factor && repeatsAlikeSpan(ticks);
-    if (!kept) {
-        if (!ticksAlike(ticks))
-            return false;
-        if (!(pitchStream[0] == alike.pitch[0] && symStream[0] == alike.symmetry[0] && &mix == alike.mix &&
-              mix.factor == alike.factor))
-            setUpAlikeSpan(mix);
-    }
-    alike.setUp.values.amp = ampStream[0];
-    zone[0] = alike.zone;
-    osc::renderSpan(phase[0], alike.setUp, span.out, span.frames);
-    return true;
-}
-
-// Four ticks at a time, as allTicksAlike compares.
-inline bool OscDigital3_c::repeatsAlikeSpan(int ticks) const
-{
+    if (!(n <= kWholeTicks * kTickFrames && streamTicks >= kWholeTicks && &mix == alike.mix &&
+          mix.factor == alike.factor))
+        return false;
+    const int ticks = static_cast<int>((static_cast<unsigned>(n) + kTickFrames - 1) / kTickFrames);
     const __m128 amp = _mm_set1_ps(ampStream[0]);
-    const __m128 kept = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitchStream), _mm_loadu_ps(alike.pitch)),
-                                   _mm_cmpeq_ps(_mm_loadu_ps(symStream), _mm_loadu_ps(alike.symmetry)));
-    const int lanes = _mm_movemask_ps(_mm_and_ps(kept, _mm_cmpeq_ps(_mm_loadu_ps(ampStream), amp)));
+    const auto repeats = [this, amp](int t) {
+        const __m128 kept = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitchStream + t), _mm_loadu_ps(alike.pitch)),
+                                       _mm_cmpeq_ps(_mm_loadu_ps(symStream + t), _mm_loadu_ps(alike.symmetry)));
+        return _mm_movemask_ps(_mm_and_ps(kept, _mm_cmpeq_ps(_mm_loadu_ps(ampStream + t), amp)));
+    };
+    int lanes = repeats(0);
+    if (ticks > kQuadTicks)
+        lanes |= repeats(kQuadTicks) << kQuadTicks;
     const int need = (1 << ticks) - 1;
     return (lanes & need) == need;
 }
@@ -194,7 +213,7 @@ bool OscDigital3_c::ticksAlike(int ticks) const
     return true;
 }
 
-[[gnu::noinline]] void OscDigital3_c::setUpAlikeSpan(const WaveROM3_c::Mix& mix)
+void OscDigital3_c::setUpAlikeSpan(const WaveROM3_c::Mix& mix)
 {
     alike.setUp = osc::spanSetUp(setUpTick(mix, baseIncrement, 0, 0));
     std::fill(std::begin(alike.pitch), std::end(alike.pitch), pitchStream[0]);

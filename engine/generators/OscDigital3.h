@@ -87,20 +87,20 @@ private:
     bool allTicksAlike() const;
     // The first `ticks` values of each stream all equal their first.
     bool ticksAlike(int ticks) const;
-    // Ticks of a short piece, compared four at a time.
+    // Ticks compared four at a time.
     static constexpr int kQuadTicks = 4;
-    // The first `ticks` (at most kQuadTicks, from streams of at least as
-    // many) have the kept span's pitch and symmetry and the first amplitude.
-    bool repeatsAlikeSpan(int ticks) const;
     // One copy of the plain wave (no spread), without the generator's dispatch.
     bool renderOneWave(int frames);
-    // Its pieces whose ticks differ.
-    void loopOneWave(const WaveROM3_c::Mix& mix, const Span& span);
+    // The same when the render opened a read bracket of its own.
+    bool renderOneWaveInOwnRead(int frames);
     // The spread copies, or one copy of another variant, through the generator.
     bool renderSubVoices(int frames);
-    // The whole piece as one span, when every tick of it has the first
-    // tick's values; false (and nothing rendered) otherwise.
-    bool renderAlikeSpan(const WaveROM3_c::Mix& mix, const Span& span);
+    // The piece's ticks (a whole piece at most, from streams of a whole
+    // piece) have the kept span's mix, pitch and symmetry and the first
+    // amplitude: the piece is one span from the kept set-up.
+    bool keepsAlikeSpan(const WaveROM3_c::Mix& mix, int frames) const;
+    // One copy's piece of n frames into out, not from the kept set-up.
+    bool renderNewSpans(const WaveROM3_c::Mix* mix, float* out, int n);
     // Sets up sub-voice 0's span for the first tick's values.
     void setUpAlikeSpan(const WaveROM3_c::Mix& mix);
     // Tick t's table, amplitude, increment and warp for a sub-voice.
@@ -144,7 +144,7 @@ private:
     // and the pulse offset until the next note-on, which drops it.
     struct AlikeSpan {
         static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-        float pitch[kQuadTicks] = {kNone, kNone, kNone, kNone}; // once per lane
+        float pitch[kQuadTicks] = {kNone, kNone, kNone, kNone}; // once per lane of a quad
         float symmetry[kQuadTicks] = {kNone, kNone, kNone, kNone};
         const WaveROM3_c::Mix* mix = nullptr;
         float factor = 0.0f;

@@ -364,9 +364,25 @@ void renderOtherSpan(double& phase, const WarpValues& values, float* __restrict 
     phase = p;
 }
 
+void renderSetUpSpan(double& phase, const SpanSetUp& s, float* __restrict out, int n)
+{
+    const double p0 = wrap(phase);
+    if (n > kTickFrames && s.wrapping && p0 <= kTableWrap) {
+        if (const QuadsKernel wrapping = quadKernels().wrapping[s.warped]) {
+            const int n4 = n & ~3;
+            double p = wrapping(p0, s.values, out, n4);
+            if (n4 < n)
+                renderOtherSpan(p, s.values, out + n4, n - n4); // fewer than four frames: the straight loop
+            phase = p;
+            return;
+        }
+    }
+    renderOtherSpan(phase, s.values, out, n);
+}
+
 void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
 {
-    renderSpan(phase, spanSetUp(t), out, n);
+    renderSetUpSpan(phase, spanSetUp(t), out, n);
 }
 
 void renderCopies(double* phases, const Tick& shared, const CopyTick* copies, int count, float* __restrict out, int n)

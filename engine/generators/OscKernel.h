@@ -91,24 +91,22 @@ SpanSetUp spanSetUp(const Tick& t);
 void renderOtherSpan(double& phase, const WarpValues& w, float* out, int n);
 // The quad kernels in use (chooseQuadSet).
 extern std::atomic<const QuadKernels*> chosenQuadKernels;
-// renderSpan of a set-up tick, the same bits. The common span (longer than a
-// tick, slow enough for the wrapping kernel, from a phase within a cycle)
-// goes straight to the chosen set's wrapping kernel, where it has one.
+// renderSpan of a set-up tick, the same bits, any span.
+void renderSetUpSpan(double& phase, const SpanSetUp& s, float* out, int n);
+// The same, the common span (longer than a tick, whole quads, slow enough
+// for the wrapping kernel, from a phase within a cycle) straight to the
+// chosen set's wrapping kernel, where it has one.
 inline void renderSpan(double& phase, const SpanSetUp& s, float* out, int n)
 {
     constexpr double kWrap = kTableSize;
     const double p0 = phase > kWrap ? phase - kWrap : phase;
-    if (n > kTickFrames && s.wrapping && p0 <= kWrap) {
+    if (n > kTickFrames && (n & 3) == 0 && s.wrapping && p0 <= kWrap) {
         if (const QuadsKernel wrapping = chosenQuadKernels.load(std::memory_order_relaxed)->wrapping[s.warped]) {
-            const int n4 = n & ~3;
-            double p = wrapping(p0, s.values, out, n4);
-            if (n4 < n)
-                renderOtherSpan(p, s.values, out + n4, n - n4); // fewer than four frames: the straight loop
-            phase = p;
+            phase = wrapping(p0, s.values, out, n);
             return;
         }
     }
-    renderOtherSpan(phase, s.values, out, n);
+    renderSetUpSpan(phase, s, out, n);
 }
 // Detuned copies of one tick: the warp and the amplitude of a shared tick,
 // each copy its own table and increment.

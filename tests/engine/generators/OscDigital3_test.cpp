@@ -195,6 +195,10 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
         {"symmetry back", [](OscRig& r) { r.sym.fill(0.4f); }},
         {"pitch within each piece", [](OscRig& r) { std::fill(r.pitch.values + 1, std::end(r.pitch.values), -0.2f); }},
         {"pitch back", [](OscRig& r) { r.pitch.fill(0.0f); }},
+        {"amplitude from the fifth tick",
+         [](OscRig& r) { std::fill(r.amp.values + 4, std::end(r.amp.values), 0.75f); }},
+        {"amplitude back again", [](OscRig& r) { r.amp.fill(0.25f); }},
+        {"symmetry in the eighth tick", [](OscRig& r) { r.sym.values[7] = 0.6f; }},
     };
     constexpr int kPiecesPerMove = 6;
     for (const osc::QuadSet quads : kQuadSets) {
