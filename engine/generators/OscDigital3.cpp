@@ -51,6 +51,7 @@ void OscDigital3_c::setStreams(const float* amplitude, const float* pitch, const
     pitchStream = pitch;
     symStream = symmetry;
     streamTicks = std::max(ticks, 0);
+    keptSpanFrames = streamTicks >= kWholeTicks ? kWholeTicks * kTickFrames : -1;
     signal(kUpdateEnabled);
 }
 
@@ -110,9 +111,7 @@ bool OscDigital3_c::render(int frames)
     // One copy of the wave goes straight to its loop, mostly inside the
     // block's read bracket; every other way is out of line, so that it
     // costs the common render no registers.
-    const bool oneWave =
-        waveSource != nullptr && !copiesOneByOne && renderMode == kModeWave && !(storedSpread > kMinSpread);
-    if (!oneWave)
+    if (!oneWaveCopy || copiesOneByOne)
         return renderSubVoices(frames);
     if (waveSource->beginRead())
         return renderOneWaveInOwnRead(frames);
@@ -182,25 +181,27 @@ inline bool OscDigital3_c::renderOneWave(int frames)
 }
 
 // Whether the piece's ticks all repeat the kept set-up's pitch and
-// symmetry and share the first amplitude, four ticks at a time, as
-// allTicksAlike compares.
+// symmetry and share the first amplitude, four ticks at a time (a NaN is
+// unlike itself, as in the tick-by-tick test).
 inline bool OscDigital3_c::keepsAlikeSpan(const WaveROM3_c::Mix& mix, int n) const
 {
-    if (!(n <= kWholeTicks * kTickFrames && streamTicks >= kWholeTicks && &mix == alike.mix &&
-          mix.factor == alike.factor))
+    if (!(n <= keptSpanFrames && &mix == alike.mix && mix.factor == alike.factor))
         return false;
-    const int ticks = static_cast<int>((static_cast<unsigned>(n) + kTickFrames - 1) / kTickFrames);
-    const __m128 amp = _mm_set1_ps(ampStream[0]);
-    const auto repeats = [this, amp](int t) {
-        const __m128 kept = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitchStream + t), _mm_loadu_ps(alike.pitch)),
-                                       _mm_cmpeq_ps(_mm_loadu_ps(symStream + t), _mm_loadu_ps(alike.symmetry)));
-        return _mm_movemask_ps(_mm_and_ps(kept, _mm_cmpeq_ps(_mm_loadu_ps(ampStream + t), amp)));
+    const __m128 amp = _mm_loadu_ps(ampStream);
+    const __m128 first = _mm_shuffle_ps(amp, amp, 0);
+    const __m128 pitch = _mm_load_ps(alike.pitch), symmetry = _mm_load_ps(alike.symmetry);
+    const auto repeats = [&](__m128 amps, int t) {
+        const __m128 kept = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitchStream + t), pitch),
+                                       _mm_cmpeq_ps(_mm_loadu_ps(symStream + t), symmetry));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(kept, _mm_cmpeq_ps(amps, first))));
     };
-    int lanes = repeats(0);
-    if (ticks > kQuadTicks)
-        lanes |= repeats(kQuadTicks) << kQuadTicks;
-    const int need = (1 << ticks) - 1;
-    return (lanes & need) == need;
+    unsigned lanes = repeats(amp, 0);
+    if (n > kQuadTicks * kTickFrames)
+        lanes |= repeats(_mm_loadu_ps(ampStream + kQuadTicks), kQuadTicks) << kQuadTicks;
+    // Every tick of the piece: the first lane that differs (there is one
+    // above the eighth) lies past them.
+    const int ticks = static_cast<int>((static_cast<unsigned>(n) + kTickFrames - 1) / kTickFrames);
+    return __builtin_ctz(~lanes) >= ticks;
 }
 
 bool OscDigital3_c::ticksAlike(int ticks) const

@@ -127,6 +127,9 @@ private:
     const float* pitchStream = nullptr;
     const float* symStream = nullptr;
     int streamTicks = 0;
+    // The longest piece that may repeat the kept span set-up: a whole one,
+    // from streams of a whole piece; else -1 (none).
+    int keptSpanFrames = -1;
     double phase[kMaxSubVoices] = {};
     int zone[kMaxSubVoices] = {};
     float baseIncrement = 0.0f;
@@ -144,8 +147,8 @@ private:
     // and the pulse offset until the next note-on, which drops it.
     struct AlikeSpan {
         static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-        float pitch[kQuadTicks] = {kNone, kNone, kNone, kNone}; // once per lane of a quad
-        float symmetry[kQuadTicks] = {kNone, kNone, kNone, kNone};
+        alignas(16) float pitch[kQuadTicks] = {kNone, kNone, kNone, kNone}; // once per lane of a quad
+        alignas(16) float symmetry[kQuadTicks] = {kNone, kNone, kNone, kNone};
         const WaveROM3_c::Mix* mix = nullptr;
         float factor = 0.0f;
         int zone = 0;
