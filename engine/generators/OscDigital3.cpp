@@ -148,9 +148,8 @@ inline bool OscDigital3_c::renderOneWave(int frames)
         return false;
     }
     const int n = boundFrames(frames, nullptr);
-    const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
-    if (mix == nullptr || !keepsAlikeSpan(*mix, n))
-        return renderNewSpans(mix, out, n);
+    if (!keepsAlikeSpan(n))
+        return renderNewSpans(waveSource->getMix(instance), out, n);
     alike.setUp.values.amp = ampStream[0];
     zone[0] = alike.zone;
     osc::renderSpan(phase[0], alike.setUp, out, n);
@@ -180,12 +179,14 @@ inline bool OscDigital3_c::renderOneWave(int frames)
     return (mix != nullptr ? 1 : 0) & resultMask;
 }
 
-// Whether the piece's ticks all repeat the kept set-up's pitch and
-// symmetry and share the first amplitude, four ticks at a time (a NaN is
-// unlike itself, as in the tick-by-tick test).
-inline bool OscDigital3_c::keepsAlikeSpan(const WaveROM3_c::Mix& mix, int n) const
+// Whether the piece repeats the kept set-up: its mix, and ticks that all
+// have its pitch and symmetry and share the first amplitude, four ticks at
+// a time (a NaN is unlike itself, as in the tick-by-tick test).
+inline bool OscDigital3_c::keepsAlikeSpan(int n) const
 {
-    if (!(n <= keptSpanFrames && &mix == alike.mix && mix.factor == alike.factor))
+    // A kept mix was published after the note tables were built: still
+    // published, it is what getMix would give.
+    if (!(n <= keptSpanFrames && waveSource->isPublished(instance, alike.mix) && alike.mix->factor == alike.factor))
         return false;
     const __m128 amp = _mm_loadu_ps(ampStream);
     const __m128 first = _mm_shuffle_ps(amp, amp, 0);

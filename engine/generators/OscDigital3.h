@@ -95,10 +95,11 @@ private:
     bool renderOneWaveInOwnRead(int frames);
     // The spread copies, or one copy of another variant, through the generator.
     bool renderSubVoices(int frames);
-    // The piece's ticks (a whole piece at most, from streams of a whole
-    // piece) have the kept span's mix, pitch and symmetry and the first
-    // amplitude: the piece is one span from the kept set-up.
-    bool keepsAlikeSpan(const WaveROM3_c::Mix& mix, int frames) const;
+    // The kept span's mix is still published and the piece's ticks (a whole
+    // piece at most, from streams of a whole piece) have its pitch and
+    // symmetry and the first amplitude: the piece is one span from the kept
+    // set-up.
+    bool keepsAlikeSpan(int frames) const;
     // One copy's piece of n frames into out, not from the kept set-up.
     bool renderNewSpans(const WaveROM3_c::Mix* mix, float* out, int n);
     // Sets up sub-voice 0's span for the first tick's values.

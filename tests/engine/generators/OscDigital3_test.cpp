@@ -178,6 +178,17 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
         {"amplitude", [](OscRig& r) { r.amp.fill(0.25f); }},
         {"wave", [](OscRig& r) { r.source.setValue(0, WaveROM3C_c::kWave1, kSquare); }},
         {"range", [](OscRig& r) { r.source.setValue(0, WaveROM3C_c::kRange1, -1); }},
+        // Four new mixes in a row: the last is built in the kept mix's buffer.
+        {"wave four times",
+         [](OscRig& r) {
+             for (const int wave : {kSine, kSawtooth, kSine, kSawtooth})
+                 r.source.setValue(0, WaveROM3C_c::kWave1, wave);
+         }},
+        {"range four times",
+         [](OscRig& r) {
+             for (const int range : {0, 1, 2, -2})
+                 r.source.setValue(0, WaveROM3C_c::kRange1, range);
+         }},
         {"note frequency",
          [](OscRig& r) {
              r.osc.setNoteFrequency(523.25f);
