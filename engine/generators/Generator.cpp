@@ -24,6 +24,7 @@ void Generator_c::bindGenerator(ModuleHost_i* host)
 void Generator_c::setRenderMode(int mode)
 {
     renderMode = mode;
+    updateOneWaveCopy();
 }
 
 void Generator_c::setMode2(int mode)

@@ -40,12 +40,20 @@ public:
     // The played note + cent / 100 in Hz (440 without a tuning table).
     float getPlayedFrequency(int key, int trackPara, int octavePara, int semitonePara, int centPara) const;
 
-    void setWaveSource(WaveROM3C_c* source) { waveSource = source; }
+    void setWaveSource(WaveROM3C_c* source)
+    {
+        waveSource = source;
+        updateOneWaveCopy();
+    }
     WaveROM3C_c* getWaveSource() const { return waveSource; }
     // 3 or 5 detuned copies (other counts are refused).
     void setSubVoiceCount(int count);
     int getSubVoiceCount() const { return subVoiceCount; }
-    void setStoredSpread(float spread) { storedSpread = spread; }
+    void setStoredSpread(float spread)
+    {
+        storedSpread = spread;
+        updateOneWaveCopy();
+    }
     int getRenderMode() const { return renderMode; }
 
 protected:
@@ -58,5 +66,14 @@ protected:
     int mode2 = 0;
     float storedSpread = 0.0f;
     std::uint8_t resultMask;
+    // A wave source, the wave variant and no stored spread: render() is one
+    // copy of the plain wave (kept as one flag for the generators' common way).
+    bool oneWaveCopy = false;
     WaveROM3C_c* waveSource = nullptr;
+
+private:
+    void updateOneWaveCopy()
+    {
+        oneWaveCopy = waveSource != nullptr && renderMode == kModeWave && !(storedSpread > kMinSpread);
+    }
 };

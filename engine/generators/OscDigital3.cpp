@@ -41,6 +41,7 @@ void OscDigital3_c::setSampleRate(float fs)
     zones.setSampleRate(fs);
     for (TickCache& c : tickCache)
         c = TickCache{};
+    alike = AlikeSpan{};
     Generator_c::setSampleRate(fs);
 }
 
@@ -50,6 +51,7 @@ void OscDigital3_c::setStreams(const float* amplitude, const float* pitch, const
     pitchStream = pitch;
     symStream = symmetry;
     streamTicks = std::max(ticks, 0);
+    keptSpanFrames = streamTicks >= kWholeTicks ? kWholeTicks * kTickFrames : -1;
     signal(kUpdateEnabled);
 }
 
@@ -70,6 +72,7 @@ void OscDigital3_c::noteOn(int newInstance, Note_c newNote, bool takenOver)
         return;
     const float hz = noteFrequency > 0.0f ? noteFrequency : getPlayedFrequency(key, kTrack, kOctave, kSemitone, kCent);
     baseIncrement = hz * sampleRateRecip * static_cast<float>(kTableSize);
+    alike = AlikeSpan{};
     const int zoneNote = getPlayedNote(key, kTrack, kOctave, kSemitone);
     const float* table = nullptr;
     waveSource->getTableForNote(instance, zoneNote, table, rangeFactor);
@@ -103,67 +106,123 @@ int OscDigital3_c::getZone(int subVoice) const
     return std::max(n, 0);
 }
 
-// One read bracket on the wave source for all sub-voices of a block.
 bool OscDigital3_c::render(int frames)
+{
+    // One copy of the wave goes straight to its loop, mostly inside the
+    // block's read bracket; every other way is out of line, so that it
+    // costs the common render no registers.
+    if (!oneWaveCopy || copiesOneByOne)
+        return renderSubVoices(frames);
+    if (waveSource->beginRead())
+        return renderOneWaveInOwnRead(frames);
+    return renderOneWave(frames);
+}
+
+// One read bracket on the wave source for all sub-voices of a block.
+[[gnu::noinline]] bool OscDigital3_c::renderSubVoices(int frames)
 {
     if (waveSource == nullptr)
         return Generator_c::render(frames);
     const bool ownRead = waveSource->beginRead();
     readHeld = true;
-    // One copy of the wave goes straight to its loop.
-    const bool oneWave = !copiesOneByOne && renderMode == kModeWave && !(storedSpread > kMinSpread);
-    const bool result = oneWave ? renderOneWave(frames) : Generator_c::render(frames);
+    const bool result = Generator_c::render(frames);
     readHeld = false;
     if (ownRead)
         waveSource->endOwnRead();
     return result;
 }
 
-bool OscDigital3_c::renderOneWave(int frames)
+[[gnu::noinline]] bool OscDigital3_c::renderOneWaveInOwnRead(int frames)
 {
-    detune = 1.0f;
-    Span span;
-    if (!beginVariant<false>(frames, 0, span))
+    const bool result = renderOneWave(frames);
+    waveSource->endOwnRead();
+    return result;
+}
+
+// The common piece repeats the kept span set-up: only the amplitude is new.
+inline bool OscDigital3_c::renderOneWave(int frames)
+{
+    float* out = nullptr;
+    if (output == nullptr || !output->getMonoWrite(out) || !ready) {
+        setRendering(false);
         return false;
-    const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
-    if (mix != nullptr && !renderKnownSpan(*mix, span))
-        loopWave(*mix, span, 0);
+    }
+    const int n = boundFrames(frames, nullptr);
+    if (!keepsAlikeSpan(n))
+        return renderNewSpans(waveSource->getMix(instance), out, n);
+    alike.setUp.values.amp = ampStream[0];
+    zone[0] = alike.zone;
+    osc::renderSpan(phase[0], alike.setUp, out, n);
+    output->commitMono();
+    return 1 & resultMask;
+}
+
+// A piece that does not repeat the kept set-up: one span from a new set-up
+// when all its ticks are alike, else tick by tick.
+[[gnu::noinline]] bool OscDigital3_c::renderNewSpans(const WaveROM3_c::Mix* mix, float* out, int n)
+{
+    if (mix != nullptr) {
+        const int ticks = static_cast<int>((static_cast<unsigned>(n) + kTickFrames - 1) / kTickFrames);
+        if (ticksAlike(ticks)) {
+            if (!(pitchStream[0] == alike.pitch[0] && symStream[0] == alike.symmetry[0] && mix == alike.mix &&
+                  mix->factor == alike.factor))
+                setUpAlikeSpan(*mix);
+            alike.setUp.values.amp = ampStream[0];
+            zone[0] = alike.zone;
+            osc::renderSpan(phase[0], alike.setUp, out, n);
+        } else {
+            detune = 1.0f;
+            loopWave(*mix, Span{out, nullptr, n}, 0);
+        }
+    }
     output->commitMono();
     return (mix != nullptr ? 1 : 0) & resultMask;
 }
 
-// A block whose ticks all share the values of the tick before it: the
-// tick that loopWave would set up is the one it set up last, and its span
-// is the whole block.
-bool OscDigital3_c::renderKnownSpan(const WaveROM3_c::Mix& mix, const Span& span)
+// Whether the piece repeats the kept set-up: its mix, and ticks that all
+// have its pitch and symmetry and share the first amplitude, four ticks at
+// a time (a NaN is unlike itself, as in the tick-by-tick test).
+inline bool OscDigital3_c::keepsAlikeSpan(int n) const
 {
-    const TickCache& cache = tickCache[0];
-    const float amp = ampStream[0];
-    const float pitch = pitchStream[0];
-    const float symmetry = symStream[0];
-    if (!(pitch == cache.pitch && baseIncrement == cache.base && mix.factor == cache.factor &&
-          symmetry == warpSymmetry && pulseOffset == warpPulseOffset))
+    // A kept mix was published after the note tables were built: still
+    // published, it is what getMix would give.
+    if (!(n <= keptSpanFrames && waveSource->isPublished(instance, alike.mix) && alike.mix->factor == alike.factor))
         return false;
-    const int ticks = (span.frames + kTickFrames - 1) / kTickFrames;
-    if (ticks == kWholeTicks) {
-        if (!allTicksAlike())
+    const __m128 amp = _mm_loadu_ps(ampStream);
+    const __m128 first = _mm_shuffle_ps(amp, amp, 0);
+    const __m128 pitch = _mm_load_ps(alike.pitch), symmetry = _mm_load_ps(alike.symmetry);
+    const auto repeats = [&](__m128 amps, int t) {
+        const __m128 kept = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitchStream + t), pitch),
+                                       _mm_cmpeq_ps(_mm_loadu_ps(symStream + t), symmetry));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(kept, _mm_cmpeq_ps(amps, first))));
+    };
+    unsigned lanes = repeats(amp, 0);
+    if (n > kQuadTicks * kTickFrames)
+        lanes |= repeats(_mm_loadu_ps(ampStream + kQuadTicks), kQuadTicks) << kQuadTicks;
+    // Every tick of the piece: the first lane that differs (there is one
+    // above the eighth) lies past them.
+    const int ticks = static_cast<int>((static_cast<unsigned>(n) + kTickFrames - 1) / kTickFrames);
+    return __builtin_ctz(~lanes) >= ticks;
+}
+
+bool OscDigital3_c::ticksAlike(int ticks) const
+{
+    if (ticks == kWholeTicks)
+        return allTicksAlike();
+    for (int t = 1; t < ticks; ++t)
+        if (!(ampStream[t] == ampStream[0] && pitchStream[t] == pitchStream[0] && symStream[t] == symStream[0]))
             return false;
-    } else {
-        for (int t = 1; t < ticks; ++t)
-            if (!(ampStream[t] == amp && pitchStream[t] == pitch && symStream[t] == symmetry))
-                return false;
-    }
-    // Field by field: a copy of the whole warp takes a string move.
-    osc::Tick tick;
-    tick.table = mix.zoneTable(cache.zone);
-    tick.amp = amp;
-    tick.inc = cache.inc;
-    tick.breakpoint = warp.breakpoint;
-    tick.slopeLow = warp.slopeLow;
-    tick.slopeHigh = warp.slopeHigh;
-    zone[0] = cache.zone;
-    osc::renderSpan(phase[0], tick, span.out, span.frames);
     return true;
+}
+
+void OscDigital3_c::setUpAlikeSpan(const WaveROM3_c::Mix& mix)
+{
+    alike.setUp = osc::spanSetUp(setUpTick(mix, baseIncrement, 0, 0));
+    std::fill(std::begin(alike.pitch), std::end(alike.pitch), pitchStream[0]);
+    std::fill(std::begin(alike.symmetry), std::end(alike.symmetry), symStream[0]);
+    alike.mix = &mix;
+    alike.factor = mix.factor;
+    alike.zone = zone[0];
 }
 
 bool OscDigital3_c::renderDetuned(int frames, float spread)

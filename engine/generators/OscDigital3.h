@@ -85,11 +85,25 @@ private:
     static constexpr int kWholeTicks = 8;
     // The first kWholeTicks values of each stream all equal their first.
     bool allTicksAlike() const;
+    // The first `ticks` values of each stream all equal their first.
+    bool ticksAlike(int ticks) const;
+    // Ticks compared four at a time.
+    static constexpr int kQuadTicks = 4;
     // One copy of the plain wave (no spread), without the generator's dispatch.
     bool renderOneWave(int frames);
-    // The whole span with the tick set up last, when every tick of it has
-    // that tick's values; false (and nothing rendered) otherwise.
-    bool renderKnownSpan(const WaveROM3_c::Mix& mix, const Span& span);
+    // The same when the render opened a read bracket of its own.
+    bool renderOneWaveInOwnRead(int frames);
+    // The spread copies, or one copy of another variant, through the generator.
+    bool renderSubVoices(int frames);
+    // The kept span's mix is still published and the piece's ticks (a whole
+    // piece at most, from streams of a whole piece) have its pitch and
+    // symmetry and the first amplitude: the piece is one span from the kept
+    // set-up.
+    bool keepsAlikeSpan(int frames) const;
+    // One copy's piece of n frames into out, not from the kept set-up.
+    bool renderNewSpans(const WaveROM3_c::Mix* mix, float* out, int n);
+    // Sets up sub-voice 0's span for the first tick's values.
+    void setUpAlikeSpan(const WaveROM3_c::Mix& mix);
     // Tick t's table, amplitude, increment and warp for a sub-voice.
     osc::Tick setUpTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t);
     // Tick t's warp and amplitude, shared by every sub-voice.
@@ -114,6 +128,9 @@ private:
     const float* pitchStream = nullptr;
     const float* symStream = nullptr;
     int streamTicks = 0;
+    // The longest piece that may repeat the kept span set-up: a whole one,
+    // from streams of a whole piece; else -1 (none).
+    int keptSpanFrames = -1;
     double phase[kMaxSubVoices] = {};
     int zone[kMaxSubVoices] = {};
     float baseIncrement = 0.0f;
@@ -125,6 +142,20 @@ private:
     float warpSymmetry = std::numeric_limits<float>::quiet_NaN(); // the warp's inputs
     float warpPulseOffset = 0.0f;
     osc::Tick warp;
+    // Sub-voice 0's span set-up for a piece whose ticks are all alike, kept
+    // for the next such piece while its inputs stay: the first tick's pitch
+    // and symmetry, the mix and its range factor here; the base increment
+    // and the pulse offset until the next note-on, which drops it.
+    struct AlikeSpan {
+        static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+        alignas(16) float pitch[kQuadTicks] = {kNone, kNone, kNone, kNone}; // once per lane of a quad
+        alignas(16) float symmetry[kQuadTicks] = {kNone, kNone, kNone, kNone};
+        const WaveROM3_c::Mix* mix = nullptr;
+        float factor = 0.0f;
+        int zone = 0;
+        osc::SpanSetUp setUp;
+    };
+    AlikeSpan alike;
     bool readHeld = false; // render() holds the wave source's read bracket
     bool copiesOneByOne = false;
 };

@@ -76,14 +76,25 @@ namespace {
 // The tick's constants in locals: the warp is two straight lines, phase x
 // slope + offset, selected by the breakpoint.
 struct Warp : WarpValues {
-    explicit Warp(const Tick& t)
-        : WarpValues{t.table, t.amp, t.inc, t.breakpoint, t.slopeLow, t.slopeHigh, 512.0 - t.breakpoint * t.slopeHigh}
-    {
-    }
+    explicit Warp(const Tick& t) : WarpValues(spanSetUp(t).values) {}
+    explicit Warp(const WarpValues& values) : WarpValues(values) {}
     double position(double p) const { return p < breakpoint ? p * slopeLow : p * slopeHigh + offsetHigh; }
     // Unwarped, the position is the phase itself.
     bool warped() const { return !(slopeLow == 1.0 && slopeHigh == 1.0 && offsetHigh == 0.0); }
 };
+
+} // namespace
+
+SpanSetUp spanSetUp(const Tick& t)
+{
+    SpanSetUp s;
+    s.values = {t.table, t.amp, t.inc, t.breakpoint, t.slopeLow, t.slopeHigh, 512.0 - t.breakpoint * t.slopeHigh};
+    s.warped = Warp(s.values).warped();
+    s.wrapping = t.inc > 0.0f && t.inc <= kMaxWrappingInc;
+    return s;
+}
+
+namespace {
 
 inline double wrap(double p)
 {
@@ -291,16 +302,16 @@ const QuadKernels* widestKernels()
     return kAvx2Runs ? &avx2::quadKernels() : &kSse2Kernels;
 }
 
-std::atomic<const QuadKernels*> chosenKernels{widestKernels()};
+} // namespace
+
+std::atomic<const QuadKernels*> chosenQuadKernels{widestKernels()};
+
+namespace {
 
 const QuadKernels& quadKernels()
 {
-    return *chosenKernels.load(std::memory_order_relaxed);
+    return *chosenQuadKernels.load(std::memory_order_relaxed);
 }
-
-} // namespace
-
-namespace {
 
 // A tick: whole quads that wrap at most once, each frame choosing its line.
 void renderShortSpan(double& phase, const Warp& w, float* __restrict out, int n)
@@ -321,13 +332,9 @@ void renderShortSpan(double& phase, const Warp& w, float* __restrict out, int n)
 
 } // namespace
 
-namespace {
-
-// A tick or less, a standstill, a fast span or a set without the wrapping
-// kernel.
-[[gnu::noinline]] void renderOtherSpan(double& phase, const Tick& t, float* __restrict out, int n)
+void renderOtherSpan(double& phase, const WarpValues& values, float* __restrict out, int n)
 {
-    const Warp w(t);
+    const Warp w(values);
     if (n <= kTickFrames) {
         renderShortSpan(phase, w, out, n);
         return;
@@ -357,26 +364,25 @@ namespace {
     phase = p;
 }
 
-} // namespace
-
-void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
+void renderSetUpSpan(double& phase, const SpanSetUp& s, float* __restrict out, int n)
 {
-    // The common span first, without the frame the other ways need: longer
-    // than a tick and slow enough for the wrapping kernel, where the set has
-    // one.
     const double p0 = wrap(phase);
-    if (n > kTickFrames && t.inc > 0.0f && t.inc <= kMaxWrappingInc && p0 <= kTableWrap) {
-        const Warp w(t);
-        if (const QuadsKernel wrapping = quadKernels().wrapping[w.warped()]) {
+    if (n > kTickFrames && s.wrapping && p0 <= kTableWrap) {
+        if (const QuadsKernel wrapping = quadKernels().wrapping[s.warped]) {
             const int n4 = n & ~3;
-            double p = wrapping(p0, w, out, n4);
+            double p = wrapping(p0, s.values, out, n4);
             if (n4 < n)
-                renderSpanPlain(p, w, out + n4, n - n4);
+                renderOtherSpan(p, s.values, out + n4, n - n4); // fewer than four frames: the straight loop
             phase = p;
             return;
         }
     }
-    renderOtherSpan(phase, t, out, n);
+    renderOtherSpan(phase, s.values, out, n);
+}
+
+void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)
+{
+    renderSetUpSpan(phase, spanSetUp(t), out, n);
 }
 
 void renderCopies(double* phases, const Tick& shared, const CopyTick* copies, int count, float* __restrict out, int n)
@@ -470,13 +476,13 @@ bool chooseQuadSet(QuadSet set)
 {
     if (!quadSetRuns(set))
         return false;
-    chosenKernels.store(set == QuadSet::avx2 ? &avx2::quadKernels() : &kSse2Kernels, std::memory_order_relaxed);
+    chosenQuadKernels.store(set == QuadSet::avx2 ? &avx2::quadKernels() : &kSse2Kernels, std::memory_order_relaxed);
     return true;
 }
 
 void chooseWidestQuadSet()
 {
-    chosenKernels.store(widestKernels(), std::memory_order_relaxed);
+    chosenQuadKernels.store(widestKernels(), std::memory_order_relaxed);
 }
 
 void ZoneFinder::setSampleRate(float fs)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/generators/OscQuadSets.h"
 #include "engine/generators/WaveSet.h"
@@ -78,6 +79,35 @@ void setWarp(Tick& t, float symmetry, float pulseOffset);
 // Adds n frames of the warped, interpolated table into out: one tick, or
 // several ticks in a row that share every value.
 void renderSpan(double& phase, const Tick& t, float* out, int n);
+
+// A tick as the span kernels take it, made once where spans repeat a tick.
+struct SpanSetUp {
+    WarpValues values{};
+    bool warped = false;   // the warp is not the identity
+    bool wrapping = false; // 0 < inc <= kMaxWrappingInc
+};
+SpanSetUp spanSetUp(const Tick& t);
+// The spans that the wrapping kernel does not take (see below).
+void renderOtherSpan(double& phase, const WarpValues& w, float* out, int n);
+// The quad kernels in use (chooseQuadSet).
+extern std::atomic<const QuadKernels*> chosenQuadKernels;
+// renderSpan of a set-up tick, the same bits, any span.
+void renderSetUpSpan(double& phase, const SpanSetUp& s, float* out, int n);
+// The same, the common span (longer than a tick, whole quads, slow enough
+// for the wrapping kernel, from a phase within a cycle) straight to the
+// chosen set's wrapping kernel, where it has one.
+inline void renderSpan(double& phase, const SpanSetUp& s, float* out, int n)
+{
+    constexpr double kWrap = kTableSize;
+    const double p0 = phase > kWrap ? phase - kWrap : phase;
+    if (n > kTickFrames && (n & 3) == 0 && s.wrapping && p0 <= kWrap) {
+        if (const QuadsKernel wrapping = chosenQuadKernels.load(std::memory_order_relaxed)->wrapping[s.warped]) {
+            phase = wrapping(p0, s.values, out, n);
+            return;
+        }
+    }
+    renderSetUpSpan(phase, s, out, n);
+}
 // Detuned copies of one tick: the warp and the amplitude of a shared tick,
 // each copy its own table and increment.
 struct CopyTick {

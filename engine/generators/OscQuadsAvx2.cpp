@@ -149,23 +149,35 @@ template <bool Warped> double renderWrapping(double p0, const WarpValues& w, flo
     const auto wrapped = [wrapAt](__m256d p) {
         return _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, wrapAt, _CMP_GT_OQ), wrapAt));
     };
-    const __m256d step4 = _mm256_set1_pd(4.0 * w.inc), step8 = _mm256_set1_pd(8.0 * w.inc);
+    // The phase of frame n4: the last frame's (lane 3 of its four) + inc.
+    const auto after = [&w](__m256d lastFour) {
+        const __m128d high = _mm256_extractf128_pd(lastFour, 1);
+        return _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)) + w.inc;
+    };
+    const __m256d step4 = _mm256_set1_pd(4.0 * w.inc);
     __m256d first = wrapped(firstFour(p0, _mm256_set1_pd(w.inc)));
+    if (n4 < 8) {
+        if (n4 > 0)
+            read.addFour(at(first), out);
+        return after(first);
+    }
+    const __m256d step8 = _mm256_add_pd(step4, step4); // 8 inc, as exact as 4 inc
     __m256d second = wrapped(_mm256_add_pd(first, step4));
-    __m256d last = first;
-    int f = 0;
-    for (; f + 8 <= n4; f += 8) {
-        read.addEight(at(first), at(second), out + f);
-        last = second;
+    read.addEight(at(first), at(second), out);
+    out += 8;
+    // Each step moves on from the last, which the loop then holds in
+    // first and second: no copy of it to keep for the return.
+    for (int steps = (n4 - 8) / 8; steps > 0; --steps, out += 8) {
         first = wrapped(_mm256_add_pd(first, step8));
         second = wrapped(_mm256_add_pd(second, step8));
+        read.addEight(at(first), at(second), out);
     }
-    if (f < n4) {
-        read.addFour(at(first), out + f);
-        last = first;
+    if (n4 % 8 != 0) {
+        first = wrapped(_mm256_add_pd(first, step8));
+        read.addFour(at(first), out);
+        return after(first);
     }
-    const __m128d high = _mm256_extractf128_pd(last, 1);
-    return _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)) + w.inc;
+    return after(second);
 }
 
 template <bool Offset>

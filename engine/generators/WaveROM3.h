@@ -100,6 +100,12 @@ public:
     // The published mix of a source; null before the note tables are built,
     // before a mix was built, or for a source outside 0..kSourceCount-1.
     const Mix* getMix(int source) const;
+    // Whether a mix that getMix gave is still the source's published one
+    // (a renderer that keeps what it made from a mix asks this instead).
+    bool isPublished(int source, const Mix* mix) const
+    {
+        return source >= 0 && source < kSourceCount && mixes[source].isPublished(mix);
+    }
 
     // Audio thread, at the start of a block: builds the mixes asked for that
     // could not be built then. Never waits; nothing to do costs one load.

@@ -19,6 +19,7 @@ using namespace enginetest;
 
 constexpr int kSine = 0;
 constexpr int kSawtooth = 2;
+constexpr int kSquare = 3;
 
 // v(m)^4, the pitch polynomial as the oscillator's pitch stream is defined.
 double polynomialRatio(double m)
@@ -157,6 +158,92 @@ TEST(OscDigital3, MovingStreamsFollowTheStraightTickSetUp)
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < got.size(); ++i)
             ASSERT_NEAR(got[i], want[i], 2e-6f) << i;
+    }
+}
+
+TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
+{
+    // One copy whose streams hold for several pieces keeps the span set-up
+    // of the last piece; each input it was made from moves in turn, between
+    // pieces and within one, and the render must follow as the generator's
+    // own loop (tick by tick, nothing kept) has it, bit for bit: short and
+    // whole pieces, each set of the oscillator quads.
+    struct Move {
+        const char* input;
+        void (*apply)(OscRig&);
+    };
+    const Move moves[] = {
+        {"pitch", [](OscRig& r) { r.pitch.fill(0.3f); }},
+        {"symmetry", [](OscRig& r) { r.sym.fill(0.4f); }},
+        {"amplitude", [](OscRig& r) { r.amp.fill(0.25f); }},
+        {"wave", [](OscRig& r) { r.source.setValue(0, WaveROM3C_c::kWave1, kSquare); }},
+        {"range", [](OscRig& r) { r.source.setValue(0, WaveROM3C_c::kRange1, -1); }},
+        // Four new mixes in a row: the last is built in the kept mix's buffer.
+        {"wave four times",
+         [](OscRig& r) {
+             for (const int wave : {kSine, kSawtooth, kSine, kSawtooth})
+                 r.source.setValue(0, WaveROM3C_c::kWave1, wave);
+         }},
+        {"range four times",
+         [](OscRig& r) {
+             for (const int range : {0, 1, 2, -2})
+                 r.source.setValue(0, WaveROM3C_c::kRange1, range);
+         }},
+        {"note frequency",
+         [](OscRig& r) {
+             r.osc.setNoteFrequency(523.25f);
+             r.noteOn(72, true);
+         }},
+        {"pulse width",
+         [](OscRig& r) {
+             r.osc.setValue(0, OscDigital3_c::kPW, 30);
+             r.noteOn(67, true);
+         }},
+        {"sample rate", [](OscRig& r) { r.osc.setSampleRate(96000.0f); }},
+        {"amplitude within each piece", [](OscRig& r) { std::fill(r.amp.values + 1, std::end(r.amp.values), 0.5f); }},
+        {"amplitude back", [](OscRig& r) { r.amp.fill(0.25f); }},
+        {"symmetry within each piece", [](OscRig& r) { std::fill(r.sym.values + 3, std::end(r.sym.values), 0.9f); }},
+        {"symmetry back", [](OscRig& r) { r.sym.fill(0.4f); }},
+        {"pitch within each piece", [](OscRig& r) { std::fill(r.pitch.values + 1, std::end(r.pitch.values), -0.2f); }},
+        {"pitch back", [](OscRig& r) { r.pitch.fill(0.0f); }},
+        {"amplitude from the fifth tick",
+         [](OscRig& r) { std::fill(r.amp.values + 4, std::end(r.amp.values), 0.75f); }},
+        {"amplitude back again", [](OscRig& r) { r.amp.fill(0.25f); }},
+        {"symmetry in the eighth tick", [](OscRig& r) { r.sym.values[7] = 0.6f; }},
+    };
+    constexpr int kPiecesPerMove = 6;
+    for (const osc::QuadSet quads : kQuadSets) {
+        const ScopedQuadSet chosen(quads);
+        if (!chosen.isChosen())
+            continue;
+        for (const int pieceFrames : {16, 37, 64}) {
+            SCOPED_TRACE(testing::Message() << quadSetName(quads) << ", pieces of " << pieceFrames);
+            OscRig kept(44100.0f, kSawtooth), plain(44100.0f, kSawtooth);
+            plain.osc.setCopiesOneByOne(true);
+            std::vector<float> got, want;
+            for (OscRig* rig : {&kept, &plain}) {
+                rig->noteOn();
+                int piece = 0;
+                (rig == &kept ? got : want) = renderMono(
+                    rig->out, pieceFrames * kPiecesPerMove * (std::size(moves) + 1),
+                    [&](int n) {
+                        if (piece > 0 && piece % kPiecesPerMove == 0)
+                            moves[piece / kPiecesPerMove - 1].apply(*rig);
+                        rig->osc.render(n);
+                        ++piece;
+                    },
+                    pieceFrames);
+            }
+            const auto movedLast = [&](std::size_t frame) {
+                const std::size_t stage = frame / static_cast<std::size_t>(pieceFrames * kPiecesPerMove);
+                return stage == 0 ? "nothing" : moves[stage - 1].input;
+            };
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], want[i]) << "moved last: " << movedLast(i) << ", frame " << i;
+            EXPECT_EQ(kept.osc.getPhase(0), plain.osc.getPhase(0));
+            EXPECT_EQ(kept.osc.getZone(0), plain.osc.getZone(0));
+        }
     }
 }
 

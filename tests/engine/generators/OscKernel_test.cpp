@@ -144,7 +144,7 @@ TEST_P(OscKernelSets, LongSpansGiveTheStraightLoopExactly)
                 t.inc = inc;
                 osc::setWarp(t, sym, 0.05f);
                 double got = start, want = start;
-                for (const int n : {64, 61, 16, 24, 3, 64, 40}) {
+                for (const int n : {64, 61, 16, 24, 3, 64, 40, 12}) {
                     float gotOut[64] = {}, wantOut[64] = {};
                     osc::renderSpan(got, t, gotOut, n);
                     want = osctest::plainSpan(want, t, wantOut, n);
