@@ -85,6 +85,7 @@ void InBuffer2_c::setChannelPointers(float* const* pointers)
 {
     if (pointers == nullptr || !external)
         return;
+    begunFrames = kNotBegun;
     for (int c = 0; c < channels; ++c)
         slots[kChannelSlot[c]] = pointers[c];
     validate();
@@ -163,6 +164,7 @@ void InBuffer2_c::zero(float* p, int n) const
 
 void InBuffer2_c::clearAll()
 {
+    begunFrames = kNotBegun;
     if (zeroSource != nullptr) {
         for (int s = 0; s < kSlotCount; ++s) {
             if (ownsSlot(s) && slots[s] != nullptr)
@@ -181,6 +183,7 @@ void InBuffer2_c::clearMixSlots()
 {
     if (!valid)
         return;
+    begunFrames = kNotBegun;
     // Only a slot handed out since it was last cleared can hold anything.
     for (int m = 0; m < 2; ++m) {
         const int s = m == 0 ? kMixSlot : kMixSlot2;
@@ -196,6 +199,7 @@ void InBuffer2_c::clear()
 {
     if (!valid)
         return;
+    begunFrames = kNotBegun;
     if (!external && content != Content::none)
         zeroContent(0, blockExtent());
     clearMixSlots();
@@ -272,16 +276,19 @@ void InBuffer2_c::advance(int n)
 {
     if (!external && (inputFlag || skipFlag))
         return;
+    begunFrames = kNotBegun;
     position = std::clamp(position + n, 0, frames);
 }
 
 void InBuffer2_c::resetPosition()
 {
+    begunFrames = kNotBegun;
     position = 0;
 }
 
 void InBuffer2_c::widen(Content to)
 {
+    begunFrames = kNotBegun;
     if (contentRank(to) <= contentRank(content))
         return;
     const int end = blockExtent();
@@ -310,6 +317,7 @@ bool InBuffer2_c::getWideMonoWrite(float*& out, bool forceChannel0)
 {
     if (!valid)
         return false;
+    begunFrames = kNotBegun;
     if (forceChannel0 && external)
         out = channel(0) + position;
     else
@@ -320,6 +328,7 @@ bool InBuffer2_c::getWideMonoWrite(float*& out, bool forceChannel0)
 
 float* InBuffer2_c::beginMixWrite()
 {
+    begunFrames = kNotBegun;
     if (!mixInUse)
         zero(slots[kMixSlot] + position, blockExtent() - std::min(position, blockExtent()));
     mixInUse = true;
@@ -331,6 +340,7 @@ bool InBuffer2_c::getStereoWrite(float*& left, float*& right)
 {
     if (!valid || channels < 2)
         return false;
+    begunFrames = kNotBegun;
     if (content == Content::six) {
         const int from = std::min(position, blockExtent());
         if (!mixInUse)
@@ -354,6 +364,7 @@ bool InBuffer2_c::getSixWrite(float* out[kMaxChannels])
 {
     if (!valid || channels < kMaxChannels)
         return false;
+    begunFrames = kNotBegun;
     widen(Content::six);
     for (int c = 0; c < kMaxChannels; ++c)
         out[c] = channel(c) + position;
@@ -375,6 +386,7 @@ void InBuffer2_c::commitStereo()
 {
     if (!valid)
         return;
+    begunFrames = kNotBegun;
     if (content == Content::six && mixInUse && mix2InUse) {
         const int from = std::min(position, blockExtent());
         const int n = blockExtent() - from;
@@ -393,6 +405,7 @@ void InBuffer2_c::markSix()
 {
     if (!valid || channels < kMaxChannels)
         return;
+    begunFrames = kNotBegun;
     content = Content::six;
     lastAccess = kAccessCommitted;
 }
@@ -432,6 +445,7 @@ bool InBuffer2_c::writeStereo(const float* left, const float* right, int n)
 
 float* InBuffer2_c::mixDownToMono()
 {
+    begunFrames = kNotBegun;
     const int from = std::min(position, blockExtent());
     const float* a = channel(0);
     const float* b = channel(1);
@@ -484,6 +498,7 @@ bool InBuffer2_c::isSilent() const
 
 void InBuffer2_c::mixIn(const Source& source, Content minLayout, int n, bool add, const float* gains, float gain)
 {
+    begunFrames = kNotBegun;
     Content layout = wider(wider(minLayout, source.content), content);
     if (channels < kMaxChannels && layout == Content::six)
         layout = Content::stereo;
@@ -607,6 +622,7 @@ bool InBuffer2_c::foldToMono(bool average)
 {
     if (!valid || content != Content::stereo)
         return false;
+    begunFrames = kNotBegun;
     const int end = blockExtent();
     float* a = channel(0);
     const float* b = channel(1);
@@ -625,6 +641,7 @@ bool InBuffer2_c::copyFirstToSecond(int n)
 {
     if (!valid || channels < 2)
         return false;
+    begunFrames = kNotBegun;
     n = clampFrames(n);
     std::memcpy(channel(1) + position, channel(0) + position, sizeof(float) * static_cast<std::size_t>(n));
     noteWritten(n);

@@ -65,6 +65,10 @@ public:
     // Per block: n frames (ignored above the capacity); clears last block's content.
     void beginBlock(int n)
     {
+        // A bus nothing has touched since it began an n-frame block is that
+        // block already (the voices begin their idle scratch buses every piece).
+        if (n == begunFrames)
+            return;
         if (!valid || n < 0 || n > frames)
             return;
         if (content != Content::none || mixTouched[0] || mixTouched[1])
@@ -75,6 +79,7 @@ public:
         mixInUse = mix2InUse = false;
         lastAccess = kAccessNone;
         position = 0;
+        begunFrames = n;
     }
     // Moves the write position by n frames (within the capacity); rewinds it.
     void advance(int n);
@@ -83,6 +88,7 @@ public:
     // Write pointers at the write position; false when invalid or too few channels.
     bool getMonoWrite(float*& out, bool forceChannel0 = false)
     {
+        begunFrames = kNotBegun;
         // Narrow content is written where it lies.
         if (!valid || !(content == Content::none || content == Content::mono))
             return getWideMonoWrite(out, forceChannel0);
@@ -98,6 +104,7 @@ public:
     {
         if (!valid)
             return;
+        begunFrames = kNotBegun;
         if (mixInUse)
             foldMixIntoContent();
         else if (content == Content::none)
@@ -210,4 +217,8 @@ private:
     bool valid = false;
     bool inputFlag = false;
     bool skipFlag = false;
+    // The frames of the last beginBlock while nothing has changed the bus
+    // since; every change of its state or samples sets kNotBegun.
+    static constexpr int kNotBegun = -1;
+    int begunFrames = kNotBegun;
 };
