@@ -242,30 +242,9 @@ void InBuffer2_c::zeroContent(int from, int to)
         zero(channel(c) + from, to - from);
 }
 
-// A voice clears its buses every piece, and for a few frames a library call
-// costs more than the stores. Four vectors a turn: the compiler makes a loop
-// of single vector stores a library call.
-void InBuffer2_c::zeroMono(int n)
-{
-    static_assert(kSlotPadding >= 15, "four vectors from any frame below the capacity stay in the slot");
-    float* p = channel(0);
-    const __m128 zero = _mm_setzero_ps();
-    for (int i = 0; i < n; i += 16) {
-        _mm_storeu_ps(p + i, zero);
-        _mm_storeu_ps(p + i + 4, zero);
-        _mm_storeu_ps(p + i + 8, zero);
-        _mm_storeu_ps(p + i + 12, zero);
-    }
-}
-
 // What clear() would do, without its calls for a bus that holds nothing.
 void InBuffer2_c::clearLastBlock()
 {
-    const bool mixClean = !mixTouched[0] && !mixTouched[1];
-    if (content == Content::mono && !external && mixClean) {
-        zeroMono(blockExtent());
-        return;
-    }
     if (!external && content != Content::none)
         zeroContent(0, blockExtent());
     if (mixTouched[0] || mixTouched[1])

@@ -71,7 +71,11 @@ public:
             return;
         if (!valid || n < 0 || n > frames)
             return;
-        if (content != Content::none || mixTouched[0] || mixTouched[1])
+        const bool mixClean = !mixTouched[0] && !mixTouched[1];
+        // A voice's written scratch bus, cleared without a call.
+        if (content == Content::mono && !external && mixClean)
+            zeroMono(blockExtent());
+        else if (content != Content::none || !mixClean)
             clearLastBlock();
         usedFrames = n;
         extent = 0;
@@ -179,9 +183,23 @@ private:
     void noteWritten(int n);
     void zero(float* p, int n) const;
     // Channel 0's first n frames, rounded up to whole groups of four vectors
-    // (the slot's padding holds the rest).
-    void zeroMono(int n);
-    // The clearing of the last block's content and mix slots (beginBlock).
+    // (the slot's padding holds the rest). Four vectors a turn: the compiler
+    // makes a loop of single vector stores a library call, and for a few
+    // frames a call costs more than the stores.
+    void zeroMono(int n)
+    {
+        static_assert(kSlotPadding >= 15, "four vectors from any frame below the capacity stay in the slot");
+        float* p = channel(0);
+        const __m128 zero = _mm_setzero_ps();
+        for (int i = 0; i < n; i += 16) {
+            _mm_storeu_ps(p + i, zero);
+            _mm_storeu_ps(p + i + 4, zero);
+            _mm_storeu_ps(p + i + 8, zero);
+            _mm_storeu_ps(p + i + 12, zero);
+        }
+    }
+    // The clearing of the last block's content and mix slots (beginBlock),
+    // apart from a mono bus's.
     void clearLastBlock();
     // getMonoWrite into stereo or six-channel content (or an invalid bus).
     bool getWideMonoWrite(float*& out, bool forceChannel0);
