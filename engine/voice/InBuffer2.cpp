@@ -85,6 +85,7 @@ void InBuffer2_c::setChannelPointers(float* const* pointers)
 {
     if (pointers == nullptr || !external)
         return;
+    begunFrames = kNotBegun;
     for (int c = 0; c < channels; ++c)
         slots[kChannelSlot[c]] = pointers[c];
     validate();
@@ -163,6 +164,7 @@ void InBuffer2_c::zero(float* p, int n) const
 
 void InBuffer2_c::clearAll()
 {
+    begunFrames = kNotBegun;
     if (zeroSource != nullptr) {
         for (int s = 0; s < kSlotCount; ++s) {
             if (ownsSlot(s) && slots[s] != nullptr)
@@ -181,6 +183,7 @@ void InBuffer2_c::clearMixSlots()
 {
     if (!valid)
         return;
+    begunFrames = kNotBegun;
     // Only a slot handed out since it was last cleared can hold anything.
     for (int m = 0; m < 2; ++m) {
         const int s = m == 0 ? kMixSlot : kMixSlot2;
@@ -196,6 +199,7 @@ void InBuffer2_c::clear()
 {
     if (!valid)
         return;
+    begunFrames = kNotBegun;
     if (!external && content != Content::none)
         zeroContent(0, blockExtent());
     clearMixSlots();
@@ -238,30 +242,9 @@ void InBuffer2_c::zeroContent(int from, int to)
         zero(channel(c) + from, to - from);
 }
 
-// A voice clears its buses every piece, and for a few frames a library call
-// costs more than the stores. Four vectors a turn: the compiler makes a loop
-// of single vector stores a library call.
-void InBuffer2_c::zeroMono(int n)
-{
-    static_assert(kSlotPadding >= 15, "four vectors from any frame below the capacity stay in the slot");
-    float* p = channel(0);
-    const __m128 zero = _mm_setzero_ps();
-    for (int i = 0; i < n; i += 16) {
-        _mm_storeu_ps(p + i, zero);
-        _mm_storeu_ps(p + i + 4, zero);
-        _mm_storeu_ps(p + i + 8, zero);
-        _mm_storeu_ps(p + i + 12, zero);
-    }
-}
-
 // What clear() would do, without its calls for a bus that holds nothing.
 void InBuffer2_c::clearLastBlock()
 {
-    const bool mixClean = !mixTouched[0] && !mixTouched[1];
-    if (content == Content::mono && !external && mixClean) {
-        zeroMono(blockExtent());
-        return;
-    }
     if (!external && content != Content::none)
         zeroContent(0, blockExtent());
     if (mixTouched[0] || mixTouched[1])
@@ -272,16 +255,19 @@ void InBuffer2_c::advance(int n)
 {
     if (!external && (inputFlag || skipFlag))
         return;
+    begunFrames = kNotBegun;
     position = std::clamp(position + n, 0, frames);
 }
 
 void InBuffer2_c::resetPosition()
 {
+    begunFrames = kNotBegun;
     position = 0;
 }
 
 void InBuffer2_c::widen(Content to)
 {
+    begunFrames = kNotBegun;
     if (contentRank(to) <= contentRank(content))
         return;
     const int end = blockExtent();
@@ -310,6 +296,7 @@ bool InBuffer2_c::getWideMonoWrite(float*& out, bool forceChannel0)
 {
     if (!valid)
         return false;
+    begunFrames = kNotBegun;
     if (forceChannel0 && external)
         out = channel(0) + position;
     else
@@ -320,6 +307,7 @@ bool InBuffer2_c::getWideMonoWrite(float*& out, bool forceChannel0)
 
 float* InBuffer2_c::beginMixWrite()
 {
+    begunFrames = kNotBegun;
     if (!mixInUse)
         zero(slots[kMixSlot] + position, blockExtent() - std::min(position, blockExtent()));
     mixInUse = true;
@@ -331,6 +319,7 @@ bool InBuffer2_c::getStereoWrite(float*& left, float*& right)
 {
     if (!valid || channels < 2)
         return false;
+    begunFrames = kNotBegun;
     if (content == Content::six) {
         const int from = std::min(position, blockExtent());
         if (!mixInUse)
@@ -354,6 +343,7 @@ bool InBuffer2_c::getSixWrite(float* out[kMaxChannels])
 {
     if (!valid || channels < kMaxChannels)
         return false;
+    begunFrames = kNotBegun;
     widen(Content::six);
     for (int c = 0; c < kMaxChannels; ++c)
         out[c] = channel(c) + position;
@@ -375,6 +365,7 @@ void InBuffer2_c::commitStereo()
 {
     if (!valid)
         return;
+    begunFrames = kNotBegun;
     if (content == Content::six && mixInUse && mix2InUse) {
         const int from = std::min(position, blockExtent());
         const int n = blockExtent() - from;
@@ -393,6 +384,7 @@ void InBuffer2_c::markSix()
 {
     if (!valid || channels < kMaxChannels)
         return;
+    begunFrames = kNotBegun;
     content = Content::six;
     lastAccess = kAccessCommitted;
 }
@@ -432,6 +424,7 @@ bool InBuffer2_c::writeStereo(const float* left, const float* right, int n)
 
 float* InBuffer2_c::mixDownToMono()
 {
+    begunFrames = kNotBegun;
     const int from = std::min(position, blockExtent());
     const float* a = channel(0);
     const float* b = channel(1);
@@ -484,6 +477,7 @@ bool InBuffer2_c::isSilent() const
 
 void InBuffer2_c::mixIn(const Source& source, Content minLayout, int n, bool add, const float* gains, float gain)
 {
+    begunFrames = kNotBegun;
     Content layout = wider(wider(minLayout, source.content), content);
     if (channels < kMaxChannels && layout == Content::six)
         layout = Content::stereo;
@@ -607,6 +601,7 @@ bool InBuffer2_c::foldToMono(bool average)
 {
     if (!valid || content != Content::stereo)
         return false;
+    begunFrames = kNotBegun;
     const int end = blockExtent();
     float* a = channel(0);
     const float* b = channel(1);
@@ -625,6 +620,7 @@ bool InBuffer2_c::copyFirstToSecond(int n)
 {
     if (!valid || channels < 2)
         return false;
+    begunFrames = kNotBegun;
     n = clampFrames(n);
     std::memcpy(channel(1) + position, channel(0) + position, sizeof(float) * static_cast<std::size_t>(n));
     noteWritten(n);

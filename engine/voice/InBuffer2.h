@@ -65,9 +65,17 @@ public:
     // Per block: n frames (ignored above the capacity); clears last block's content.
     void beginBlock(int n)
     {
+        // A bus nothing has touched since it began an n-frame block is that
+        // block already (the voices begin their idle scratch buses every piece).
+        if (n == begunFrames)
+            return;
         if (!valid || n < 0 || n > frames)
             return;
-        if (content != Content::none || mixTouched[0] || mixTouched[1])
+        const bool mixClean = !mixTouched[0] && !mixTouched[1];
+        // A voice's written scratch bus, cleared without a call.
+        if (content == Content::mono && !external && mixClean)
+            zeroMono(blockExtent());
+        else if (content != Content::none || !mixClean)
             clearLastBlock();
         usedFrames = n;
         extent = 0;
@@ -75,6 +83,7 @@ public:
         mixInUse = mix2InUse = false;
         lastAccess = kAccessNone;
         position = 0;
+        begunFrames = n;
     }
     // Moves the write position by n frames (within the capacity); rewinds it.
     void advance(int n);
@@ -83,6 +92,7 @@ public:
     // Write pointers at the write position; false when invalid or too few channels.
     bool getMonoWrite(float*& out, bool forceChannel0 = false)
     {
+        begunFrames = kNotBegun;
         // Narrow content is written where it lies.
         if (!valid || !(content == Content::none || content == Content::mono))
             return getWideMonoWrite(out, forceChannel0);
@@ -98,6 +108,7 @@ public:
     {
         if (!valid)
             return;
+        begunFrames = kNotBegun;
         if (mixInUse)
             foldMixIntoContent();
         else if (content == Content::none)
@@ -172,9 +183,23 @@ private:
     void noteWritten(int n);
     void zero(float* p, int n) const;
     // Channel 0's first n frames, rounded up to whole groups of four vectors
-    // (the slot's padding holds the rest).
-    void zeroMono(int n);
-    // The clearing of the last block's content and mix slots (beginBlock).
+    // (the slot's padding holds the rest). Four vectors a turn: the compiler
+    // makes a loop of single vector stores a library call, and for a few
+    // frames a call costs more than the stores.
+    void zeroMono(int n)
+    {
+        static_assert(kSlotPadding >= 15, "four vectors from any frame below the capacity stay in the slot");
+        float* p = channel(0);
+        const __m128 zero = _mm_setzero_ps();
+        for (int i = 0; i < n; i += 16) {
+            _mm_storeu_ps(p + i, zero);
+            _mm_storeu_ps(p + i + 4, zero);
+            _mm_storeu_ps(p + i + 8, zero);
+            _mm_storeu_ps(p + i + 12, zero);
+        }
+    }
+    // The clearing of the last block's content and mix slots (beginBlock),
+    // apart from a mono bus's.
     void clearLastBlock();
     // getMonoWrite into stereo or six-channel content (or an invalid bus).
     bool getWideMonoWrite(float*& out, bool forceChannel0);
@@ -210,4 +235,8 @@ private:
     bool valid = false;
     bool inputFlag = false;
     bool skipFlag = false;
+    // The frames of the last beginBlock while nothing has changed the bus
+    // since; every change of its state or samples sets kNotBegun.
+    static constexpr int kNotBegun = -1;
+    int begunFrames = kNotBegun;
 };

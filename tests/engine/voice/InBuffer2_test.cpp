@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -183,6 +184,98 @@ TEST_F(Bus, BeginBlockClearsEveryFrameTheLastBlockWrote)
                 for (int i = 0; i < kFrames; ++i)
                     ASSERT_EQ(out[i], 0.0f) << i;
             }
+        }
+    }
+}
+
+TEST_F(Bus, BeginBlockOfTheSameLengthAfterAnyChangeStartsAfresh)
+{
+    // A bus begun twice with the same length and nothing between keeps its
+    // block; any change between must not be taken for nothing.
+    constexpr int kUsed = 16;
+    const std::vector<float> data = ramp(kFrames, 0.25f, 0.01f);
+    InBuffer2_c source;
+    source.initOwned("source", kFrames, 2, InBuffer2_c::zeroBlock());
+    source.beginBlock(kUsed);
+    source.writeStereo(data.data(), data.data(), kUsed);
+    const auto fill = [&](float* p) { std::copy(data.begin(), data.begin() + kUsed, p); };
+    struct Change {
+        const char* name;
+        std::function<void(InBuffer2_c&)> apply;
+    };
+    const Change changes[] = {
+        {"advance", [](InBuffer2_c& b) { b.advance(5); }},
+        {"mono write, uncommitted",
+         [&](InBuffer2_c& b) {
+             float* p = nullptr;
+             if (b.getMonoWrite(p))
+                 fill(p);
+         }},
+        {"mono write",
+         [&](InBuffer2_c& b) {
+             float* p = nullptr;
+             if (b.getMonoWrite(p))
+                 fill(p);
+             b.commitMono();
+         }},
+        {"stereo write",
+         [&](InBuffer2_c& b) {
+             float *l = nullptr, *r = nullptr;
+             if (b.getStereoWrite(l, r)) {
+                 fill(l);
+                 fill(r);
+             }
+             b.commitStereo();
+         }},
+        {"six write",
+         [&](InBuffer2_c& b) {
+             float* out[InBuffer2_c::kMaxChannels] = {};
+             if (b.getSixWrite(out))
+                 for (float* p : out)
+                     fill(p);
+             b.markSix();
+         }},
+        {"writeMono", [&](InBuffer2_c& b) { b.writeMono(data.data(), kUsed); }},
+        {"writeStereo", [&](InBuffer2_c& b) { b.writeStereo(data.data(), data.data(), kUsed); }},
+        {"addFrom", [&](InBuffer2_c& b) { b.addFrom(source, kUsed); }},
+        {"copyFrom", [&](InBuffer2_c& b) { b.copyFrom(source, kUsed, true); }},
+        {"mixStereoFrom", [&](InBuffer2_c& b) { b.mixStereoFrom(source, kUsed, 0.5f); }},
+        {"mono mix of a stereo write",
+         [&](InBuffer2_c& b) {
+             b.writeStereo(data.data(), data.data(), kUsed);
+             float* p = nullptr;
+             b.getMonoRead(p, true);
+         }},
+    };
+    for (InBuffer2_c* bus : {&mono, &stereo, &six}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(testing::Message() << bus->getName() << ", " << change.name);
+            bus->beginBlock(kUsed);
+            bus->beginBlock(kUsed);
+            change.apply(*bus);
+            bus->beginBlock(kUsed);
+            EXPECT_EQ(bus->getContent(), Content::none);
+            EXPECT_EQ(bus->getPosition(), 0);
+            EXPECT_EQ(bus->getLastAccess(), InBuffer2_c::kAccessNone);
+            // Every channel and the mono mix read silence again.
+            float* out[InBuffer2_c::kMaxChannels] = {};
+            int readable = 1;
+            if (bus->getChannels() == InBuffer2_c::kMaxChannels) {
+                bus->getSixRead(out);
+                readable = InBuffer2_c::kMaxChannels;
+            } else {
+                bus->getStereoRead(out[0], out[1]);
+                readable = bus->getChannels();
+            }
+            for (int c = 0; c < readable; ++c)
+                for (int i = 0; i < kUsed; ++i)
+                    ASSERT_EQ(out[c][i], 0.0f) << "channel " << c << " frame " << i;
+            // A mono write now starts from silence in every layout.
+            float* p = nullptr;
+            ASSERT_TRUE(bus->getMonoWrite(p));
+            for (int i = 0; i < kUsed; ++i)
+                ASSERT_EQ(p[i], 0.0f) << "mono write frame " << i;
+            bus->commitMono();
         }
     }
 }
