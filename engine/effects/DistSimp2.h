@@ -32,9 +32,9 @@ public:
 
 private:
     struct Run {
-        float* in = nullptr;
-        float* out = nullptr;
-        int frames = 0;
+        float* in;
+        float* out;
+        int frames;
     };
     // The buses' samples and the frames that they and the stream allow.
     // False: the rendering flag is cleared.
