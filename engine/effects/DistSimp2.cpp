@@ -37,12 +37,10 @@ void DistSimp2_c::setDriveStream(const float* drive, int ticks)
     streamFrames = std::max(ticks, 0) * kTickFrames;
 }
 
-bool DistSimp2_c::render(int frames)
+bool DistSimp2_c::beginRun(int frames, Run& run)
 {
-    float* out = nullptr;
-    float* in = nullptr;
     if (paras == nullptr || driveStream == nullptr || input == nullptr || output == nullptr ||
-        !output->getMonoWrite(out) || !input->getMonoRead(in, true)) {
+        !output->getMonoWrite(run.out) || !input->getMonoRead(run.in, true)) {
         setRendering(false);
         return false;
     }
@@ -50,7 +48,48 @@ bool DistSimp2_c::render(int frames)
     int room = std::min(frames, output->getFrames() - output->getPosition());
     if (input != output)
         room = std::min(room, input->getFrames() - input->getPosition());
-    distortBlock(in, out, driveStream, std::max(0, std::min(room, streamFrames)));
+    run.frames = std::max(0, std::min(room, streamFrames));
+    return true;
+}
+
+bool DistSimp2_c::render(int frames)
+{
+    Run run;
+    if (!beginRun(frames, run))
+        return false;
+    distortBlock(run.in, run.out, driveStream, run.frames);
     output->commitMono();
+    return true;
+}
+
+bool DistSimp2_c::renderSteady(int frames)
+{
+    Run run;
+    if (!beginSteadyRun(frames, run))
+        return false;
+    if (run.frames > 0) {
+        if (driveStream[0] != steadyDrive) {
+            steadyDrive = driveStream[0];
+            steadyAmount = distortionAmount(steadyDrive);
+        }
+        distortBlockAtAmount(run.in, run.out, steadyAmount, run.frames);
+    }
+    output->commitMono();
+    return true;
+}
+
+// In place on a bus of narrow content (the voice's filter bus), the write
+// is where the read would be: one access to the bus.
+inline bool DistSimp2_c::beginSteadyRun(int frames, Run& run)
+{
+    InBuffer2_c* bus = output;
+    if (input != bus || bus == nullptr || !bus->isValid() || paras == nullptr || driveStream == nullptr)
+        return beginRun(frames, run);
+    const InBuffer2_c::Content content = bus->getContent();
+    if (content != InBuffer2_c::Content::none && content != InBuffer2_c::Content::mono)
+        return beginRun(frames, run);
+    bus->getMonoWrite(run.out);
+    run.in = run.out;
+    run.frames = std::max(0, std::min(std::min(frames, bus->getFrames() - bus->getPosition()), streamFrames));
     return true;
 }

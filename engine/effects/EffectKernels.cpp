@@ -16,7 +16,8 @@ constexpr int kControlFrames = 8;
 
 // y = (gain / (|x| + soft) + dry) x over frames begin..end-1, four at a
 // time in the lanes of one register (the same operations per lane).
-template <bool InPlace> void shapeFrames(const float* in, float* out, float k, int begin, int end)
+template <bool InPlace>
+[[gnu::always_inline]] inline void shapeFrames(const float* in, float* out, float k, int begin, int end)
 {
     const float gain = k * 0.4f, soft = 1.001f - k, dry = 1.0f - k;
     int i = begin;
@@ -97,6 +98,14 @@ void distortBlock(const float* in, float* out, const float* drive, int frames)
         distortSteps<true, shapeFrames<true>>(in, out, drive, frames);
     else
         distortSteps<false, shapeFrames<false>>(in, out, drive, frames);
+}
+
+void distortBlockAtAmount(const float* in, float* out, float k, int frames)
+{
+    if (filterInstructionSet() == FilterInstructionSet::avx2)
+        effectkernels::avx2::distortBlockAtAmount(in, out, k, frames);
+    else
+        effectkernels::distortAtAmount<shapeFrames<true>, shapeFrames<false>>(in, out, k, frames);
 }
 
 void ringModBlock(RingModState& state, int channels, const float* const a[2], const float* const b[2],

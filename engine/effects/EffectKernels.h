@@ -17,6 +17,9 @@ float distortionCurve(float x, float k);
 // y replaces the sample; otherwise y is added to out. Steps whose k is 0
 // leave the samples bit-identical without dividing.
 void distortBlock(const float* in, float* out, const float* drive, int frames);
+// distortBlock with one amount k (distortionAmount of the drive) for every
+// frame: the samples of a drive stream that holds one value over the block.
+void distortBlockAtAmount(const float* in, float* out, float k, int frames);
 
 // Ring modulator: level and mix ramp over each 8 frames toward the step's
 // level value and mix value (clamped to 0..1).

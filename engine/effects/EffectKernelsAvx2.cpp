@@ -65,7 +65,8 @@ struct One : Four {
     static __m128 div(__m128 a, __m128 b) { return _mm_div_ss(a, b); }
 };
 
-template <bool InPlace> void shapeFrames(const float* in, float* out, float k, int begin, int end)
+template <bool InPlace>
+[[gnu::always_inline]] inline void shapeFrames(const float* in, float* out, float k, int begin, int end)
 {
     const Shaper<InPlace> shaper(k);
     int i = begin;
@@ -136,6 +137,11 @@ void distortBlock(const float* in, float* out, const float* drive, int frames)
         distortSteps<true, shapeFrames<true>>(in, out, drive, frames);
     else
         distortSteps<false, shapeFrames<false>>(in, out, drive, frames);
+}
+
+void distortBlockAtAmount(const float* in, float* out, float k, int frames)
+{
+    distortAtAmount<shapeFrames<true>, shapeFrames<false>>(in, out, k, frames);
 }
 
 void ringModBlock(RingModState& state, int channels, const float* const a[2], const float* const b[2],

@@ -26,6 +26,31 @@ inline float amountOfDrive(float drive)
 
 using ShapeFrames = void (*)(const float* in, float* out, float k, int begin, int end);
 
+// Frames begin..end-1 at the amount k through Shape(in, out, k, begin, end),
+// which replaces (InPlace) or adds.
+template <bool InPlace, ShapeFrames Shape>
+[[gnu::always_inline]] inline void distortRun(const float* in, float* out, float k, int begin, int end)
+{
+    if (k == 0.0f) {
+        // (0 / (|x| + 1.001) + 1) x is x: nothing to compute.
+        if constexpr (!InPlace) {
+            for (int i = begin; i < end; ++i)
+                out[i] += in[i];
+        }
+        return;
+    }
+    Shape(in, out, k, begin, end);
+}
+
+// distortBlockAtAmount (EffectKernels.h).
+template <ShapeFrames InPlace, ShapeFrames Added> void distortAtAmount(const float* in, float* out, float k, int frames)
+{
+    if (in == out)
+        distortRun<true, InPlace>(in, out, k, 0, frames);
+    else
+        distortRun<false, Added>(in, out, k, 0, frames);
+}
+
 // distortBlock: each run of steps with one drive value through
 // Shape(in, out, k, begin, end), which replaces (InPlace) or adds.
 template <bool InPlace, ShapeFrames Shape>
@@ -38,19 +63,9 @@ void distortSteps(const float* in, float* out, const float* drive, int frames)
         while (next * kDistortionStepFrames < frames && drive[next] == drive[step])
             ++next;
         const int end = next * kDistortionStepFrames < frames ? next * kDistortionStepFrames : frames;
-        const float k = amountOfDrive(drive[step]);
-        const int from = begin;
+        distortRun<InPlace, Shape>(in, out, amountOfDrive(drive[step]), begin, end);
         begin = end;
         step = next;
-        if (k == 0.0f) {
-            // (0 / (|x| + 1.001) + 1) x is x: nothing to compute.
-            if constexpr (!InPlace) {
-                for (int i = from; i < end; ++i)
-                    out[i] += in[i];
-            }
-            continue;
-        }
-        Shape(in, out, k, from, end);
     }
 }
 

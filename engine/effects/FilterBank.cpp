@@ -49,6 +49,8 @@ void FilterBank_c::add(FilterSV3_c& filter, int frames)
     if (!filter.beginBlock(frames, e.block, voice))
         return;
     e.filter = &filter;
+    const PartGroup_c* parent = filter.getParent();
+    underBlockGuards = underBlockGuards && (parent == nullptr || parent->isBlockGuardUp());
     copyInputs(e, voice);
     if (++count == kMaxBlocks)
         run();
@@ -74,13 +76,12 @@ void FilterBank_c::run()
         return;
     // The voices' guards for their children stay up while their filters
     // run here (a module is disabled only once both are down).
+    guardVoices(true);
     InBuffer2_c* const firstBus = entries[0].filter->getOutput();
     bool oneGroup = true; // every entry enabled and in the first one's group
     bool oneBus = true;
     for (int i = 0; i < count; ++i) {
         Entry& e = entries[i];
-        if (PartGroup_c* voice = e.filter->getParent())
-            voice->beginChildRender();
         e.enabled = e.filter->isEnabled();
         oneGroup = oneGroup && e.enabled && sameGroup(e.block, entries[0].block);
         oneBus = oneBus && e.filter->getOutput() == firstBus;
@@ -96,10 +97,22 @@ void FilterBank_c::run()
         runGroups(oneGroup);
         mix();
     }
-    for (int i = 0; i < count; ++i)
-        if (PartGroup_c* voice = entries[i].filter->getParent())
-            voice->endChildRender();
+    guardVoices(false);
+    underBlockGuards = true;
     count = 0;
+}
+
+void FilterBank_c::guardVoices(bool raise)
+{
+    if (underBlockGuards)
+        return;
+    for (int i = 0; i < count; ++i) {
+        PartGroup_c* voice = entries[i].filter->getParent();
+        if (voice != nullptr && raise)
+            voice->beginChildRender();
+        else if (voice != nullptr)
+            voice->endChildRender();
+    }
 }
 
 bool FilterBank_c::runIntoSharedBus(bool oneGroupOneBus, InBuffer2_c* bus)

@@ -61,7 +61,13 @@ private:
     // Adds the entries' outputs to their buses, in order.
     void mix();
 
+    // Raises the voices' guards for their children unless every voice
+    // added its block under its block guard, which stays up for the whole
+    // host block and so until the run in the same piece.
+    void guardVoices(bool raise);
+
     Entry entries[kMaxBlocks];
+    bool underBlockGuards = true;
     // Each entry's voice, side by side: one group runs from here as it is.
     FilterGroupVoice voices[kMaxBlocks];
     int count = 0;

@@ -397,9 +397,11 @@ void MorvaTone_c::renderAudio(int frames)
         runModule(noise, [&] { noise.render(frames); });
     if (ringOn)
         runModule(ring, [&] { ring.process(frames); });
-    // Drive 0 is the identity.
-    if (drive > 0.0f || plainRender)
+    // Drive 0 is the identity. The drive stream holds one value a block.
+    if (plainRender)
         runModule(dist, [&] { dist.render(frames); });
+    else if (drive > 0.0f)
+        runModule(dist, [&] { dist.renderSteady(frames); });
     runModule(filter, [&] {
         filter.setMode(fmOn ? FilterSV3_c::kModeFm : 0);
         if (fmOn) {

@@ -100,6 +100,64 @@ TEST_F(DistortionModule, AddsIntoAnotherBusAndNeedsItsParts)
     EXPECT_FALSE(dist.isRendering());
 }
 
+// The buses' samples after one piece of `frames` frames through render (or
+// renderSteady): the input bus holds the signal (on both sides when wide),
+// a separate output bus 0.25.
+std::vector<float> renderPiece(DistSimp2_c& dist, InBuffer2_c& in, InBuffer2_c& out, const std::vector<float>& signal,
+                               int frames, bool steady)
+{
+    const std::vector<float> quarter(frames, 0.25f);
+    in.beginBlock(frames);
+    if (in.getChannels() == 2)
+        in.writeStereo(signal.data(), quarter.data(), frames);
+    else
+        in.writeMono(signal.data(), frames);
+    if (&out != &in) {
+        out.beginBlock(frames);
+        out.writeMono(quarter.data(), frames);
+    }
+    EXPECT_TRUE(steady ? dist.renderSteady(frames) : dist.render(frames));
+    float* left = nullptr;
+    float* right = nullptr;
+    EXPECT_TRUE(out.getStereoRead(left, right));
+    std::vector<float> samples(left, left + frames);
+    samples.insert(samples.end(), right, right + frames);
+    return samples;
+}
+
+TEST_F(DistortionModule, SteadyDriveGivesTheStreamsSamplesWhileTheDriveMoves)
+{
+    // The drive holds over each piece and moves, returns, stops and is not
+    // a number between pieces; whole and partial steps; in place on a mono
+    // and on a stereo bus, and added to another bus. The steady path keeps
+    // its amount between pieces and must give the stream path's bits.
+    struct Layout {
+        const char* name;
+        int channels;
+        bool inPlace;
+    };
+    const Layout layouts[] = {{"in place, mono", 1, true}, {"in place, stereo", 2, true}, {"added", 1, false}};
+    const float drives[] = {0.5f, 0.5f, 0.9f, 0.0f, 0.5f, 0.002f, std::nanf(""), 1.0f, -0.3f, 0.9f, 0.9f};
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        TestBus in(layout.channels);
+        TestBus other(1);
+        InBuffer2_c& out = layout.inPlace ? static_cast<InBuffer2_c&>(in) : other;
+        dist.setInput(&in);
+        dist.setOutputs(&out, 0);
+        for (const int frames : {16, 13}) {
+            const std::vector<float> signal = measure::sine(220.0, kRate, frames, 0.9);
+            for (const float d : drives) {
+                SCOPED_TRACE(testing::Message() << frames << " frames, drive " << d);
+                drive.fill(d);
+                const std::vector<float> want = renderPiece(dist, in, out, signal, frames, false);
+                const std::vector<float> got = renderPiece(dist, in, out, signal, frames, true);
+                EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(float) * want.size()), 0);
+            }
+        }
+    }
+}
+
 TEST_F(DistortionModule, RenderingAllocatesNothing)
 {
     drive.fill(0.7f);

@@ -142,6 +142,30 @@ TEST_P(EffectKernelSets, DistortionBlocksMatchTheCurveSampleBySample)
     }
 }
 
+TEST_P(EffectKernelSets, OneAmountGivesTheSamplesOfASteadyDrive)
+{
+    // Runs of eight, four and single frames; drive 0 (the identity), the
+    // small drives that are their own amount and the large ones.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(-1.5f, 1.5f);
+    for (const float drive : {0.6f, 0.0f, 0.0025f, 0.003f, 1.0f}) {
+        for (const int frames : {64, 61, 5, 17}) {
+            SCOPED_TRACE(testing::Message() << "drive " << drive << ", " << frames << " frames");
+            const std::vector<float> steps(8, drive);
+            std::vector<float> x(frames), viaSteps(frames), atAmount(frames);
+            for (float& v : x)
+                v = uniform(random);
+            for (const bool inPlace : {true, false}) {
+                viaSteps = atAmount = inPlace ? x : std::vector<float>(frames, 0.25f);
+                distortBlock(inPlace ? viaSteps.data() : x.data(), viaSteps.data(), steps.data(), frames);
+                distortBlockAtAmount(inPlace ? atAmount.data() : x.data(), atAmount.data(), distortionAmount(drive),
+                                     frames);
+                EXPECT_EQ(std::memcmp(atAmount.data(), viaSteps.data(), sizeof(float) * frames), 0) << inPlace;
+            }
+        }
+    }
+}
+
 TEST(RingModulator, MixBetweenCarrierAndProduct)
 {
     const RingCase cases[] = {
