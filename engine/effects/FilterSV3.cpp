@@ -114,7 +114,7 @@ int roomIn(const InBuffer2_c* bus, int n)
 } // namespace
 
 // Bus by bus: a loop over a list of them builds the list on the stack first.
-int FilterSV3_c::boundFrames(int frames, const InBuffer2_c* second) const
+[[gnu::always_inline]] inline int FilterSV3_c::boundFrames(int frames, const InBuffer2_c* second) const
 {
     const int n = std::min(frames, streamTicks * kTickFrames);
     return std::max(roomIn(second, roomIn(input, roomIn(output, n))), 0);
@@ -144,10 +144,28 @@ void FilterSV3_c::takeStateBack() const
         stateKeeper->returnLanes();
 }
 
+// The common piece (base values current, no coefficient start, a mono bus
+// in) makes no call, so it saves no registers; the rest goes the whole way.
 bool FilterSV3_c::beginBlock(int frames, Block& block, FilterGroupVoice& voice)
 {
     if (!ready)
         return false;
+    float* in = nullptr;
+    if (recompute || mode == kModeFm || input == nullptr || output == nullptr || !isFilterType(type) ||
+        baseStale.load(std::memory_order_acquire) || !input->getMonoRead(in, false))
+        return beginBlockFully(frames, block, voice);
+    block.type = type;
+    block.layout = FilterLayout::mono;
+    voice.io.in0 = in;
+    voice.io.in1 = in;
+    voice.state = &state;
+    voice.streams = streams;
+    block.frames = boundFrames(frames, nullptr);
+    return true;
+}
+
+[[gnu::noinline]] bool FilterSV3_c::beginBlockFully(int frames, Block& block, FilterGroupVoice& voice)
+{
     refreshBase();
     if (recompute) {
         filterStartCoefficient(state, streams.cutoff[0]);

@@ -92,6 +92,7 @@ private:
     // Frames that the streams and the buses allow.
     int boundFrames(int frames, const InBuffer2_c* second) const;
     bool gatherInputs(FilterLayout layout, FilterIo& io);
+    bool beginBlockFully(int frames, Block& block, FilterGroupVoice& voice);
     void takeStateBack() const;
 
     FilterStreams streams;
