@@ -161,6 +161,29 @@ TEST_F(FilterModule, TypeParameterPicksTheResponse)
     EXPECT_NEAR(gainDb(1000.0), -13.6, 0.2);
 }
 
+// A change between pieces that nothing reads first is heard in the next
+// piece: the filter's own piece takes the stale base values.
+TEST_F(FilterModule, TypeChangeBetweenPiecesIsHeardInTheNextPiece)
+{
+    const struct {
+        int from, to;
+        double hz;
+        bool passes; // after the change
+    } rows[] = {{1, 3, 100.0, false}, {3, 1, 100.0, true}, {1, 3, 5000.0, true}, {3, 1, 5000.0, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.from * 10 + row.to);
+        set(FilterSV3_c::kType, row.from);
+        EXPECT_EQ(filter.getFilterType(), row.from);
+        gainDb(row.hz);
+        set(FilterSV3_c::kType, row.to);
+        const double db = gainDb(row.hz);
+        if (row.passes)
+            EXPECT_GT(db, -1.5);
+        else
+            EXPECT_LT(db, -20.0);
+    }
+}
+
 TEST_F(FilterModule, FreshNoteClearsAndStartsFromTheCutoffStream)
 {
     cutoff.fill(1.0f);
