@@ -32,7 +32,7 @@ void addInto(float* __restrict to, const float* __restrict from, int n)
 
 bool sameGroup(const FilterSV3_c::Block& a, const FilterSV3_c::Block& b)
 {
-    return a.type == b.type && a.layout == b.layout && a.frames == b.frames;
+    return (a.type == b.type) & (a.layout == b.layout) & (a.frames == b.frames);
 }
 
 } // namespace
@@ -80,11 +80,13 @@ void FilterBank_c::run()
     InBuffer2_c* const firstBus = entries[0].filter->getOutput();
     bool oneGroup = true; // every entry enabled and in the first one's group
     bool oneBus = true;
-    for (int i = 0; i < count; ++i) {
+    // Without branches and with the count in a register (the flags' stores could alias it).
+    const int n = count;
+    for (int i = 0; i < n; ++i) {
         Entry& e = entries[i];
         e.enabled = e.filter->isEnabled();
-        oneGroup = oneGroup && e.enabled && sameGroup(e.block, entries[0].block);
-        oneBus = oneBus && e.filter->getOutput() == firstBus;
+        oneGroup &= e.enabled & sameGroup(e.block, entries[0].block);
+        oneBus &= e.filter->getOutput() == firstBus;
     }
     if (!runIntoSharedBus(oneGroup && oneBus, firstBus)) {
         for (int i = 0; i < count; ++i) {
