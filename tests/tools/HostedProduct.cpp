@@ -86,7 +86,8 @@ float normalizedFor(const HostParameter& parameter, int value)
     return static_cast<float>(std::clamp(n, 0.0, 1.0));
 }
 
-HostedProduct::HostedProduct(double sampleRate) : rate(sampleRate), tempo(kDefaultTempo)
+HostedProduct::HostedProduct(double sampleRate, int hostBlock)
+    : rate(sampleRate), block(std::clamp(hostBlock, 1, kBlock)), tempo(kDefaultTempo)
 {
     PluginLibrary* library = productLibrary();
     if (library == nullptr)
@@ -98,7 +99,7 @@ HostedProduct::HostedProduct(double sampleRate) : rate(sampleRate), tempo(kDefau
     }
     plugin = std::make_unique<PluginInstance>(effect);
     HostCallback::instance().setTransport(rate, tempo, 4, 4);
-    plugin->start(rate, kBlock);
+    plugin->start(rate, block);
     HostCallback::instance().setProcessLevel(2);
 }
 
@@ -140,22 +141,22 @@ Stereo HostedProduct::play(const std::vector<TimedMidi>& messages, double second
                      [](const TimedMidi& a, const TimedMidi& b) { return a.seconds < b.seconds; });
     std::size_t next = 0;
     HostCallback& host = HostCallback::instance();
-    for (long done = 0; done < frames; done += kBlock) {
-        const int block = static_cast<int>(std::min<long>(kBlock, frames - done));
+    for (long done = 0; done < frames; done += block) {
+        const int n = static_cast<int>(std::min<long>(block, frames - done));
         std::vector<VstMidiEvent> events;
         for (; next < pending.size(); ++next) {
             const long frame = std::lround(pending[next].seconds * rate);
-            if (frame >= done + block)
+            if (frame >= done + n)
                 break;
             const TimedMidi& m = pending[next];
             events.push_back(makeMidiEvent(m.status, m.data1, m.data2, static_cast<int>(std::max(0L, frame - done))));
         }
         host.setPosition(static_cast<double>(position), true);
         plugin->processEvents(events);
-        plugin->processReplacing(nullptr, outputs, block);
-        out.left.insert(out.left.end(), left.begin(), left.begin() + block);
-        out.right.insert(out.right.end(), right.begin(), right.begin() + block);
-        position += block;
+        plugin->processReplacing(nullptr, outputs, n);
+        out.left.insert(out.left.end(), left.begin(), left.begin() + n);
+        out.right.insert(out.right.end(), right.begin(), right.begin() + n);
+        position += n;
         plugin->dispatch(effIdle);
     }
     return out;

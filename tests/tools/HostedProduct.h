@@ -48,9 +48,10 @@ class HostedProduct {
 public:
     static constexpr int kBlock = 256;
 
-    // Started at the rate, open, mains on. A library that cannot be loaded or
-    // a plug-in that does not start is a test failure; it then renders nothing.
-    explicit HostedProduct(double sampleRate);
+    // Started at the rate, open, mains on, rendering in host blocks of
+    // `hostBlock` frames (1..kBlock). A library that cannot be loaded or a
+    // plug-in that does not start is a test failure; it then renders nothing.
+    explicit HostedProduct(double sampleRate, int hostBlock = kBlock);
     ~HostedProduct();
     HostedProduct(const HostedProduct&) = delete;
     HostedProduct& operator=(const HostedProduct&) = delete;
@@ -79,6 +80,7 @@ public:
 private:
     std::unique_ptr<PluginInstance> plugin;
     double rate;
+    int block;
     double tempo;
     long position = 0;
 };

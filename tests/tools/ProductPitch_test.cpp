@@ -158,6 +158,34 @@ TEST(ProductPitch, BendMovesByItsShareOfTheConfiguredRange)
     }
 }
 
+// Small host blocks render in short pieces, which keep what the last piece
+// set up while nothing moved: a bend in the middle of a note and the next
+// note must still be heard at once, in tune, at every host block size.
+TEST(ProductPitch, SmallHostBlocksFollowABendAndTheNextNote)
+{
+    constexpr int kFirstKey = 57, kSecondKey = 69;
+    constexpr int kFullUp = 16383; // the default range's 2 semitones
+    constexpr double kBendAt = 0.45, kSecondAt = 0.95, kEnd = 1.35;
+    constexpr double kRead = 0.25; // seconds read of each steady stretch
+    const double bent = formula::pitchRatio(2.0 / 48.0);
+    for (const int hostBlock : {16, 32, 37}) {
+        SCOPED_TRACE("host blocks of " + std::to_string(hostBlock) + " frames");
+        HostedProduct product(44100, hostBlock);
+        patch::sines(product);
+        const Stereo out =
+            product.play({midi::noteOn(0.0, kFirstKey), midi::bend(kBendAt, kFullUp),
+                          midi::noteOff(kSecondAt - kReleased, kFirstKey), midi::noteOn(kSecondAt, kSecondKey)},
+                         kEnd);
+        const double rate = product.sampleRate();
+        expectPitch(sound::frequency(out.left, rate, kSettle, kSettle + kRead), formula::equalTempered(kFirstKey),
+                    kWithinKey);
+        expectPitch(sound::frequency(out.left, rate, kBendAt + kSettle, kBendAt + kSettle + kRead),
+                    formula::equalTempered(kFirstKey) * bent, kWithinKey);
+        expectPitch(sound::frequency(out.left, rate, kSecondAt + kSettle, kEnd),
+                    formula::equalTempered(kSecondKey) * bent, kWithinKey);
+    }
+}
+
 struct DetuneRow {
     int key;
     int detuneTenths; // "Detune" in tenths (100 = 10.0)
