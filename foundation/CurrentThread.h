@@ -6,4 +6,13 @@
 
 #include <cstdint>
 
+#if defined(__x86_64__) && defined(__linux__)
+// The thread pointer, read in one instruction: the thread's own control block
+// (what pthread_self gives there), asked for on the audio thread every piece.
+inline std::uintptr_t currentThreadId()
+{
+    return reinterpret_cast<std::uintptr_t>(__builtin_thread_pointer());
+}
+#else
 std::uintptr_t currentThreadId();
+#endif

@@ -16,18 +16,6 @@ constexpr int kMaxRangeSpan = 4;
 // many times at most per call; what is left waits for the next call.
 constexpr int kMaxBuildPasses = 4;
 
-// The calling thread as the read brackets tell threads apart: where the
-// compiler reads the thread pointer in one instruction, that (unique among
-// live threads), else the system's id; a renderer asks once per render.
-inline std::uintptr_t readerThread()
-{
-#if defined(__x86_64__) && defined(__linux__)
-    return reinterpret_cast<std::uintptr_t>(__builtin_thread_pointer());
-#else
-    return currentThreadId();
-#endif
-}
-
 // A recipe packed into one word, so that a request is one atomic store.
 // Field offsets: wave 1, range 1, wave 2, range 2, balance.
 constexpr int kWave1Shift = 0;
@@ -155,7 +143,7 @@ void WaveROM3_c::buildNoteTables()
 
 bool WaveROM3_c::beginRead() const
 {
-    if (blockReader.load(std::memory_order_relaxed) == readerThread())
+    if (blockReader.load(std::memory_order_relaxed) == currentThreadId())
         return false;
     for (const MixBuffers& m : mixes)
         m.beginRead();
@@ -164,7 +152,7 @@ bool WaveROM3_c::beginRead() const
 
 void WaveROM3_c::endRead() const
 {
-    if (blockReader.load(std::memory_order_relaxed) != readerThread())
+    if (blockReader.load(std::memory_order_relaxed) != currentThreadId())
         endOwnRead();
 }
 
@@ -177,7 +165,7 @@ void WaveROM3_c::endOwnRead() const
 void WaveROM3_c::beginBlockRead()
 {
     beginRead();
-    blockReader.store(readerThread(), std::memory_order_relaxed);
+    blockReader.store(currentThreadId(), std::memory_order_relaxed);
 }
 
 void WaveROM3_c::endBlockRead()
