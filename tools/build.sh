@@ -7,6 +7,16 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build"
 
+# A first run fills about 7 GB (every tree and the Wine prefix); a full disk
+# shows up later only as compiler errors, so say so up front.
+if [ ! -f "$BUILD/win32/build.ninja" ]; then
+    mkdir -p "$BUILD"
+    free_mb=$(df -Pk "$BUILD" | awk 'NR == 2 { print int($4 / 1024) }')
+    if [ "$free_mb" -lt 8192 ]; then
+        echo "[build] warning: $free_mb MB free under $BUILD; a first build needs about 8 GB" >&2
+    fi
+fi
+
 "$ROOT/tools/setup.sh"
 
 configure() {
