@@ -24,6 +24,7 @@ void Instrument_c::setup(InstrumentHost_i* owner, int instrumentIndex, int voice
     host = owner;
     setSynth(owner);
     index = instrumentIndex;
+    renderList.valid = false;
     maxVoices = std::max(voices, 0);
     voiceLimit = maxVoices;
     volumeFollow = true;
@@ -274,10 +275,13 @@ void Instrument_c::renderVoices(int frames)
             hasSounded = true;
         // A voice that ends frees only its own slot: the order taken before
         // the voices render is the order a scan on the way would find.
-        int order[VoiceTable_c::kCapacity];
-        const int count = slots->renderOrder(index, order);
-        for (int i = 0; i < count; ++i)
-            renderVoice(frames, order[i]);
+        const RenderList& list = voicesInOrder(*slots);
+        for (int i = 0; i < list.count; ++i) {
+            clearSmoothing();
+            InstrumentVoice_i* voice = list.voice[i];
+            if (voice && voice->render(frames))
+                host->stopVoice(list.slot[i]);
+        }
         finishVoices(frames);
         updateActive();
         smoothLast();
@@ -285,12 +289,19 @@ void Instrument_c::renderVoices(int frames)
     advanceMonoLfos(frames);
 }
 
-void Instrument_c::renderVoice(int frames, int slot)
+const Instrument_c::RenderList& Instrument_c::voicesInOrder(const VoiceTable_c& slots)
 {
-    clearSmoothing();
-    InstrumentVoice_i* voice = host ? host->getVoice(slot) : nullptr;
-    if (voice && voice->render(frames))
-        host->stopVoice(slot);
+    const std::uint32_t changes = slots.getChangeCount();
+    const std::uint32_t time = slots.getTime();
+    if (renderList.valid && renderList.tableChanges == changes && renderList.tableTime == time)
+        return renderList;
+    renderList.count = slots.renderOrder(index, renderList.slot);
+    for (int i = 0; i < renderList.count; ++i)
+        renderList.voice[i] = host->getVoice(renderList.slot[i]);
+    renderList.tableChanges = changes;
+    renderList.tableTime = time;
+    renderList.valid = true;
+    return renderList;
 }
 
 void Instrument_c::updateActive()

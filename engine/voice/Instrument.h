@@ -31,12 +31,12 @@
 #include "engine/voice/InstrumentHost.h"
 #include "engine/voice/MidiIntake.h"
 #include "engine/voice/MidiQueue.h"
+#include "engine/voice/VoiceTable.h"
 #include "foundation/Relaxed.h"
 #include "framework/Note.h"
 #include "framework/Part.h"
 
 class InBuffer2_c;
-class VoiceTable_c;
 
 class Instrument_c : public Part_c {
     friend class VoiceTable_c; // keeps the sounding and held counts
@@ -225,7 +225,6 @@ protected:
     virtual void renderPiece(int frames) { renderFrames(frames); }
     virtual void renderFrames(int frames);
     virtual void renderVoices(int frames);
-    void renderVoice(int frames, int slot);
     virtual int nextPieceLength(int frames);
     virtual void startNote(NoteC_c note);
     virtual void releaseNote(NoteC_c note);
@@ -311,4 +310,18 @@ protected:
     double tickCountdown = 2.0;
 
     InstrumentVoice_i* voicePointers[kChannels] = {};
+
+    // The instrument's voices in the order they render, with their voice
+    // objects: taken from the slot table again only when it has changed
+    // (voicesInOrder), not every piece.
+    struct RenderList {
+        bool valid = false;
+        std::uint32_t tableChanges = 0;
+        std::uint32_t tableTime = 0;
+        int count = 0;
+        int slot[VoiceTable_c::kCapacity] = {};
+        InstrumentVoice_i* voice[VoiceTable_c::kCapacity] = {};
+    };
+    const RenderList& voicesInOrder(const VoiceTable_c& slots);
+    RenderList renderList;
 };

@@ -49,7 +49,9 @@ public:
 
     // ---- Voices ----
     virtual VoiceTable_c* getVoiceTable() = 0;
-    // The voice object of a slot; null when there is none.
+    // The voice object of a slot; null when there is none. The instrument
+    // keeps what it got while the table counts no change: a host that puts
+    // other voice objects behind slots tells the table (markVoicesMoved).
     virtual InstrumentVoice_i* getVoice(int slot) = 0;
     // Starts a voice for the note through the slot table; the slot or -1.
     virtual int noteOn(int instrument, NoteC_c note) = 0;

@@ -222,6 +222,7 @@ private:
     // the block's destinations (fillBlockStreams: only those that moved since
     // the last fill), or step t's (writeRoutedStreams).
     void fillBlockStreams();
+    void refillBlockStreams();
     void writeRoutedStreams(int t);
     // The streams that the cells move, at step t.
     void writeStep(int t);

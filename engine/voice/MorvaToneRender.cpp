@@ -89,7 +89,9 @@ const Parameter_c* MorvaTone_c::programRow() const
     return set != nullptr ? set->getParas(instance) : nullptr;
 }
 
-const MorvaTone_c::ProgramValues* MorvaTone_c::programOfPiece()
+// Inline in the piece, as the parts of the piece below: each is run once a
+// voice-piece, and a call's frame costs about as much as the part's work.
+[[gnu::always_inline]] inline const MorvaTone_c::ProgramValues* MorvaTone_c::programOfPiece()
 {
     if (sharedProgram == nullptr || plainRender || instrument == nullptr)
         return nullptr;
@@ -130,8 +132,6 @@ void MorvaTone_c::sumModulations()
     sumPieceModulations();
 }
 
-// Inline in the piece: every voice runs it once a piece, and the call and its
-// frame cost about a sixth of its work.
 [[gnu::always_inline]] inline void MorvaTone_c::sumPieceModulations()
 {
     bool programKept = false;
@@ -186,11 +186,17 @@ void fillSteps(float (&stream)[MorvaTone_c::kMaxSteps], float value)
 // Every step of the array, not only this block's: the consumers read only
 // the block's steps, and a whole array is a few vector stores. Values that
 // have not moved since the last fill are in place already.
-void MorvaTone_c::fillBlockStreams()
+inline void MorvaTone_c::fillBlockStreams()
 {
     // Kept destinations give the last fill's values; only the pan can move.
     if (destinationsKept && blockStreamsValid && sameBits(pan, blockStreams.pan))
         return;
+    refillBlockStreams();
+}
+
+// Apart from the piece: most pieces keep the streams.
+[[gnu::noinline]] void MorvaTone_c::refillBlockStreams()
+{
     const BlockStreamValues values = {pan,
                                       ringMix,
                                       drive,
@@ -304,7 +310,7 @@ inline bool MorvaTone_c::segmentEnded() const
 
 // Without per-step routes only a segment's end moves the countdowns apart
 // from their steps, so the lowest one is followed instead of searched for.
-void MorvaTone_c::runBlockRateSteps(int steps)
+[[gnu::always_inline]] inline void MorvaTone_c::runBlockRateSteps(int steps)
 {
     int stepsToEnd = lowestCount();
     for (int t = 0; t < steps; ++t) {
@@ -331,7 +337,7 @@ inline void MorvaTone_c::routedControlStep(int t)
         endSegments();
 }
 
-void MorvaTone_c::runControlSteps(int steps)
+[[gnu::always_inline]] inline void MorvaTone_c::runControlSteps(int steps)
 {
     // The spare lanes count down too; a block's steps never take them below 1.
     std::fill(cells.count + kCellCount, cells.count + kCellLanes, kNoFurtherSegment);
@@ -363,7 +369,7 @@ void MorvaTone_c::stretchSegments()
 
 // ---- Audio ----
 
-void MorvaTone_c::clearScratch(int frames)
+[[gnu::always_inline]] inline void MorvaTone_c::clearScratch(int frames)
 {
     for (int i = 0; i < scratchCount; ++i)
         scratch[i]->beginBlock(frames);
@@ -380,7 +386,7 @@ template <typename Fn> void runModule(const Part_c& module, Fn&& fn)
 
 } // namespace
 
-void MorvaTone_c::renderAudio(int frames)
+[[gnu::always_inline]] inline void MorvaTone_c::renderAudio(int frames)
 {
     clearScratch(frames);
     const bool detuned = spread > kSpreadOn;

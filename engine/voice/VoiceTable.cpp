@@ -40,6 +40,7 @@ void VoiceTable_c::reset(bool clearInstruments)
     soundingCount = 0;
     heldCount = 0;
     cursor = kNoSearch;
+    ++changeCount;
 }
 
 // ---- Queries ----
@@ -242,6 +243,7 @@ void VoiceTable_c::setState(int i, int newState, Instrument_c* newOwner)
         break;
     }
     s.state = newState;
+    ++changeCount;
     clampCounts(concerned);
 }
 

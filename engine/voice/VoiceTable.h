@@ -116,6 +116,15 @@ public:
 
     // The time of the note events that follow, in ms (without a clock).
     void setTime(std::uint32_t ms) { time = ms; }
+    // The time ages are measured from (the clock's, or setTime's).
+    std::uint32_t getTime() const { return now(); }
+
+    // Counts the changes of the slots (states, owners, start times, a reset)
+    // and the moves of the voice objects behind them that their owner
+    // reports (markVoicesMoved): at the same count and time, renderOrder
+    // gives what it gave, and each slot has the voice object it had.
+    std::uint32_t getChangeCount() const { return changeCount; }
+    void markVoicesMoved() { ++changeCount; }
 
     int getSlotCount() const { return slotCount; }
     int getSoundingCount() const { return soundingCount; }
@@ -146,4 +155,5 @@ private:
     int slotCount;
     int soundingCount = 0;
     int heldCount = 0;
+    std::uint32_t changeCount = 0;
 };

@@ -229,6 +229,7 @@ void Synth::freeAll()
     freeProgramStores();
     instruments.clear();
     voices.clear();
+    voiceTable.markVoicesMoved();
     effectUnits.clear();
     freeParaTables();
     pendingSets.free();
@@ -525,6 +526,7 @@ void Synth::setVoiceObject(int slot, PartGroup_c* part, InstrumentVoice_i* voice
     if (slot < 0 || slot >= voiceCount || static_cast<std::size_t>(slot) >= voices.size())
         return;
     voices[static_cast<std::size_t>(slot)] = VoiceObject{part, voice};
+    voiceTable.markVoicesMoved();
     if (part != nullptr)
         part->setBlockGuard(&engineRendering);
 }

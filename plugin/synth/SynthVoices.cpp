@@ -199,6 +199,7 @@ bool Synth::freeSlotVoice(int slot)
             continue;
         std::swap(voices[static_cast<std::size_t>(slot)], voices[static_cast<std::size_t>(s)]);
         std::swap(voiceTones[static_cast<std::size_t>(slot)], voiceTones[static_cast<std::size_t>(s)]);
+        voiceTable.markVoicesMoved();
         stolenVoices.swapFades(slot, s);
         return true;
     }

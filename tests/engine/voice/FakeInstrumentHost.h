@@ -77,7 +77,11 @@ public:
     void addInstrument(Instrument_c* instrument) { instruments.push_back(instrument); }
     TestVoice& voice(int slot) { return *voices[static_cast<std::size_t>(slot)]; }
     // Replaces the voice object of a slot (not owned).
-    void setVoice(int slot, TestVoice* v) { voices[static_cast<std::size_t>(slot)] = v; }
+    void setVoice(int slot, TestVoice* v)
+    {
+        voices[static_cast<std::size_t>(slot)] = v;
+        table.markVoicesMoved();
+    }
 
     // ModuleHost_i
     void routeEvent(Part_c*, int) override {}

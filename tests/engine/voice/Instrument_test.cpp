@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "FakeInstrumentHost.h"
@@ -204,6 +205,63 @@ TEST_F(InstrumentTest, BlocksArePiecedAtSubBlocksAndTempoTicks)
     host.voice(0).pieces.clear();
     inst.processBlock(200);
     EXPECT_EQ(host.voice(0).pieces, (std::vector<int>{64, 64, 64, 8}));
+}
+
+TEST_F(InstrumentTest, VoicesRenderInTheTablesOrderAfterEveryChangeBetweenPieces)
+{
+    // The instrument keeps its render order and voice objects from piece to
+    // piece; each change between two 16-frame pieces must reach the next one.
+    struct NamedVoice : TestVoice {
+        bool render(int frames) override
+        {
+            log->push_back(this);
+            return TestVoice::render(frames);
+        }
+        std::vector<const TestVoice*>* log = nullptr;
+    };
+    std::vector<const TestVoice*> rendered;
+    NamedVoice voices[FakeInstrumentHost::kSlots + 1];
+    for (NamedVoice& v : voices)
+        v.log = &rendered;
+    for (int i = 0; i < FakeInstrumentHost::kSlots; ++i)
+        host.setVoice(i, &voices[i]);
+    const auto slotOf = [&](int key) { return host.table.findSlot(0, key, 0); };
+    // Each note starts 10 ms after the last; nothing else moves the clock.
+    const auto start = [&](int key) {
+        TestClock::now += 10;
+        send(0x90, key, 100);
+    };
+    TestVoice* ending = nullptr;
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"a note starts", [&] { start(60); }},
+        {"nothing changes", [] {}},
+        {"two more notes start", [&] { start(62), start(64); }},
+        {"a note is released", [&] { send(0x80, 62, 0); }},
+        {"a voice ends in the piece", [&] { ending = &host.voice(slotOf(62)), ending->finishNow = true; }},
+        {"nothing changes after the end", [&] { ending->finishNow = false; }},
+        {"the oldest voice is choked at the voice limit", [&] { inst.setVoiceCount(2), start(65); }},
+        {"another voice object takes a slot", [&] { host.setVoice(slotOf(64), &voices[FakeInstrumentHost::kSlots]); }},
+        // Ages wrap around: a start after now is the oldest of all.
+        {"the clock goes back before the newest note's start",
+         [&] { TestClock::now = host.table.getSlot(slotOf(64)).onTime + 1; }},
+        {"every note is released", [&] { send(0xB0, 123, 0); }},
+        {"a note starts below the limit again", [&] { inst.setVoiceCount(16), start(67); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply();
+        int order[VoiceTable_c::kCapacity];
+        std::vector<const TestVoice*> expected;
+        for (int i = 0, n = host.table.renderOrder(0, order); i < n; ++i)
+            expected.push_back(static_cast<const TestVoice*>(host.getVoice(order[i])));
+        rendered.clear();
+        inst.processBlock(16);
+        EXPECT_EQ(rendered, expected);
+    }
 }
 
 TEST_F(InstrumentTest, RenderingAllocatesNothing)
