@@ -380,7 +380,7 @@ template <typename Fn> void runModule(const Part_c& module, Fn&& fn)
 
 } // namespace
 
-void MorvaTone_c::renderAudio(int frames)
+[[gnu::always_inline]] inline void MorvaTone_c::renderAudio(int frames)
 {
     clearScratch(frames);
     const bool detuned = spread > kSpreadOn;
