@@ -1,7 +1,11 @@
 // FilterBank_c: the voice filters of one piece, run over groups of voices.
 // Each voice hands its filter's block over once its filter input is ready
 // (add); the bank copies the inputs, since the voices share their input
-// buses. Once every voice has rendered its piece, run() takes the blocks in
+// buses. A voice whose steady distortion works in place on the filter input
+// hands its shaping over with the block (addShaped): the bank shapes the
+// input as it copies it, bit for bit what shaping in place and copying
+// gives, and the distortion neither runs nor touches the bus.
+// Once every voice has rendered its piece, run() takes the blocks in
 // groups of one type, layout and length through the group kernels
 // (FilterKernels.h) and adds each voice's output to its filter's output bus
 // in the order the voices were added: the same sums as voice after voice.

@@ -31,7 +31,6 @@ public:
     static constexpr std::int32_t kTypeId = makeTypeId('V', 'F', 'S', '0');
     static constexpr int kModeFm = 1;
     static constexpr float kMinSampleRate = 22000.0f;
-    static constexpr int kTickFrames = 8;
 
     void setSampleRate(float fs) override;
     void defineParas(ParaSet_c*& classSet, int sets) override;
@@ -109,6 +108,8 @@ public:
     FilterSV3_c& operator=(const FilterSV3_c&) = delete;
 
 private:
+    static constexpr int kTickFrames = 8;
+
     // The base values from the current row, when they are stale. A plain
     // load first: the voice asks every piece, a change is rare.
     void refreshBase() const
