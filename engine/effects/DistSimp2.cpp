@@ -67,13 +67,8 @@ bool DistSimp2_c::renderSteady(int frames)
     Run run;
     if (!beginSteadyRun(frames, run))
         return false;
-    if (run.frames > 0) {
-        if (driveStream[0] != steadyDrive) {
-            steadyDrive = driveStream[0];
-            steadyAmount = distortionAmount(steadyDrive);
-        }
-        distortBlockAtAmount(run.in, run.out, steadyAmount, run.frames);
-    }
+    if (run.frames > 0)
+        distortBlockAtAmount(run.in, run.out, steadyAmountOf(driveStream[0]), run.frames);
     output->commitMono();
     return true;
 }
@@ -83,10 +78,7 @@ bool DistSimp2_c::renderSteady(int frames)
 inline bool DistSimp2_c::beginSteadyRun(int frames, Run& run)
 {
     InBuffer2_c* bus = output;
-    if (input != bus || bus == nullptr || !bus->isValid() || paras == nullptr || driveStream == nullptr)
-        return beginRun(frames, run);
-    const InBuffer2_c::Content content = bus->getContent();
-    if (content != InBuffer2_c::Content::none && content != InBuffer2_c::Content::mono)
+    if (!shapesInPlace(bus))
         return beginRun(frames, run);
     bus->getMonoWrite(run.out);
     run.in = run.out;

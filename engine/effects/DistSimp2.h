@@ -3,9 +3,12 @@
 // base value "Intense") sets the shaper's amount (EffectKernels.h).
 #pragma once
 
+#include "engine/effects/EffectKernels.h"
 #include "engine/effects/VariatorBase.h"
+#include "engine/voice/InBuffer2.h"
 #include "framework/ChunkSection.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class DistSimp2_c : public VariatorInst_c {
@@ -26,6 +29,19 @@ public:
     // (the voice's drive is a block value): one amount for every frame,
     // computed again only when the drive moves.
     bool renderSteady(int frames);
+    // renderSteady's shaping handed to the one reader of `bus`, which
+    // applies it as it copies the bus (the bus keeps its samples): true when
+    // the distortion works in place on that bus; false: nothing was done.
+    // Inline: the voice asks every piece.
+    bool handSteadyShaping(int frames, const InBuffer2_c* bus, SteadyShaping& shaping)
+    {
+        if (output != bus || !shapesInPlace(bus))
+            return false;
+        // The reader reads no further than the bus's room.
+        shaping.frames = std::max(0, std::min(frames, streamFrames));
+        shaping.amount = shaping.frames > 0 ? steadyAmountOf(driveStream[0]) : 0.0f;
+        return true;
+    }
 
     // The voice's drive stream, `ticks` values (one per 8 frames).
     void setDriveStream(const float* drive, int ticks);
@@ -40,6 +56,23 @@ private:
     // False: the rendering flag is cleared.
     bool beginRun(int frames, Run& run);
     bool beginSteadyRun(int frames, Run& run);
+    // In place on a valid bus of narrow content, with parameters and a stream.
+    bool shapesInPlace(const InBuffer2_c* bus) const
+    {
+        if (input != bus || bus == nullptr || !bus->isValid() || paras == nullptr || driveStream == nullptr)
+            return false;
+        const InBuffer2_c::Content content = bus->getContent();
+        return content == InBuffer2_c::Content::none || content == InBuffer2_c::Content::mono;
+    }
+    // The amount of a steady drive, computed again only when the drive moves.
+    float steadyAmountOf(float drive)
+    {
+        if (drive != steadyDrive) {
+            steadyDrive = drive;
+            steadyAmount = distortionAmount(steadyDrive);
+        }
+        return steadyAmount;
+    }
 
     const float* driveStream = nullptr;
     int streamFrames = 0; // one step of 8 frames per value

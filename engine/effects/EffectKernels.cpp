@@ -108,6 +108,18 @@ void distortBlockAtAmount(const float* in, float* out, float k, int frames)
         effectkernels::distortAtAmount<shapeFrames<true>, shapeFrames<false>>(in, out, k, frames);
 }
 
+void distortCopyAtAmount(const float* in, float* out, float k, int frames)
+{
+    distortCopyKernel()(in, out, k, frames);
+}
+
+DistortCopyKernel distortCopyKernel()
+{
+    if (filterInstructionSet() == FilterInstructionSet::avx2)
+        return effectkernels::avx2::distortCopyAtAmount;
+    return effectkernels::distortCopyAtAmount<shapeFrames<true>>;
+}
+
 void ringModBlock(RingModState& state, int channels, const float* const a[2], const float* const b[2],
                   float* const out[2], const float* levelStream, const float* mixStream, int frames)
 {

@@ -144,6 +144,11 @@ void distortBlockAtAmount(const float* in, float* out, float k, int frames)
     distortAtAmount<shapeFrames<true>, shapeFrames<false>>(in, out, k, frames);
 }
 
+void distortCopyAtAmount(const float* in, float* out, float k, int frames)
+{
+    effectkernels::distortCopyAtAmount<shapeFrames<true>>(in, out, k, frames);
+}
+
 void ringModBlock(RingModState& state, int channels, const float* const a[2], const float* const b[2],
                   float* const out[2], const float* levelStream, const float* mixStream, int frames)
 {

@@ -51,6 +51,17 @@ template <ShapeFrames InPlace, ShapeFrames Added> void distortAtAmount(const flo
         distortRun<false, Added>(in, out, k, 0, frames);
 }
 
+// distortCopyAtAmount (EffectKernels.h): Replace writes y wherever out is.
+template <ShapeFrames Replace> void distortCopyAtAmount(const float* in, float* out, float k, int frames)
+{
+    if (k == 0.0f) {
+        for (int i = 0; i < frames; ++i)
+            out[i] = in[i];
+        return;
+    }
+    Replace(in, out, k, 0, frames);
+}
+
 // distortBlock: each run of steps with one drive value through
 // Shape(in, out, k, begin, end), which replaces (InPlace) or adds.
 template <bool InPlace, ShapeFrames Shape>

@@ -44,6 +44,19 @@ void FilterBank_c::add(FilterSV3_c& filter, int frames)
         filter.process(frames);
         return;
     }
+    take(filter, frames, nullptr);
+}
+
+void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShaping& shaping)
+{
+    take(filter, std::min(frames, static_cast<int>(kMaxFrames)), &shaping);
+}
+
+[[gnu::always_inline]] inline void FilterBank_c::take(FilterSV3_c& filter, int frames, const SteadyShaping* shaping)
+{
+    // The shaper of the instruction set in use, which changes only between pieces.
+    if (count == 0)
+        shapeKernel = distortCopyKernel();
     Entry& e = entries[count];
     FilterGroupVoice& voice = voices[count];
     if (!filter.beginBlock(frames, e.block, voice))
@@ -51,23 +64,32 @@ void FilterBank_c::add(FilterSV3_c& filter, int frames)
     e.filter = &filter;
     const PartGroup_c* parent = filter.getParent();
     underBlockGuards = underBlockGuards && (parent == nullptr || parent->isBlockGuardUp());
-    copyInputs(e, voice);
-    if (++count == kMaxBlocks)
-        run();
-}
-
-void FilterBank_c::copyInputs(Entry& e, FilterGroupVoice& voice)
-{
+    // The shaping is of the input bus: a second input takes it only when it
+    // reads the same samples (an FM input from the same bus).
     FilterIo& io = voice.io;
     const int n = e.block.frames;
-    std::copy(io.in0, io.in0 + n, e.in[0]);
-    io.in0 = e.in[0];
     if (e.block.layout != FilterLayout::mono) {
-        std::copy(io.in1, io.in1 + n, e.in[1]);
+        copyInput(io.in1, e.in[1], n, io.in1 == io.in0 ? shaping : nullptr);
         io.in1 = e.in[1];
     } else {
         io.in1 = e.in[0];
     }
+    copyInput(io.in0, e.in[0], n, shaping);
+    io.in0 = e.in[0];
+    if (++count == kMaxBlocks)
+        run();
+}
+
+[[gnu::always_inline]] inline void FilterBank_c::copyInput(const float* from, float* to, int n,
+                                                           const SteadyShaping* shaping) const
+{
+    int shaped = 0;
+    if (shaping != nullptr) {
+        shaped = std::min(shaping->frames, n);
+        shapeKernel(from, to, shaping->amount, shaped);
+    }
+    if (shaped < n)
+        std::copy(from + shaped, from + n, to + shaped);
 }
 
 void FilterBank_c::run()

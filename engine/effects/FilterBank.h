@@ -1,7 +1,11 @@
 // FilterBank_c: the voice filters of one piece, run over groups of voices.
 // Each voice hands its filter's block over once its filter input is ready
 // (add); the bank copies the inputs, since the voices share their input
-// buses. Once every voice has rendered its piece, run() takes the blocks in
+// buses. A voice whose steady distortion works in place on the filter input
+// hands its shaping over with the block (addShaped): the bank shapes the
+// input as it copies it, bit for bit what shaping in place and copying
+// gives, and the distortion neither runs nor touches the bus.
+// Once every voice has rendered its piece, run() takes the blocks in
 // groups of one type, layout and length through the group kernels
 // (FilterKernels.h) and adds each voice's output to its filter's output bus
 // in the order the voices were added: the same sums as voice after voice.
@@ -12,6 +16,7 @@
 // filter asks for its state back (returnLanes) before it touches it.
 #pragma once
 
+#include "engine/effects/EffectKernels.h"
 #include "engine/effects/FilterSV3.h"
 
 class FilterBank_c {
@@ -25,6 +30,10 @@ public:
     // are. A block longer than kMaxFrames runs at once, after the blocks
     // before it; a bank filled to kMaxBlocks runs its blocks at once.
     void add(FilterSV3_c& filter, int frames);
+    // add for a mono filter input that a steady distortion would shape in
+    // place first: the bank shapes the samples as it copies them instead
+    // (the input bus keeps its samples). At most kMaxFrames frames.
+    void addShaped(FilterSV3_c& filter, int frames, const SteadyShaping& shaping);
     // Renders the blocks taken since the last run into their buses.
     void run();
     int getPending() const { return count; }
@@ -45,7 +54,11 @@ private:
         alignas(16) float out[2][kMaxFrames];
     };
 
-    void copyInputs(Entry& e, FilterGroupVoice& voice);
+    // The filter's block into the next entry, its inputs copied (and
+    // shaped, from addShaped).
+    void take(FilterSV3_c& filter, int frames, const SteadyShaping* shaping);
+    // to = from over n frames, the first shaping->frames of them shaped.
+    void copyInput(const float* from, float* to, int n, const SteadyShaping* shaping) const;
     // One group whose voices all write to `bus` of at most five channels
     // (whose stereo write is always its first two channels): the group
     // kernel adds them to it in their order, the same sums as voice after
@@ -71,6 +84,7 @@ private:
     // Each entry's voice, side by side: one group runs from here as it is.
     FilterGroupVoice voices[kMaxBlocks];
     int count = 0;
+    DistortCopyKernel shapeKernel = nullptr;
     // The voices of the group being run, of several (a member: set up once,
     // not per run).
     FilterGroupVoice group[kMaxBlocks];

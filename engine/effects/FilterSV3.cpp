@@ -12,7 +12,6 @@ namespace {
 constexpr char kTypeList[] = "LP12LP24HP12HP24BP12BP24BR12BR24LP2+";
 constexpr int kTypeWidth = 4;
 constexpr float kCutoffScale = 5e-5f; // Hz to a share of 20 kHz
-constexpr int kTickFrames = 8;
 
 const ParaRow kRows[] = {
     numericRow("Version", "", 0.0f, 200, 9900, 2, 200),
@@ -41,16 +40,6 @@ void FilterSV3_c::defineParas(ParaSet_c*& classSet, int sets)
 {
     if (createParas(classSet, sets, kParaCount))
         defineParaRows(*paras, kRows, kParaCount);
-}
-
-float FilterSV3_c::getOutputValue(int which) const
-{
-    refreshBase();
-    if (which == kOutputCutoffPosition)
-        return cutoffPosition;
-    if (which == kOutputResonance)
-        return baseResonance;
-    return 0.0f;
 }
 
 void FilterSV3_c::update(int code, int /*set*/, int /*para*/)
@@ -104,22 +93,6 @@ void FilterSV3_c::setStreams(const float* cutoff, const float* resonance, const 
     signal(kUpdateEnabled);
 }
 
-namespace {
-
-int roomIn(const InBuffer2_c* bus, int n)
-{
-    return bus != nullptr ? std::min(n, bus->getFrames() - bus->getPosition()) : n;
-}
-
-} // namespace
-
-// Bus by bus: a loop over a list of them builds the list on the stack first.
-[[gnu::always_inline]] inline int FilterSV3_c::boundFrames(int frames, const InBuffer2_c* second) const
-{
-    const int n = std::min(frames, streamTicks * kTickFrames);
-    return std::max(roomIn(second, roomIn(input, roomIn(output, n))), 0);
-}
-
 bool FilterSV3_c::gatherInputs(FilterLayout layout, FilterIo& io)
 {
     float* a = nullptr;
@@ -142,26 +115,6 @@ void FilterSV3_c::takeStateBack() const
 {
     if (stateKeeper != nullptr)
         stateKeeper->returnLanes();
-}
-
-// The common piece (base values current, no coefficient start, a mono bus
-// in) makes no call, so it saves no registers; the rest goes the whole way.
-bool FilterSV3_c::beginBlock(int frames, Block& block, FilterGroupVoice& voice)
-{
-    if (!ready)
-        return false;
-    float* in = nullptr;
-    if (recompute || mode == kModeFm || input == nullptr || output == nullptr || !isFilterType(type) ||
-        baseStale.load(std::memory_order_acquire) || !input->getMonoRead(in, false))
-        return beginBlockFully(frames, block, voice);
-    block.type = type;
-    block.layout = FilterLayout::mono;
-    voice.io.in0 = in;
-    voice.io.in1 = in;
-    voice.state = &state;
-    voice.streams = streams;
-    block.frames = boundFrames(frames, nullptr);
-    return true;
 }
 
 [[gnu::noinline]] bool FilterSV3_c::beginBlockFully(int frames, Block& block, FilterGroupVoice& voice)

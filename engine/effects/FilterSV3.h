@@ -16,8 +16,10 @@
 
 #include "engine/effects/FilterKernels.h"
 #include "engine/effects/VariatorBase.h"
+#include "engine/voice/InBuffer2.h"
 #include "framework/ChunkSection.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class FilterBank_c;
@@ -34,7 +36,14 @@ public:
     void defineParas(ParaSet_c*& classSet, int sets) override;
     std::int32_t getTypeId() const override { return kTypeId; }
     // 0: cutoff position (1 + log256 of the base cutoff); 1: base resonance (0..1).
-    float getOutputValue(int which) const override;
+    // Inline: the voice reads the cutoff position every piece.
+    float getOutputValue(int which) const override
+    {
+        refreshBase();
+        if (which == kOutputCutoffPosition)
+            return cutoffPosition;
+        return which == kOutputResonance ? baseResonance : 0.0f;
+    }
     // Marks the base values for recomputing from the current row (a note
     // start recomputes them at once; a refresh changes nothing).
     void update(int code, int set, int para) override;
@@ -56,7 +65,25 @@ public:
     };
     // The block's work before the kernel: readiness, the first block's
     // coefficient, the layout and the inputs. False: nothing to render.
-    bool beginBlock(int frames, Block& block, FilterGroupVoice& voice);
+    // Inline: the common piece (base values current, no coefficient start,
+    // a mono bus in) is a few checks; the rest goes the whole way.
+    [[gnu::always_inline]] bool beginBlock(int frames, Block& block, FilterGroupVoice& voice)
+    {
+        if (!ready)
+            return false;
+        float* in = nullptr;
+        if (recompute || mode == kModeFm || input == nullptr || output == nullptr || !isFilterType(type) ||
+            baseStale.load(std::memory_order_acquire) || !input->getMonoRead(in, false))
+            return beginBlockFully(frames, block, voice);
+        block.type = type;
+        block.layout = FilterLayout::mono;
+        voice.io.in0 = in;
+        voice.io.in1 = in;
+        voice.state = &state;
+        voice.streams = streams;
+        block.frames = boundFrames(frames, nullptr);
+        return true;
+    }
 
     // The voice's control streams, `ticks` values each (one per 8 frames).
     void setStreams(const float* cutoff, const float* resonance, const float* level, const float* pan, int ticks);
@@ -81,6 +108,8 @@ public:
     FilterSV3_c& operator=(const FilterSV3_c&) = delete;
 
 private:
+    static constexpr int kTickFrames = 8;
+
     // The base values from the current row, when they are stale. A plain
     // load first: the voice asks every piece, a change is rare.
     void refreshBase() const
@@ -89,8 +118,17 @@ private:
             takeBase();
     }
     void takeBase() const;
-    // Frames that the streams and the buses allow.
-    int boundFrames(int frames, const InBuffer2_c* second) const;
+    // Frames that the streams and the buses allow (bus by bus: a loop over
+    // a list of them builds the list on the stack first).
+    int boundFrames(int frames, const InBuffer2_c* second) const
+    {
+        const int n = std::min(frames, streamTicks * kTickFrames);
+        return std::max(roomIn(second, roomIn(input, roomIn(output, n))), 0);
+    }
+    static int roomIn(const InBuffer2_c* bus, int n)
+    {
+        return bus != nullptr ? std::min(n, bus->getFrames() - bus->getPosition()) : n;
+    }
     bool gatherInputs(FilterLayout layout, FilterIo& io);
     bool beginBlockFully(int frames, Block& block, FilterGroupVoice& voice);
     void takeStateBack() const;

@@ -404,17 +404,30 @@ template <typename Fn> void runModule(const Part_c& module, Fn&& fn)
     if (ringOn)
         runModule(ring, [&] { ring.process(frames); });
     // Drive 0 is the identity. The drive stream holds one value a block.
+    // Without FM the banked filter is the distortion's only reader: the bank
+    // shapes the filter's input as it copies it.
+    static_assert(kMaxFrames <= FilterBank_c::kMaxFrames, "a piece fits the bank");
+    const bool banked = filterBank != nullptr && !plainRender;
+    SteadyShaping shaping;
+    bool shapedByBank = false;
     if (plainRender)
         runModule(dist, [&] { dist.render(frames); });
     else if (drive > 0.0f)
-        runModule(dist, [&] { dist.renderSteady(frames); });
+        runModule(dist, [&] {
+            shapedByBank =
+                banked && !fmOn && filter.isEnabled() && dist.handSteadyShaping(frames, filter.getInput(), shaping);
+            if (!shapedByBank)
+                dist.renderSteady(frames);
+        });
     runModule(filter, [&] {
         filter.setMode(fmOn ? FilterSV3_c::kModeFm : 0);
         if (fmOn) {
             Part_c* const fm[3] = {&osc[0], &osc[1], &noise};
             filter.setInput2(fm[std::clamp(fmSource, 0, 2)]->getOutput());
         }
-        if (filterBank != nullptr && !plainRender)
+        if (shapedByBank)
+            filterBank->addShaped(filter, frames, shaping);
+        else if (banked)
             filterBank->add(filter, frames);
         else
             filter.process(frames);

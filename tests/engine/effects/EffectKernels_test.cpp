@@ -145,7 +145,9 @@ TEST_P(EffectKernelSets, DistortionBlocksMatchTheCurveSampleBySample)
 TEST_P(EffectKernelSets, OneAmountGivesTheSamplesOfASteadyDrive)
 {
     // Runs of eight, four and single frames; drive 0 (the identity), the
-    // small drives that are their own amount and the large ones.
+    // small drives that are their own amount and the large ones. In place,
+    // added, and shaped into another buffer as the in-place run would leave
+    // it (the input kept).
     std::mt19937 random(5);
     std::uniform_real_distribution<float> uniform(-1.5f, 1.5f);
     for (const float drive : {0.6f, 0.0f, 0.0025f, 0.003f, 1.0f}) {
@@ -162,6 +164,13 @@ TEST_P(EffectKernelSets, OneAmountGivesTheSamplesOfASteadyDrive)
                                      frames);
                 EXPECT_EQ(std::memcmp(atAmount.data(), viaSteps.data(), sizeof(float) * frames), 0) << inPlace;
             }
+            const std::vector<float> input = x;
+            std::vector<float> copied(frames, 0.25f);
+            distortCopyAtAmount(x.data(), copied.data(), distortionAmount(drive), frames);
+            viaSteps = x;
+            distortBlock(viaSteps.data(), viaSteps.data(), steps.data(), frames);
+            EXPECT_EQ(std::memcmp(copied.data(), viaSteps.data(), sizeof(float) * frames), 0) << "copied";
+            EXPECT_EQ(std::memcmp(x.data(), input.data(), sizeof(float) * frames), 0) << "input kept";
         }
     }
 }

@@ -1,7 +1,10 @@
 // The filter bank against the filters run one after the other: voices that
 // share their input buses and one output bus (or two), of one type or of
-// several types and layouts, give the same output bits through the bank.
+// several types and layouts, give the same output bits through the bank;
+// so do voices whose distortion the bank applies as it copies their input.
 #include "engine/effects/FilterBank.h"
+
+#include "engine/effects/DistSimp2.h"
 
 #include "engine/support/EngineHarness.h"
 #include "engine/support/FilterSets.h"
@@ -29,7 +32,15 @@ struct Voice {
     int type;
     bool fm;
     int bus = 0; // the first output bus or the second
+    // A steady distortion in place on the input bus ahead of the filter,
+    // its drive stream this many ticks long (0: none; a short stream leaves
+    // the end of a longer block as it is).
+    int driveTicks = 0;
+    bool fmFromInput = false; // the FM input read from the input bus
 };
+
+// The drives of the pieces, voice after voice: moving, held, the identity.
+constexpr float kDrives[] = {0.5f, 0.9f, 0.9f, 0.002f, 0.0f, 1.0f, 0.3f};
 
 // Six filters as six voices use them: each renders its own signal from the
 // shared input buses into the shared output bus, in voice order.
@@ -44,7 +55,7 @@ public:
             f.bind(&host, nullptr);
             f.defineParas(classSet, kVoices);
             f.setInput(&in);
-            f.setInput2(&fmIn);
+            f.setInput2(kinds[v].fmFromInput ? &in : &fmIn);
             f.setOutputs(kinds[v].bus == 0 ? &out : &out2, 0);
             cutoff.emplace_back(std::make_unique<ControlStream>(0.3f + 0.1f * static_cast<float>(v)));
             resonance.emplace_back(std::make_unique<ControlStream>(0.2f * static_cast<float>(v % 5)));
@@ -54,6 +65,15 @@ public:
             f.setValue(v, FilterSV3_c::kType, kinds[v].type);
             f.update(Part_c::kUpdateParaChanged, v, FilterSV3_c::kType);
             f.setMode(kinds[v].fm ? FilterSV3_c::kModeFm : 0);
+            driveTicks[v] = kinds[v].driveTicks;
+            DistSimp2_c& d = dists[v];
+            d.bind(&host, nullptr);
+            d.defineParas(distSet, kVoices);
+            d.setInput(&in);
+            d.setOutputs(&in, 0);
+            d.setDriveStream(drive[v].data(), driveTicks[v]);
+            d.setSampleRate(kRate);
+            d.noteOn(v, Note_c(48 + v, 100), false);
             signal[v].resize(kFrames);
             fmSignal[v].resize(kFrames);
             for (int i = 0; i < kFrames; ++i) {
@@ -82,10 +102,18 @@ public:
                 in.writeMono(&signal[v][at], n);
                 fmIn.beginBlock(n);
                 fmIn.writeMono(&fmSignal[v][at], n);
-                if (throughBank)
+                drive[v].fill(kDrives[(b + v) % std::size(kDrives)]);
+                SteadyShaping shaping;
+                if (throughBank && driveTicks[v] > 0) {
+                    ASSERT_TRUE(dists[v].handSteadyShaping(n, &in, shaping));
+                    bank.addShaped(filters[v], n, shaping);
+                } else if (throughBank) {
                     bank.add(filters[v], n);
-                else
+                } else {
+                    if (driveTicks[v] > 0)
+                        dists[v].renderSteady(n);
                     filters[v].process(n);
+                }
             }
             bank.run();
             for (TestBus* bus : {&out, &out2}) {
@@ -125,6 +153,10 @@ public:
     std::vector<std::unique_ptr<ControlStream>> cutoff, resonance;
     std::vector<float> signal[kVoices], fmSignal[kVoices];
     FilterSV3_c filters[kVoices];
+    ParaSet_c* distSet = nullptr;
+    ControlStream drive[kVoices];
+    int driveTicks[kVoices] = {};
+    DistSimp2_c dists[kVoices];
     std::vector<int> order{0, 1, 2, 3, 4, 5};
     bool resting[kVoices] = {};
     FilterBank_c bank;
@@ -156,6 +188,20 @@ TEST_P(FilterBankSets, SameBitsAsTheFiltersOneAfterTheOther)
           {kFilterLp2Plus, true},
           {kFilterHp24, true},
           {kFilterLp24, false}}},
+        {"shaped by steady distortions, some streams shorter than the block",
+         {{kFilterLp24, false, 0, ControlStream::kTicks},
+          {kFilterLp24, false, 0, 3},
+          {kFilterLp24, false, 0, 0},
+          {kFilterLp24, false, 0, ControlStream::kTicks},
+          {kFilterLp24, false, 0, 1},
+          {kFilterLp24, false, 0, ControlStream::kTicks}}},
+        {"shaped, with FM from the shaped bus and from another",
+         {{kFilterLp2Plus, true, 0, ControlStream::kTicks, true},
+          {kFilterLp2Plus, true, 0, ControlStream::kTicks, false},
+          {kFilterBp12, false, 0, 5},
+          {kFilterLp2Plus, true, 0, 2, true},
+          {kFilterLp24, false, 1, ControlStream::kTicks},
+          {kFilterLp2Plus, true, 0, 0, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
