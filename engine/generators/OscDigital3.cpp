@@ -51,7 +51,6 @@ void OscDigital3_c::setStreams(const float* amplitude, const float* pitch, const
     pitchStream = pitch;
     symStream = symmetry;
     streamTicks = std::max(ticks, 0);
-    keptSpanFrames = streamTicks >= kWholeTicks ? kWholeTicks * kTickFrames : -1;
     signal(kUpdateEnabled);
 }
 
@@ -60,6 +59,7 @@ void OscDigital3_c::checkReady()
     Generator_c::checkReady();
     ready = ampStream != nullptr && pitchStream != nullptr && symStream != nullptr && streamTicks > 0 &&
             paras != nullptr && waveSource != nullptr && sampleRate > kMinSampleRate;
+    keptSpanFrames = ready && streamTicks >= kWholeTicks ? kWholeTicks * kTickFrames : -1;
 }
 
 void OscDigital3_c::noteOn(int newInstance, Note_c newNote, bool takenOver)
@@ -113,7 +113,7 @@ bool OscDigital3_c::render(int frames)
     // costs the common render no registers.
     if (!oneWaveCopy || copiesOneByOne)
         return renderSubVoices(frames);
-    if (waveSource->beginRead())
+    if (!waveSource->readsInBlock())
         return renderOneWaveInOwnRead(frames);
     return renderOneWave(frames);
 }
@@ -134,42 +134,59 @@ bool OscDigital3_c::render(int frames)
 
 [[gnu::noinline]] bool OscDigital3_c::renderOneWaveInOwnRead(int frames)
 {
+    const bool ownRead = waveSource->beginRead();
     const bool result = renderOneWave(frames);
-    waveSource->endOwnRead();
+    if (ownRead)
+        waveSource->endOwnRead();
     return result;
 }
 
 // The common piece repeats the kept span set-up: only the amplitude is new.
-inline bool OscDigital3_c::renderOneWave(int frames)
+[[gnu::always_inline]] inline bool OscDigital3_c::renderOneWave(int frames)
 {
     float* out = nullptr;
-    if (output == nullptr || !output->getMonoWrite(out) || !ready) {
-        setRendering(false);
-        return false;
-    }
-    const int n = boundFrames(frames, nullptr);
+    if (output == nullptr || !output->getMonoWrite(out))
+        return renderNothing();
+    // Ready, and no longer than a kept span may be: within the streams.
+    if (frames > keptSpanFrames)
+        return renderWhole(out, frames);
+    const int n = std::max(std::min(frames, output->getFrames() - output->getPosition()), 0);
     if (!keepsAlikeSpan(n))
-        return renderNewSpans(waveSource->getMix(instance), out, n);
-    alike.setUp.values.amp = ampStream[0];
+        return renderNewSpans(out, n);
+    alike.span.values.amp = ampStream[0];
     zone[0] = alike.zone;
-    osc::renderSpan(phase[0], alike.setUp, out, n);
+    osc::renderSpan(phase[0], alike.span, out, n);
     output->commitMono();
     return 1 & resultMask;
 }
 
+[[gnu::noinline]] bool OscDigital3_c::renderWhole(float* out, int frames)
+{
+    if (!ready)
+        return renderNothing();
+    return renderNewSpans(out, boundFrames(frames, nullptr));
+}
+
+[[gnu::noinline]] bool OscDigital3_c::renderNothing()
+{
+    setRendering(false);
+    return false;
+}
+
 // A piece that does not repeat the kept set-up: one span from a new set-up
 // when all its ticks are alike, else tick by tick.
-[[gnu::noinline]] bool OscDigital3_c::renderNewSpans(const WaveROM3_c::Mix* mix, float* out, int n)
+[[gnu::noinline]] bool OscDigital3_c::renderNewSpans(float* out, int n)
 {
+    const int builds = waveSource->getMixBuildCount();
+    const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
     if (mix != nullptr) {
         const int ticks = static_cast<int>((static_cast<unsigned>(n) + kTickFrames - 1) / kTickFrames);
         if (ticksAlike(ticks)) {
-            if (!(pitchStream[0] == alike.pitch[0] && symStream[0] == alike.symmetry[0] && mix == alike.mix &&
-                  mix->factor == alike.factor))
-                setUpAlikeSpan(*mix);
-            alike.setUp.values.amp = ampStream[0];
+            if (!(pitchStream[0] == alike.pitch[0] && symStream[0] == alike.symmetry[0] && builds == alike.mixBuilds))
+                setUpAlikeSpan(*mix, builds);
+            alike.span.values.amp = ampStream[0];
             zone[0] = alike.zone;
-            osc::renderSpan(phase[0], alike.setUp, out, n);
+            osc::renderSpan(phase[0], alike.span, out, n);
         } else {
             detune = 1.0f;
             loopWave(*mix, Span{out, nullptr, n}, 0);
@@ -179,14 +196,12 @@ inline bool OscDigital3_c::renderOneWave(int frames)
     return (mix != nullptr ? 1 : 0) & resultMask;
 }
 
-// Whether the piece repeats the kept set-up: its mix, and ticks that all
-// have its pitch and symmetry and share the first amplitude, four ticks at
-// a time (a NaN is unlike itself, as in the tick-by-tick test).
+// Whether the piece repeats the kept set-up: no new mix since, and ticks
+// that all have its pitch and symmetry and share the first amplitude, four
+// ticks at a time (a NaN is unlike itself, as in the tick-by-tick test).
 inline bool OscDigital3_c::keepsAlikeSpan(int n) const
 {
-    // A kept mix was published after the note tables were built: still
-    // published, it is what getMix would give.
-    if (!(n <= keptSpanFrames && waveSource->isPublished(instance, alike.mix) && alike.mix->factor == alike.factor))
+    if (waveSource->getMixBuildCount() != alike.mixBuilds)
         return false;
     const __m128 amp = _mm_loadu_ps(ampStream);
     const __m128 first = _mm_shuffle_ps(amp, amp, 0);
@@ -201,8 +216,7 @@ inline bool OscDigital3_c::keepsAlikeSpan(int n) const
         lanes |= repeats(_mm_loadu_ps(ampStream + kQuadTicks), kQuadTicks) << kQuadTicks;
     // Every tick of the piece: the first lane that differs (there is one
     // above the eighth) lies past them.
-    const int ticks = static_cast<int>((static_cast<unsigned>(n) + kTickFrames - 1) / kTickFrames);
-    return __builtin_ctz(~lanes) >= ticks;
+    return __builtin_ctz(~lanes) * kTickFrames >= n;
 }
 
 bool OscDigital3_c::ticksAlike(int ticks) const
@@ -215,13 +229,12 @@ bool OscDigital3_c::ticksAlike(int ticks) const
     return true;
 }
 
-void OscDigital3_c::setUpAlikeSpan(const WaveROM3_c::Mix& mix)
+void OscDigital3_c::setUpAlikeSpan(const WaveROM3_c::Mix& mix, int builds)
 {
-    alike.setUp = osc::spanSetUp(setUpTick(mix, baseIncrement, 0, 0));
+    alike.span = osc::keptSpan(setUpTick(mix, baseIncrement, 0, 0));
     std::fill(std::begin(alike.pitch), std::end(alike.pitch), pitchStream[0]);
     std::fill(std::begin(alike.symmetry), std::end(alike.symmetry), symStream[0]);
-    alike.mix = &mix;
-    alike.factor = mix.factor;
+    alike.mixBuilds = builds;
     alike.zone = zone[0];
 }
 

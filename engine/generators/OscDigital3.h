@@ -91,19 +91,25 @@ private:
     static constexpr int kQuadTicks = 4;
     // One copy of the plain wave (no spread), without the generator's dispatch.
     bool renderOneWave(int frames);
-    // The same when the render opened a read bracket of its own.
+    // The same outside the block's read bracket, in one of its own.
     bool renderOneWaveInOwnRead(int frames);
+    // A render that cannot: not rendering.
+    bool renderNothing();
+    // One copy's piece into out, the whole way (not ready, or longer than
+    // a kept span may be).
+    bool renderWhole(float* out, int frames);
     // The spread copies, or one copy of another variant, through the generator.
     bool renderSubVoices(int frames);
-    // The kept span's mix is still published and the piece's ticks (a whole
-    // piece at most, from streams of a whole piece) have its pitch and
+    // No new mix since the kept span was set up, and the piece's ticks (a
+    // whole piece at most, from streams of a whole piece) have its pitch and
     // symmetry and the first amplitude: the piece is one span from the kept
     // set-up.
     bool keepsAlikeSpan(int frames) const;
     // One copy's piece of n frames into out, not from the kept set-up.
-    bool renderNewSpans(const WaveROM3_c::Mix* mix, float* out, int n);
-    // Sets up sub-voice 0's span for the first tick's values.
-    void setUpAlikeSpan(const WaveROM3_c::Mix& mix);
+    bool renderNewSpans(float* out, int n);
+    // Sets up sub-voice 0's span for the first tick's values and a mix
+    // fetched after the mix count `builds` was read.
+    void setUpAlikeSpan(const WaveROM3_c::Mix& mix, int builds);
     // Tick t's table, amplitude, increment and warp for a sub-voice.
     osc::Tick setUpTick(const WaveROM3_c::Mix& mix, float base, int subVoice, int t);
     // Tick t's warp and amplitude, shared by every sub-voice.
@@ -129,7 +135,7 @@ private:
     const float* symStream = nullptr;
     int streamTicks = 0;
     // The longest piece that may repeat the kept span set-up: a whole one,
-    // from streams of a whole piece; else -1 (none).
+    // when ready with streams of a whole piece; else -1 (none).
     int keptSpanFrames = -1;
     double phase[kMaxSubVoices] = {};
     int zone[kMaxSubVoices] = {};
@@ -144,16 +150,16 @@ private:
     osc::Tick warp;
     // Sub-voice 0's span set-up for a piece whose ticks are all alike, kept
     // for the next such piece while its inputs stay: the first tick's pitch
-    // and symmetry, the mix and its range factor here; the base increment
-    // and the pulse offset until the next note-on, which drops it.
+    // and symmetry, and the wave source's mix count (no new mix) here; the
+    // base increment and the pulse offset until the next note-on, which
+    // drops it.
     struct AlikeSpan {
         static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
         alignas(16) float pitch[kQuadTicks] = {kNone, kNone, kNone, kNone}; // once per lane of a quad
         alignas(16) float symmetry[kQuadTicks] = {kNone, kNone, kNone, kNone};
-        const WaveROM3_c::Mix* mix = nullptr;
-        float factor = 0.0f;
+        int mixBuilds = -1;
         int zone = 0;
-        osc::SpanSetUp setUp;
+        osc::KeptSpan span;
     };
     AlikeSpan alike;
     bool readHeld = false; // render() holds the wave source's read bracket

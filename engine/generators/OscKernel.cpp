@@ -96,6 +96,21 @@ SpanSetUp spanSetUp(const Tick& t)
 
 namespace {
 
+// Each of the warp values the wrapping kernels broadcast, four times over.
+WrappingLanes wrappingLanes(const WarpValues& w)
+{
+    WrappingLanes l;
+    for (int k = 0; k < 4; ++k) {
+        l.breakpoint[k] = w.breakpoint;
+        l.slopeLow[k] = w.slopeLow;
+        l.slopeHigh[k] = w.slopeHigh;
+        l.offsetHigh[k] = w.offsetHigh;
+        l.firstFour[k] = k * w.inc;
+        l.step4[k] = 4.0 * w.inc;
+    }
+    return l;
+}
+
 inline double wrap(double p)
 {
     return p > kTableWrap ? p - kTableWrap : p;
@@ -302,11 +317,8 @@ const QuadKernels* widestKernels()
     return kAvx2Runs ? &avx2::quadKernels() : &kSse2Kernels;
 }
 
-} // namespace
-
+// The quad kernels in use (chooseQuadSet).
 std::atomic<const QuadKernels*> chosenQuadKernels{widestKernels()};
-
-namespace {
 
 const QuadKernels& quadKernels()
 {
@@ -368,9 +380,9 @@ void renderSetUpSpan(double& phase, const SpanSetUp& s, float* __restrict out, i
 {
     const double p0 = wrap(phase);
     if (n > kTickFrames && s.wrapping && p0 <= kTableWrap) {
-        if (const QuadsKernel wrapping = quadKernels().wrapping[s.warped]) {
+        if (const WrappingKernel wrapping = quadKernels().wrapping[s.warped]) {
             const int n4 = n & ~3;
-            double p = wrapping(p0, s.values, out, n4);
+            double p = wrapping(p0, s.values, wrappingLanes(s.values), out, n4);
             if (n4 < n)
                 renderOtherSpan(p, s.values, out + n4, n - n4); // fewer than four frames: the straight loop
             phase = p;
@@ -378,6 +390,28 @@ void renderSetUpSpan(double& phase, const SpanSetUp& s, float* __restrict out, i
         }
     }
     renderOtherSpan(phase, s.values, out, n);
+}
+
+namespace {
+
+// A kept span's common span where no wrapping kernel takes it.
+double renderOtherKeptSpan(double p0, const WarpValues& w, const WrappingLanes&, float* out, int n4)
+{
+    double p = p0;
+    renderOtherSpan(p, w, out, n4);
+    return p;
+}
+
+} // namespace
+
+KeptSpan keptSpan(const Tick& t)
+{
+    KeptSpan k;
+    static_cast<SpanSetUp&>(k) = spanSetUp(t);
+    k.lanes = wrappingLanes(k.values);
+    const WrappingKernel wrapping = k.wrapping ? quadKernels().wrapping[k.warped] : nullptr;
+    k.kernel = wrapping != nullptr ? wrapping : renderOtherKeptSpan;
+    return k;
 }
 
 void renderSpan(double& phase, const Tick& t, float* __restrict out, int n)

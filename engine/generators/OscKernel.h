@@ -11,7 +11,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 
 #include "engine/generators/OscQuadSets.h"
 #include "engine/generators/WaveSet.h"
@@ -89,22 +88,27 @@ struct SpanSetUp {
 SpanSetUp spanSetUp(const Tick& t);
 // The spans that the wrapping kernel does not take (see below).
 void renderOtherSpan(double& phase, const WarpValues& w, float* out, int n);
-// The quad kernels in use (chooseQuadSet).
-extern std::atomic<const QuadKernels*> chosenQuadKernels;
 // renderSpan of a set-up tick, the same bits, any span.
 void renderSetUpSpan(double& phase, const SpanSetUp& s, float* out, int n);
-// The same, the common span (longer than a tick, whole quads, slow enough
-// for the wrapping kernel, from a phase within a cycle) straight to the
-// chosen set's wrapping kernel, where it has one.
-inline void renderSpan(double& phase, const SpanSetUp& s, float* out, int n)
+// A set-up tick kept over pieces, with the kernel for its common span
+// (longer than a tick, whole quads, from a phase within a cycle): the
+// wrapping kernel of the set chosen when it was made, and its lanes; where
+// that set has none, or the increment is not for one, the stretches on one
+// line of the warp (renderOtherSpan). Both sets give the same bits.
+struct KeptSpan : SpanSetUp {
+    WrappingLanes lanes{};
+    WrappingKernel kernel = nullptr;
+};
+KeptSpan keptSpan(const Tick& t);
+// renderSpan of a kept span, the same bits, any span: the common one
+// straight to its kernel.
+inline void renderSpan(double& phase, const KeptSpan& s, float* out, int n)
 {
     constexpr double kWrap = kTableSize;
     const double p0 = phase > kWrap ? phase - kWrap : phase;
-    if (n > kTickFrames && (n & 3) == 0 && s.wrapping && p0 <= kWrap) {
-        if (const QuadsKernel wrapping = chosenQuadKernels.load(std::memory_order_relaxed)->wrapping[s.warped]) {
-            phase = wrapping(p0, s.values, out, n);
-            return;
-        }
+    if (n > kTickFrames && (n & 3) == 0 && p0 <= kWrap) {
+        phase = s.kernel(p0, s.values, s.lanes, out, n);
+        return;
     }
     renderSetUpSpan(phase, s, out, n);
 }

@@ -15,16 +15,28 @@ struct WarpValues {
 };
 
 // Frames 0..n4-1 (a multiple of 4) from the wrapped start p0, each frame
-// choosing its line of the warp and its wrap: once above 1024 (OneWrap)
-// or, in the wrapping kernels, every time the phase passes 1024; returns
-// the phase of frame n4 as the straight loop has it.
+// choosing its line of the warp and its wrap, once above 1024 (OneWrap);
+// returns the phase of frame n4 as the straight loop has it.
 using QuadsKernel = double (*)(double p0, const WarpValues& w, float* out, int n4);
-// The increments up to which the wrapping kernels run (n4 at least 4): from
-// a wrapped phase eight frames on lie below 2048, so each frame's phase is
-// the one eight frames before plus 8 inc, wrapped once. Only AVX2 has them:
-// with SSE2 each frame's choice of line and wrap costs more than splitting
-// the span into stretches on one line.
+// The increments up to which the wrapping kernels run: from a wrapped phase
+// eight frames on lie below 2048, so each frame's phase is the one eight
+// frames before plus 8 inc, wrapped once. Only AVX2 has them: with SSE2 each
+// frame's choice of line and wrap costs more than splitting the span into
+// stretches on one line.
 constexpr double kMaxWrappingInc = 128.0;
+// A warp's doubles as the wrapping kernels use them, each four times over (a
+// register's lanes): a span kept over pieces makes them once, and its pieces
+// only load them.
+struct WrappingLanes {
+    double breakpoint[4], slopeLow[4], slopeHigh[4], offsetHigh[4];
+    double firstFour[4]; // {0, 1, 2, 3} inc: the first four frames' distance from the start
+    double step4[4];     // 4 inc
+};
+// Frames 0..n4-1 (a multiple of 4, at least 8) of a long span from the
+// wrapped start p0 (at most 1024), each frame choosing its line of the warp
+// and wrapping wherever its phase passes 1024 (inc at most kMaxWrappingInc);
+// returns the phase of frame n4 as the straight loop has it.
+using WrappingKernel = double (*)(double p0, const WarpValues& w, const WrappingLanes& lanes, float* out, int n4);
 // Frames 0..n4-1 (a multiple of 4) reading at p0 + k inc on one line of the
 // warp: t = p slope (+ offset, Offset).
 using LineKernel = void (*)(double p0, double inc, double slope, double offset, const WarpValues& w, float* out,
@@ -46,7 +58,7 @@ using CopiesKernel = void (*)(double* phases, const CopyValues& copies, const Wa
 
 struct QuadKernels {
     QuadsKernel quads[2][2];           // [OneWrap][Warped]
-    QuadsKernel wrapping[2];           // a long span that wraps as often as it needs: [Warped] (or null)
+    WrappingKernel wrapping[2];        // a long span that wraps as often as it needs: [Warped] (or null)
     LineKernel line[2];                // [Offset]
     CopiesKernel copiesOnLines;        // each copy on its line
     CopiesKernel copiesChoosing[2][2]; // each frame choosing: [OneWrap][Warped]

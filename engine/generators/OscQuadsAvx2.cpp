@@ -26,6 +26,12 @@ template <bool OneWrap, bool Warped> struct Choices {
           wrapAt(_mm256_set1_pd(kTableWrap))
     {
     }
+    explicit Choices(const WrappingLanes& l)
+        : bp(_mm256_loadu_pd(l.breakpoint)), slopeLow(_mm256_loadu_pd(l.slopeLow)),
+          slopeHigh(_mm256_loadu_pd(l.slopeHigh)), offsetHigh(_mm256_loadu_pd(l.offsetHigh)),
+          wrapAt(_mm256_set1_pd(kTableWrap))
+    {
+    }
     __m256d operator()(__m256d p) const
     {
         if constexpr (OneWrap)
@@ -137,13 +143,13 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const WarpVal
 }
 
 // A long span each frame choosing its line and wrapping wherever the phase
-// passes 1024 (inc at most kMaxWrappingInc, p0 at most 1024): the two
-// fours of an eight-frame step each run on 8 inc from their frames' wrapped
-// phases, wrapped once, the SSE2 pairs' sums lane by lane. Returns the
-// phase of frame n4 as the straight loop has it.
-template <bool Warped> double renderWrapping(double p0, const WarpValues& w, float* out, int n4)
+// passes 1024 (see WrappingKernel), its constants loaded from the lanes: the
+// two fours of an eight-frame step each run on 8 inc from their frames'
+// wrapped phases, wrapped once, the SSE2 pairs' sums lane by lane.
+template <bool Warped>
+double renderWrapping(double p0, const WarpValues& w, const WrappingLanes& lanes, float* out, int n4)
 {
-    const Choices<false, Warped> at(w);
+    const Choices<false, Warped> at(lanes);
     const Reader read(w);
     const __m256d wrapAt = _mm256_set1_pd(kTableWrap);
     const auto wrapped = [wrapAt](__m256d p) {
@@ -154,23 +160,20 @@ template <bool Warped> double renderWrapping(double p0, const WarpValues& w, flo
         const __m128d high = _mm256_extractf128_pd(lastFour, 1);
         return _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)) + w.inc;
     };
-    const __m256d step4 = _mm256_set1_pd(4.0 * w.inc);
-    __m256d first = wrapped(firstFour(p0, _mm256_set1_pd(w.inc)));
-    if (n4 < 8) {
-        if (n4 > 0)
-            read.addFour(at(first), out);
-        return after(first);
-    }
+    const __m256d step4 = _mm256_loadu_pd(lanes.step4);
     const __m256d step8 = _mm256_add_pd(step4, step4); // 8 inc, as exact as 4 inc
+    __m256d first = wrapped(_mm256_add_pd(_mm256_set1_pd(p0), _mm256_loadu_pd(lanes.firstFour)));
     __m256d second = wrapped(_mm256_add_pd(first, step4));
-    read.addEight(at(first), at(second), out);
-    out += 8;
-    // Each step moves on from the last, which the loop then holds in
-    // first and second: no copy of it to keep for the return.
-    for (int steps = (n4 - 8) / 8; steps > 0; --steps, out += 8) {
+    // Each step moves on from the last, which the loop then holds in first
+    // and second: no copy of it to keep for the return.
+    const float* const end = out + (n4 & ~7);
+    for (;;) {
+        read.addEight(at(first), at(second), out);
+        out += 8;
+        if (out == end)
+            break;
         first = wrapped(_mm256_add_pd(first, step8));
         second = wrapped(_mm256_add_pd(second, step8));
-        read.addEight(at(first), at(second), out);
     }
     if (n4 % 8 != 0) {
         first = wrapped(_mm256_add_pd(first, step8));

@@ -37,12 +37,6 @@ public:
         const int index = current.load();
         return index < 0 ? nullptr : buffers[index].get();
     }
-    // Whether a buffer (not null) is the one published last.
-    bool isPublished(const T* buffer) const
-    {
-        const int index = current.load();
-        return index >= 0 && buffers[index].get() == buffer;
-    }
 
     // Writer: a buffer no reader can be in, or null when none is free now.
     T* acquire()

@@ -143,7 +143,7 @@ void WaveROM3_c::buildNoteTables()
 
 bool WaveROM3_c::beginRead() const
 {
-    if (blockReader.load(std::memory_order_relaxed) == currentThreadId())
+    if (readsInBlock())
         return false;
     for (const MixBuffers& m : mixes)
         m.beginRead();
@@ -152,7 +152,7 @@ bool WaveROM3_c::beginRead() const
 
 void WaveROM3_c::endRead() const
 {
-    if (blockReader.load(std::memory_order_relaxed) != currentThreadId())
+    if (!readsInBlock())
         endOwnRead();
 }
 

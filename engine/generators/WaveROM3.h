@@ -22,6 +22,7 @@
 #include "engine/generators/PublishedBuffers.h"
 #include "engine/generators/WaveBase.h"
 #include "engine/generators/WaveSet.h"
+#include "foundation/CurrentThread.h"
 
 class SharedWaveSet;
 
@@ -93,6 +94,9 @@ public:
     bool beginRead() const;
     void endRead() const;
     void endOwnRead() const;
+    // Whether the calling thread is inside its block bracket (a renderer's
+    // reads then need no bracket of their own).
+    bool readsInBlock() const { return blockReader.load(std::memory_order_relaxed) == currentThreadId(); }
     // Audio thread, once per block: one bracket for every read the block's
     // renderers make on this thread.
     void beginBlockRead();
@@ -100,12 +104,6 @@ public:
     // The published mix of a source; null before the note tables are built,
     // before a mix was built, or for a source outside 0..kSourceCount-1.
     const Mix* getMix(int source) const;
-    // Whether a mix that getMix gave is still the source's published one
-    // (a renderer that keeps what it made from a mix asks this instead).
-    bool isPublished(int source, const Mix* mix) const
-    {
-        return source >= 0 && source < kSourceCount && mixes[source].isPublished(mix);
-    }
 
     // Audio thread, at the start of a block: builds the mixes asked for that
     // could not be built then. Never waits; nothing to do costs one load.
@@ -116,7 +114,10 @@ public:
         mixWaiting.store(false, std::memory_order_relaxed);
         buildWhenFree();
     }
-    // Mixes built by this instance so far.
+    // Mixes built by this instance so far, counted after each is published.
+    // A renderer that keeps what it made from a mix reads the count before
+    // getMix, inside a read bracket: while the count stays, no mix has been
+    // published since, and the kept mix is still unchanged and published.
     int getMixBuildCount() const { return mixBuilds.load(); }
 
 protected:

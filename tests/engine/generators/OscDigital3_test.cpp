@@ -210,6 +210,15 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
          [](OscRig& r) { std::fill(r.amp.values + 4, std::end(r.amp.values), 0.75f); }},
         {"amplitude back again", [](OscRig& r) { r.amp.fill(0.25f); }},
         {"symmetry in the eighth tick", [](OscRig& r) { r.sym.values[7] = 0.6f; }},
+        // Five octaves above 523 Hz at 96 kHz, about 180 table samples a
+        // frame: past the wrapping kernel's reach.
+        {"ranges and pitch up",
+         [](OscRig& r) {
+             r.source.setValue(0, WaveROM3C_c::kRange1, 1);
+             r.source.setValue(0, WaveROM3C_c::kRange2, 1);
+             r.pitch.fill(1.0f);
+         }},
+        {"pitch down again", [](OscRig& r) { r.pitch.fill(0.0f); }},
     };
     constexpr int kPiecesPerMove = 6;
     for (const osc::QuadSet quads : kQuadSets) {

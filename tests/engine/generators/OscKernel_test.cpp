@@ -129,7 +129,8 @@ TEST_P(OscKernelSets, LongSpansGiveTheStraightLoopExactly)
     // frames: with AVX2 up to 128 table samples per frame wrapping as it
     // goes, else in pieces that wrap at most once. The same positions, reads
     // and sums as the straight loop, so the same bits, on both sides of 128
-    // and from starts past one and two cycles.
+    // and from starts past one and two cycles; a span set up once and kept
+    // over all the spans (its kernel and lanes chosen then) the same.
     const std::vector<float> table = edgeTable();
     const float incs[] = {0.0f,   0.37f,  10.2f,  16.0f,  33.3f,  97.25f, 127.99f,
                           128.0f, 128.5f, 255.0f, 341.0f, 342.0f, 700.0f};
@@ -143,14 +144,19 @@ TEST_P(OscKernelSets, LongSpansGiveTheStraightLoopExactly)
                 t.amp = 0.6f;
                 t.inc = inc;
                 osc::setWarp(t, sym, 0.05f);
-                double got = start, want = start;
+                const osc::KeptSpan kept = osc::keptSpan(t);
+                double got = start, want = start, fromKept = start;
                 for (const int n : {64, 61, 16, 24, 3, 64, 40, 12}) {
-                    float gotOut[64] = {}, wantOut[64] = {};
+                    float gotOut[64] = {}, wantOut[64] = {}, keptOut[64] = {};
                     osc::renderSpan(got, t, gotOut, n);
                     want = osctest::plainSpan(want, t, wantOut, n);
-                    for (int f = 0; f < n; ++f)
+                    osc::renderSpan(fromKept, kept, keptOut, n);
+                    for (int f = 0; f < n; ++f) {
                         ASSERT_EQ(gotOut[f], wantOut[f]) << f;
+                        ASSERT_EQ(keptOut[f], wantOut[f]) << "kept, frame " << f;
+                    }
                     ASSERT_EQ(got, want);
+                    ASSERT_EQ(fromKept, want);
                 }
             }
         }
