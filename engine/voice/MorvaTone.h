@@ -207,9 +207,13 @@ private:
     void takeOwnProgram(const Parameter_c* row);
     // sumModulations, inline in render.
     void sumPieceModulations();
+    // The block modulation's inputs have not moved since the last piece.
+    bool inputsHeld() const;
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
     void runControlSteps(int steps);
+    void runHeldControlSteps(int steps);
+    void refillSpareCounts();
     // Advances the cells, the glide's note values and the volume ramp by a step.
     void advanceCells();
     int lowestCount() const;
@@ -300,6 +304,7 @@ private:
     int noiseFmSource = 2;
 
     // Per block.
+    float bend = 0.0f; // the instrument's smoothed bend the offset was taken from
     float bendOffset = 0.0f;
     float lastLfoSpeed = 0.0f;
     bool ringOn = false;

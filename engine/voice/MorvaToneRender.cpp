@@ -132,6 +132,21 @@ void MorvaTone_c::sumModulations()
     sumPieceModulations();
 }
 
+// Everything the piece's block modulation reads is as the last piece left it:
+// the shared values of the same generation taken (takenProgramValid: no
+// block or per-step route, no note start since), the block streams filled
+// from them, and the same pan and bend. The piece then keeps dest, the block
+// streams and the LFO 1 speed as they are; one check instead of one a stage.
+[[gnu::always_inline]] inline bool MorvaTone_c::inputsHeld() const
+{
+    if (!takenProgramValid || !blockStreamsValid || plainRender)
+        return false;
+    const ProgramValues& v = *sharedProgram;
+    return v.instrument == instrument && v.piece == instrument->getPieceCount() && v.generation == takenProgram &&
+           sameBits(instrument->controls().pan, pan) &&
+           sameBits(instrument->smoothed().value[Instrument_c::kBend], bend);
+}
+
 [[gnu::always_inline]] inline void MorvaTone_c::sumPieceModulations()
 {
     bool programKept = false;
@@ -153,9 +168,7 @@ void MorvaTone_c::sumModulations()
     }
     ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
     pan = instrument != nullptr ? instrument->controls().pan : 0.0f;
-    float bend = 0.0f;
-    if (instrument != nullptr)
-        bend = instrument->smoothed().value[Instrument_c::kBend];
+    bend = instrument != nullptr ? instrument->smoothed().value[Instrument_c::kBend] : 0.0f;
     bendOffset = bend * (bend > 0.0f ? bendUp : bendDown);
     if (lists[kBlockAdd][0].source != nullptr || lists[kBlockMul][0].source != nullptr) {
         applyList(lists[kBlockAdd], true);
@@ -337,10 +350,23 @@ inline void MorvaTone_c::routedControlStep(int t)
         endSegments();
 }
 
+// The spare lanes count down too; a block's steps never take them below 1.
+inline void MorvaTone_c::refillSpareCounts()
+{
+    std::fill(cells.count + kCellCount, cells.count + kCellLanes, kNoFurtherSegment);
+}
+
+// Held inputs: no per-step route, the block streams and the LFO 1 speed are
+// the last piece's.
+[[gnu::always_inline]] inline void MorvaTone_c::runHeldControlSteps(int steps)
+{
+    refillSpareCounts();
+    runBlockRateSteps(steps);
+}
+
 [[gnu::always_inline]] inline void MorvaTone_c::runControlSteps(int steps)
 {
-    // The spare lanes count down too; a block's steps never take them below 1.
-    std::fill(cells.count + kCellCount, cells.count + kCellLanes, kNoFurtherSegment);
+    refillSpareCounts();
     fillBlockStreams();
     // Kept destinations pass the speed they passed last piece.
     if (cells.count[kCellLfo1] >= 1 && !destinationsKept)
@@ -445,14 +471,23 @@ bool MorvaTone_c::render(int frames)
     beginChildRender();
     if (rampRestart)
         startNoteValueRamps();
-    sumPieceModulations();
+    const bool held = inputsHeld();
+    if (held) {
+        ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
+        destinationsKept = true;
+    } else {
+        sumPieceModulations();
+    }
     const int steps = (frames + kStepFrames - 1) / kStepFrames;
     surplusFrames += steps * kStepFrames - frames;
     while (surplusFrames >= kStretchAt) {
         stretchSegments();
         surplusFrames -= kStepFrames;
     }
-    runControlSteps(steps);
+    if (held)
+        runHeldControlSteps(steps);
+    else
+        runControlSteps(steps);
     lastSteps = steps;
     renderAudio(frames);
     endChildRender();
