@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -395,8 +396,18 @@ void MorvaTone_c::stretchSegments()
 
 // ---- Audio ----
 
+// The engine binds all four buses: their begins one after the other, without
+// a loop (three of them are idle in most pieces, and a turn of the loop costs
+// as much as an idle bus's begin).
 [[gnu::always_inline]] inline void MorvaTone_c::clearScratch(int frames)
 {
+    constexpr int kBound = std::extent_v<decltype(Binding::scratch)>;
+    if (scratchCount == kBound) {
+#pragma GCC unroll 4
+        for (int i = 0; i < kBound; ++i)
+            scratch[i]->beginBlock(frames);
+        return;
+    }
     for (int i = 0; i < scratchCount; ++i)
         scratch[i]->beginBlock(frames);
 }
