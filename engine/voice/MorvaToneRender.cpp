@@ -182,6 +182,7 @@ void MorvaTone_c::sumModulations()
         takenProgramValid = false;
     }
     destinationsKept = programKept && takenProgramValid;
+    commonAudio = !(spread > kSpreadOn) && !ringOn && !plainRender && filterBank != nullptr && drive > 0.0f && !fmOn;
 }
 
 // ---- Control steps ----
@@ -423,10 +424,14 @@ template <typename Fn> void runModule(const Part_c& module, Fn&& fn)
 
 } // namespace
 
-[[gnu::always_inline]] inline void MorvaTone_c::renderAudio(int frames)
+// The sources and the distortion; the common piece (kCommon: commonAudio)
+// takes its choices as constants. The filter's run that follows is one for
+// both (renderFilter), so that the bank's add has one caller.
+template <bool kCommon>
+[[gnu::always_inline]] inline MorvaTone_c::FilterRun MorvaTone_c::renderSources(int frames, SteadyShaping& shaping)
 {
     clearScratch(frames);
-    const bool detuned = spread > kSpreadOn;
+    const bool detuned = !kCommon && spread > kSpreadOn;
     for (int i = 0; i < 2; ++i) {
         const float amount = i == 0 ? spread * kSpreadOsc1 : spread;
         runModule(osc[i], [&] {
@@ -436,35 +441,39 @@ template <typename Fn> void runModule(const Part_c& module, Fn&& fn)
                 osc[i].render(frames);
         });
     }
-    if (noiseOn)
+    if (!kCommon && noiseOn)
         runModule(noise, [&] { noise.render(frames); });
-    if (ringOn)
+    if (!kCommon && ringOn)
         runModule(ring, [&] { ring.process(frames); });
     // Drive 0 is the identity. The drive stream holds one value a block.
     // Without FM the banked filter is the distortion's only reader: the bank
     // shapes the filter's input as it copies it.
     static_assert(kMaxFrames <= FilterBank_c::kMaxFrames, "a piece fits the bank");
-    const bool banked = filterBank != nullptr && !plainRender;
-    SteadyShaping shaping;
+    const bool banked = kCommon || (filterBank != nullptr && !plainRender);
     bool shapedByBank = false;
-    if (plainRender)
+    if (!kCommon && plainRender)
         runModule(dist, [&] { dist.render(frames); });
-    else if (drive > 0.0f)
+    else if (kCommon || drive > 0.0f)
         runModule(dist, [&] {
-            shapedByBank =
-                banked && !fmOn && filter.isEnabled() && dist.handSteadyShaping(frames, filter.getInput(), shaping);
+            shapedByBank = banked && (kCommon || !fmOn) && filter.isEnabled() &&
+                           dist.handSteadyShaping(frames, filter.getInput(), shaping);
             if (!shapedByBank)
                 dist.renderSteady(frames);
         });
+    return shapedByBank ? FilterRun::kBankShaped : banked ? FilterRun::kBanked : FilterRun::kOwn;
+}
+
+[[gnu::always_inline]] inline void MorvaTone_c::renderFilter(int frames, FilterRun run, const SteadyShaping& shaping)
+{
     runModule(filter, [&] {
         filter.setMode(fmOn ? FilterSV3_c::kModeFm : 0);
         if (fmOn) {
             Part_c* const fm[3] = {&osc[0], &osc[1], &noise};
             filter.setInput2(fm[std::clamp(fmSource, 0, 2)]->getOutput());
         }
-        if (shapedByBank)
+        if (run == FilterRun::kBankShaped)
             filterBank->addShaped(filter, frames, shaping);
-        else if (banked)
+        else if (run == FilterRun::kBanked)
             filterBank->add(filter, frames);
         else
             filter.process(frames);
@@ -500,7 +509,9 @@ bool MorvaTone_c::render(int frames)
     else
         runControlSteps(steps);
     lastSteps = steps;
-    renderAudio(frames);
+    SteadyShaping shaping;
+    const FilterRun run = commonAudio ? renderSources<true>(frames, shaping) : renderSources<false>(frames, shaping);
+    renderFilter(frames, run, shaping);
     endChildRender();
     return ampEnv.isFinished();
 }
