@@ -207,9 +207,13 @@ private:
     void takeOwnProgram(const Parameter_c* row);
     // sumModulations, inline in render.
     void sumPieceModulations();
+    // The block modulation's inputs have not moved since the last piece.
+    bool inputsHeld() const;
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
     void runControlSteps(int steps);
+    void runHeldControlSteps(int steps);
+    void refillSpareCounts();
     // Advances the cells, the glide's note values and the volume ramp by a step.
     void advanceCells();
     int lowestCount() const;
@@ -230,7 +234,11 @@ private:
     // Processes the modulators whose countdown fell below 1.
     void endSegments();
     void stretchSegments();
-    void renderAudio(int frames);
+    // How the filter runs this piece: in the bank, shaping its input or not,
+    // or on its own.
+    enum class FilterRun { kBankShaped, kBanked, kOwn };
+    template <bool kCommon> FilterRun renderSources(int frames, SteadyShaping& shaping);
+    void renderFilter(int frames, FilterRun run, const SteadyShaping& shaping);
     void clearScratch(int frames);
 
     LFO_c lfos[3];
@@ -274,6 +282,11 @@ private:
         float pan, ringMix, drive, osc1Amp, osc2Amp, osc1Sym, osc2Sym, resonance, ringLevel;
     };
     BlockStreamValues blockStreams = {};
+    // The block values send the audio the common way: both oscillators
+    // without spread, no ring modulator, a drive, and the banked filter
+    // without FM (so no noise either), set with the block values and kept
+    // while they hold.
+    bool commonAudio = false;
     bool blockStreamsValid = false;
     Streams streams = {};
     int lastSteps = 0;
@@ -300,6 +313,7 @@ private:
     int noiseFmSource = 2;
 
     // Per block.
+    float bend = 0.0f; // the instrument's smoothed bend the offset was taken from
     float bendOffset = 0.0f;
     float lastLfoSpeed = 0.0f;
     bool ringOn = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -132,6 +133,21 @@ void MorvaTone_c::sumModulations()
     sumPieceModulations();
 }
 
+// Everything the piece's block modulation reads is as the last piece left it:
+// the shared values of the same generation taken (takenProgramValid: no
+// block or per-step route, no note start since), the block streams filled
+// from them, and the same pan and bend. The piece then keeps dest, the block
+// streams and the LFO 1 speed as they are; one check instead of one a stage.
+[[gnu::always_inline]] inline bool MorvaTone_c::inputsHeld() const
+{
+    if (!takenProgramValid || !blockStreamsValid || plainRender)
+        return false;
+    const ProgramValues& v = *sharedProgram;
+    return v.instrument == instrument && v.piece == instrument->getPieceCount() && v.generation == takenProgram &&
+           sameBits(instrument->controls().pan, pan) &&
+           sameBits(instrument->smoothed().value[Instrument_c::kBend], bend);
+}
+
 [[gnu::always_inline]] inline void MorvaTone_c::sumPieceModulations()
 {
     bool programKept = false;
@@ -153,9 +169,7 @@ void MorvaTone_c::sumModulations()
     }
     ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
     pan = instrument != nullptr ? instrument->controls().pan : 0.0f;
-    float bend = 0.0f;
-    if (instrument != nullptr)
-        bend = instrument->smoothed().value[Instrument_c::kBend];
+    bend = instrument != nullptr ? instrument->smoothed().value[Instrument_c::kBend] : 0.0f;
     bendOffset = bend * (bend > 0.0f ? bendUp : bendDown);
     if (lists[kBlockAdd][0].source != nullptr || lists[kBlockMul][0].source != nullptr) {
         applyList(lists[kBlockAdd], true);
@@ -168,6 +182,7 @@ void MorvaTone_c::sumModulations()
         takenProgramValid = false;
     }
     destinationsKept = programKept && takenProgramValid;
+    commonAudio = !(spread > kSpreadOn) && !ringOn && !plainRender && filterBank != nullptr && drive > 0.0f && !fmOn;
 }
 
 // ---- Control steps ----
@@ -337,10 +352,23 @@ inline void MorvaTone_c::routedControlStep(int t)
         endSegments();
 }
 
+// The spare lanes count down too; a block's steps never take them below 1.
+inline void MorvaTone_c::refillSpareCounts()
+{
+    std::fill(cells.count + kCellCount, cells.count + kCellLanes, kNoFurtherSegment);
+}
+
+// Held inputs: no per-step route, the block streams and the LFO 1 speed are
+// the last piece's.
+[[gnu::always_inline]] inline void MorvaTone_c::runHeldControlSteps(int steps)
+{
+    refillSpareCounts();
+    runBlockRateSteps(steps);
+}
+
 [[gnu::always_inline]] inline void MorvaTone_c::runControlSteps(int steps)
 {
-    // The spare lanes count down too; a block's steps never take them below 1.
-    std::fill(cells.count + kCellCount, cells.count + kCellLanes, kNoFurtherSegment);
+    refillSpareCounts();
     fillBlockStreams();
     // Kept destinations pass the speed they passed last piece.
     if (cells.count[kCellLfo1] >= 1 && !destinationsKept)
@@ -369,8 +397,18 @@ void MorvaTone_c::stretchSegments()
 
 // ---- Audio ----
 
+// The engine binds all four buses: their begins one after the other, without
+// a loop (three of them are idle in most pieces, and a turn of the loop costs
+// as much as an idle bus's begin).
 [[gnu::always_inline]] inline void MorvaTone_c::clearScratch(int frames)
 {
+    constexpr int kBound = std::extent_v<decltype(Binding::scratch)>;
+    if (scratchCount == kBound) {
+#pragma GCC unroll 4
+        for (int i = 0; i < kBound; ++i)
+            scratch[i]->beginBlock(frames);
+        return;
+    }
     for (int i = 0; i < scratchCount; ++i)
         scratch[i]->beginBlock(frames);
 }
@@ -386,10 +424,14 @@ template <typename Fn> void runModule(const Part_c& module, Fn&& fn)
 
 } // namespace
 
-[[gnu::always_inline]] inline void MorvaTone_c::renderAudio(int frames)
+// The sources and the distortion; the common piece (kCommon: commonAudio)
+// takes its choices as constants. The filter's run that follows is one for
+// both (renderFilter), so that the bank's add has one caller.
+template <bool kCommon>
+[[gnu::always_inline]] inline MorvaTone_c::FilterRun MorvaTone_c::renderSources(int frames, SteadyShaping& shaping)
 {
     clearScratch(frames);
-    const bool detuned = spread > kSpreadOn;
+    const bool detuned = !kCommon && spread > kSpreadOn;
     for (int i = 0; i < 2; ++i) {
         const float amount = i == 0 ? spread * kSpreadOsc1 : spread;
         runModule(osc[i], [&] {
@@ -399,35 +441,39 @@ template <typename Fn> void runModule(const Part_c& module, Fn&& fn)
                 osc[i].render(frames);
         });
     }
-    if (noiseOn)
+    if (!kCommon && noiseOn)
         runModule(noise, [&] { noise.render(frames); });
-    if (ringOn)
+    if (!kCommon && ringOn)
         runModule(ring, [&] { ring.process(frames); });
     // Drive 0 is the identity. The drive stream holds one value a block.
     // Without FM the banked filter is the distortion's only reader: the bank
     // shapes the filter's input as it copies it.
     static_assert(kMaxFrames <= FilterBank_c::kMaxFrames, "a piece fits the bank");
-    const bool banked = filterBank != nullptr && !plainRender;
-    SteadyShaping shaping;
+    const bool banked = kCommon || (filterBank != nullptr && !plainRender);
     bool shapedByBank = false;
-    if (plainRender)
+    if (!kCommon && plainRender)
         runModule(dist, [&] { dist.render(frames); });
-    else if (drive > 0.0f)
+    else if (kCommon || drive > 0.0f)
         runModule(dist, [&] {
-            shapedByBank =
-                banked && !fmOn && filter.isEnabled() && dist.handSteadyShaping(frames, filter.getInput(), shaping);
+            shapedByBank = banked && (kCommon || !fmOn) && filter.isEnabled() &&
+                           dist.handSteadyShaping(frames, filter.getInput(), shaping);
             if (!shapedByBank)
                 dist.renderSteady(frames);
         });
+    return shapedByBank ? FilterRun::kBankShaped : banked ? FilterRun::kBanked : FilterRun::kOwn;
+}
+
+[[gnu::always_inline]] inline void MorvaTone_c::renderFilter(int frames, FilterRun run, const SteadyShaping& shaping)
+{
     runModule(filter, [&] {
         filter.setMode(fmOn ? FilterSV3_c::kModeFm : 0);
         if (fmOn) {
             Part_c* const fm[3] = {&osc[0], &osc[1], &noise};
             filter.setInput2(fm[std::clamp(fmSource, 0, 2)]->getOutput());
         }
-        if (shapedByBank)
+        if (run == FilterRun::kBankShaped)
             filterBank->addShaped(filter, frames, shaping);
-        else if (banked)
+        else if (run == FilterRun::kBanked)
             filterBank->add(filter, frames);
         else
             filter.process(frames);
@@ -445,16 +491,27 @@ bool MorvaTone_c::render(int frames)
     beginChildRender();
     if (rampRestart)
         startNoteValueRamps();
-    sumPieceModulations();
+    const bool held = inputsHeld();
+    if (held) {
+        ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
+        destinationsKept = true;
+    } else {
+        sumPieceModulations();
+    }
     const int steps = (frames + kStepFrames - 1) / kStepFrames;
     surplusFrames += steps * kStepFrames - frames;
     while (surplusFrames >= kStretchAt) {
         stretchSegments();
         surplusFrames -= kStepFrames;
     }
-    runControlSteps(steps);
+    if (held)
+        runHeldControlSteps(steps);
+    else
+        runControlSteps(steps);
     lastSteps = steps;
-    renderAudio(frames);
+    SteadyShaping shaping;
+    const FilterRun run = commonAudio ? renderSources<true>(frames, shaping) : renderSources<false>(frames, shaping);
+    renderFilter(frames, run, shaping);
     endChildRender();
     return ampEnv.isFinished();
 }

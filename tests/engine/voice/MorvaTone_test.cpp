@@ -494,7 +494,8 @@ TEST(VoiceSteps, ShortcutsRenderWhatThePlainRulesRender)
 TEST(VoiceSteps, ValuesMovedBetweenSmallBlocksRenderWhatThePlainRulesRender)
 {
     // A voice takes last piece's block values over while nothing moved them:
-    // every value it could keep is moved between host blocks of 16 and 13
+    // every value it could keep (the pitch bend too, which the instrument
+    // smooths over several pieces) is moved between host blocks of 16 and 13
     // frames (one piece each), alone and together, while notes start and end;
     // each voice reading and writing its values anew (plain rendering) must
     // give the same bits.
@@ -508,6 +509,7 @@ TEST(VoiceSteps, ValuesMovedBetweenSmallBlocksRenderWhatThePlainRulesRender)
         {4, [](EngineFixture& e, int r) { e.setGlobal(MorvaGlo_c::kOscBal, 10 + 20 * (r % 4)); }},
         {7, [](EngineFixture& e, int r) { e.setGlobal(MorvaGlo_c::kRingModOol, r % 2); }},
         {6, [](EngineFixture& e, int r) { e.setModule(T::kDist, DistSimp2_c::kIntense, 20 * (r % 3)); }},
+        {8, [](EngineFixture& e, int r) { e.midi(0, 0xE0, 0, r % 3 == 0 ? 64 : 30 + 40 * (r % 2)); }}, // bend
         {9, [](EngineFixture& e, int r) { e.midi(0, 0x90, 50 + r % 12, 90); }},
         {11, [](EngineFixture& e, int r) { e.midi(0, 0x80, 50 + (r + 6) % 12, 0); }},
     };
