@@ -193,6 +193,12 @@ void FilterBank_c::runKeptGroup(FilterGroupKernel kernel, int frames)
             lanesFilters[i]->keepStateIn(this);
         }
     }
+    // The inputs are the entries' own; the states and streams are the kept
+    // filters' (a filter takes its state back before its streams move).
+    const FilterIo& io = voices[0].io;
+    lanes.sameAddresses = io.outL == lanesOutL && io.outR == lanesOutR;
+    lanesOutL = io.outL;
+    lanesOutR = io.outR;
     kernel(voices, count, frames, &lanes);
 }
 
