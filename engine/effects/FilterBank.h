@@ -97,5 +97,7 @@ private:
     const float* lanesOutL = nullptr;
     const float* lanesOutR = nullptr;
     int lanesCount = 0;
+    // In this run: the entries are the kept lanes' filters, slot by slot.
+    bool keptFilters = false;
     static_assert(kMaxBlocks <= FilterGroupLanes::kMaxVoices, "room for every voice in the kept lanes");
 };
