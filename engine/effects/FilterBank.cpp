@@ -30,9 +30,15 @@ void addInto(float* __restrict to, const float* __restrict from, int n)
         to[i] += from[i];
 }
 
+// Nonzero where the blocks differ in type, layout or length.
+int groupDifference(const FilterSV3_c::Block& a, const FilterSV3_c::Block& b)
+{
+    return (a.type ^ b.type) | (static_cast<int>(a.layout) ^ static_cast<int>(b.layout)) | (a.frames ^ b.frames);
+}
+
 bool sameGroup(const FilterSV3_c::Block& a, const FilterSV3_c::Block& b)
 {
-    return (a.type == b.type) & (a.layout == b.layout) & (a.frames == b.frames);
+    return groupDifference(a, b) == 0;
 }
 
 } // namespace
@@ -100,16 +106,23 @@ void FilterBank_c::run()
     // run here (a module is disabled only once both are down).
     guardVoices(true);
     InBuffer2_c* const firstBus = entries[0].filter->getOutput();
-    bool oneGroup = true; // every entry enabled and in the first one's group
+    const FilterSV3_c::Block key = entries[0].block;
+    bool enabled = true;
+    int difference = 0; // nonzero: an entry not in the first one's group
     bool oneBus = true;
+    bool kept = count == lanesCount; // the kept lanes' filters in the same slots
     // Without branches and with the count in a register (the flags' stores could alias it).
     const int n = count;
     for (int i = 0; i < n; ++i) {
         Entry& e = entries[i];
         e.enabled = e.filter->isEnabled();
-        oneGroup &= e.enabled & sameGroup(e.block, entries[0].block);
+        enabled &= e.enabled;
+        difference |= groupDifference(e.block, key);
         oneBus &= e.filter->getOutput() == firstBus;
+        kept &= e.filter == lanesFilters[i];
     }
+    keptFilters = kept;
+    const bool oneGroup = enabled && difference == 0; // every entry enabled and in the first one's group
     if (!runIntoSharedBus(oneGroup && oneBus, firstBus)) {
         for (int i = 0; i < count; ++i) {
             Entry& e = entries[i];
@@ -147,7 +160,9 @@ bool FilterBank_c::runIntoSharedBus(bool oneGroupOneBus, InBuffer2_c* bus)
     float* right = nullptr;
     if (!bus->getStereoWrite(left, right))
         return false;
-    for (int i = 0; i < count; ++i) {
+    // The kept voices write where they wrote in the last run.
+    const bool held = keptFilters && left == lanesOutL && right == lanesOutR;
+    for (int i = 0; i < count && !held; ++i) {
         voices[i].io.outL = left;
         voices[i].io.outR = right;
     }
@@ -193,17 +208,18 @@ void FilterBank_c::runKeptGroup(FilterGroupKernel kernel, int frames)
             lanesFilters[i]->keepStateIn(this);
         }
     }
+    // The inputs are the entries' own; the states and streams are the kept
+    // filters' (a filter takes its state back before its streams move).
+    const FilterIo& io = voices[0].io;
+    lanes.sameAddresses = io.outL == lanesOutL && io.outR == lanesOutR;
+    lanesOutL = io.outL;
+    lanesOutR = io.outR;
     kernel(voices, count, frames, &lanes);
 }
 
 bool FilterBank_c::keepsGroup(FilterGroupKernel kernel) const
 {
-    if (kernel != lanesKernel || count != lanesCount)
-        return false;
-    for (int i = 0; i < count; ++i)
-        if (entries[i].filter != lanesFilters[i])
-            return false;
-    return true;
+    return keptFilters && kernel == lanesKernel;
 }
 
 void FilterBank_c::returnLanes()

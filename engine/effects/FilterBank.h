@@ -92,6 +92,12 @@ private:
     FilterGroupLanes lanes;
     FilterGroupKernel lanesKernel = nullptr;
     FilterSV3_c* lanesFilters[kMaxBlocks] = {};
+    // The first voice's outputs in the last run: the bus all share, or the
+    // entry's own (the rest follow from it).
+    const float* lanesOutL = nullptr;
+    const float* lanesOutR = nullptr;
     int lanesCount = 0;
+    // In this run: the entries are the kept lanes' filters, slot by slot.
+    bool keptFilters = false;
     static_assert(kMaxBlocks <= FilterGroupLanes::kMaxVoices, "room for every voice in the kept lanes");
 };

@@ -94,8 +94,9 @@ void filterlanes::scatterPackLanes(const FilterPackLanes& from)
 
 void storeFilterGroupLanes(FilterGroupLanes& lanes)
 {
-    for (int pack = 0; pack < lanes.packCount; ++pack)
-        filterlanes::scatterPackLanes(lanes.packs[pack]);
-    lanes.packCount = 0;
-    lanes.resume = false;
+    if (lanes.returnLanes != nullptr)
+        lanes.returnLanes(lanes);
+    lanes.keeper = nullptr;
+    lanes.returnLanes = nullptr;
+    lanes.voiceCount = 0;
 }

@@ -8,7 +8,7 @@
 // ramps), so every voice's output is its own kernel's bit for bit; only the
 // chains of different voices overlap. The voices are added to their outputs
 // in their order. Voices that do not fill a pack run in a narrower one or,
-// alone, through their own kernel (runRest).
+// alone, through their own kernel (Group).
 //
 // Written once over a lane set V (FilterLanes.h); each group kernel source
 // instantiates it for its own set (FilterGroupKernels.cpp: SSE2,
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <type_traits>
 
 #include <xmmintrin.h>
@@ -145,12 +146,24 @@ public:
     static constexpr int kVoices = kStereo ? kLanes / 2 : kLanes;
     static_assert(kLanes <= kFloatSlots && kVoices >= 1, "a lane set of two or four lanes");
 
-    // Up to kVoices voices; the lanes of a missing voice repeat the last one.
-    Pack(const FilterGroupVoice* voices, int count) : count(count)
+    // Up to kVoices voices, their lanes taken from their states; the lanes
+    // of a missing voice repeat the last one's.
+    Pack(const FilterGroupVoice* voices, int count)
     {
+        setVoices(voices, count);
+        FilterPackLanes lanes;
+        gather(lanes);
+        load(lanes);
+    }
+
+    // The pointers of the same voices again (their streams or buses moved);
+    // the lanes stay as they are.
+    void setVoices(const FilterGroupVoice* voices, int voiceCount)
+    {
+        count = voiceCount;
         for (int lane = 0; lane < kLanes; ++lane) {
             const FilterGroupVoice& v = voices[std::min(lane / (kStereo ? 2 : 1), count - 1)];
-            laneVoice[lane] = &v;
+            laneState[lane] = v.state;
             laneSide[lane] = kStereo ? lane % 2 : 0;
             in[lane] = laneSide[lane] == 0 ? v.io.in0 : v.io.in1;
             fmIn[lane] = v.io.in1;
@@ -167,20 +180,20 @@ public:
             oneOutput[side] = sharesOneOutput(output[side]);
     }
 
-    // kept: null, or the pack's lanes kept between runs (taken from the
-    // voices' states unless resumed, and left there for the next run).
-    void run(int frames, FilterPackLanes* kept, bool resume)
+    // The voices' next frames; the lanes stay here for the next run.
+    void run(int frames)
     {
-        FilterPackLanes own;
-        FilterPackLanes& lanes = kept != nullptr ? *kept : own;
-        if (kept == nullptr || !resume)
-            gather(lanes);
-        load(lanes);
+        Shares shares;
         for (int chunk = 0; chunk < frames; chunk += kChunk)
-            runChunk(chunk, std::min(kChunk, frames - chunk));
+            runChunk(shares, chunk, std::min(kChunk, frames - chunk));
+    }
+
+    // Each lane of a voice of its own back into its voice's state.
+    void returnLanes() const
+    {
+        FilterPackLanes lanes;
         store(lanes);
-        if (kept == nullptr)
-            scatterPackLanes(lanes);
+        scatterPackLanes(lanes);
     }
 
 private:
@@ -197,13 +210,20 @@ private:
         Floats Ffloat[kChunkSteps];
     };
 
+    // Each lane's shares of its voice's outputs over a chunk, frame by frame.
+    struct Shares {
+        alignas(16) float left[kChunk][kLanes];
+        alignas(16) float right[kChunk][kLanes];
+    };
+
     // The lanes' stages, smoothed FM inputs, levels and pans.
     struct Chains {
         LanesOf<V> s1, s2;
         Floats fm, level, pan;
     };
 
-    void runChunk(int chunk, int n)
+    // Inline in run: out of line it costs more per frame.
+    [[gnu::always_inline]] void runChunk(Shares& shares, int chunk, int n)
     {
         const int first = chunk / kControlFrames;
         const int count = (n + kControlFrames - 1) / kControlFrames;
@@ -215,17 +235,17 @@ private:
         for (int k = 0, begin = 0; begin < n; ++k, begin += kControlFrames) {
             rampStep(c, first + k);
             if (n - begin >= kControlFrames)
-                frames<kControlFrames>(c, steps, k, chunk, begin, kControlFrames);
+                frames<kControlFrames>(c, steps, shares, k, chunk, begin, kControlFrames);
             else
-                frames<0>(c, steps, k, chunk, begin, n - begin);
+                frames<0>(c, steps, shares, k, chunk, begin, n - begin);
         }
         s1 = c.s1;
         s2 = c.s2;
         fm = c.fm;
         level = c.level;
         pan = c.pan;
-        addShares<0>(toLeft, chunk, n);
-        addShares<1>(toRight, chunk, n);
+        addShares<0>(shares.left, chunk, n);
+        addShares<1>(shares.right, chunk, n);
     }
 
     // The one-lane kernel's control step in every lane: r = 0.9 resonance
@@ -254,7 +274,8 @@ private:
 
     // Frames begin..begin+count-1 of control step k (Count > 0: a fixed
     // count): the type's frames, then the panned write.
-    template <int Count> void frames(Chains& c, const Steps& steps, int k, int chunk, int begin, int count)
+    template <int Count>
+    void frames(Chains& c, const Steps& steps, Shares& shares, int k, int chunk, int begin, int count)
     {
         count = Count > 0 ? Count : count;
         [[maybe_unused]] StagePair<PairCoefsOf<V>> plain;
@@ -279,7 +300,7 @@ private:
             }
             c.level = c.level + lvStep;
             c.pan = c.pan + pnStep;
-            write(c, sum, begin + i);
+            write(c, sum, shares, begin + i);
         }
     }
 
@@ -297,14 +318,14 @@ private:
     // makes them: (2 - pan) level y to the left and pan level y to the
     // right, y the sum of the passes times the type's scale, rounded to
     // single precision.
-    void write(const Chains& c, D sum, int frame)
+    void write(const Chains& c, D sum, Shares& shares, int frame)
     {
         constexpr double kScale = kFm ? T::kFmScale : T::kScale;
         const D y = sum * V::all(kScale);
         const Floats left = (allFloats(2.0f) - c.pan) * c.level;
         const Floats right = c.pan * c.level;
-        V::storeFloats(toLeft[frame], V::toFloat(V::toDouble(left) * y));
-        V::storeFloats(toRight[frame], V::toFloat(V::toDouble(right) * y));
+        V::storeFloats(shares.left[frame], V::toFloat(V::toDouble(left) * y));
+        V::storeFloats(shares.right[frame], V::toFloat(V::toDouble(right) * y));
     }
 
     // Adds the lanes' shares of one side to their voices' outputs of that
@@ -371,7 +392,7 @@ private:
                 to.state[lane] = nullptr;
                 continue;
             }
-            FilterState& s = *laneVoice[lane]->state;
+            FilterState& s = *laneState[lane];
             const SvfChannel& c = s.channel[laneSide[lane]];
             to.chain[0][lane] = c.s1.low;
             to.chain[1][lane] = c.s1.band;
@@ -381,12 +402,21 @@ private:
                                                             s.level, s.pan, s.levelStep, s.panStep};
             for (int v = 0; v < FilterPackLanes::kValues; ++v)
                 to.values[v][lane] = values[v];
-            to.state[lane] = lane / (kStereo ? 2 : 1) < count ? &s : nullptr;
-            to.side[lane] = laneSide[lane];
+        }
+        owners(to);
+    }
+
+    // Whose chain each lane is.
+    void owners(FilterPackLanes& to) const
+    {
+        for (int lane = 0; lane < FilterPackLanes::kLanes; ++lane) {
+            const bool own = lane < kLanes && lane / (kStereo ? 2 : 1) < count;
+            to.state[lane] = own ? laneState[lane] : nullptr;
+            to.side[lane] = lane < kLanes ? laneSide[lane] : 0;
         }
     }
 
-    // The lanes' registers from the kept lanes.
+    // The lanes' registers from `from`.
     void load(const FilterPackLanes& from)
     {
         s1 = {V::load(from.chain[0]), V::load(from.chain[1])};
@@ -402,9 +432,10 @@ private:
         panStep = value(kPanStepValue);
     }
 
-    // The lanes' registers into the kept lanes.
+    // The lanes' registers and owners into `to`.
     void store(FilterPackLanes& to) const
     {
+        owners(to);
         V::store(to.chain[0], s1.low);
         V::store(to.chain[1], s1.band);
         V::store(to.chain[2], s2.low);
@@ -420,8 +451,8 @@ private:
         put(kPanStepValue, panStep);
     }
 
-    int count;
-    const FilterGroupVoice* laneVoice[kLanes];
+    int count = 0;
+    FilterState* laneState[kLanes];
     const float* streams[kStreams][kLanes];
     float* output[2][kVoices] = {}; // per side, voice by voice
     bool oneOutput[2] = {};
@@ -430,52 +461,104 @@ private:
     const float* fmIn[kLanes];
     LanesOf<V> s1, s2;
     Floats F, q, fm, rate, level, pan, levelStep, panStep; // per lane
-    alignas(16) float toLeft[kChunk][kLanes];
-    alignas(16) float toRight[kChunk][kLanes];
 };
 
-// The voices left over after the full packs, in the narrowest way that
-// holds them: a pack's cost per frame hardly depends on its width, and one
-// mono or FM voice runs faster through its own kernel (the two-stage types
-// there pipeline their stages in two lanes) than in a pack of idle lanes.
-// True when they ran in a pack (kept, when not null); false for one voice
-// alone, which runs on its state.
-template <class V, class T, FilterLayout L>
-bool runRest(const FilterGroupVoice* voices, int count, int frames, FilterPackLanes* kept, bool resume)
-{
-    if (count == 1 && L != FilterLayout::stereo) {
-        const FilterGroupVoice& v = voices[0];
-        filterKernel(T::kType, L)(*v.state, v.streams, v.io, frames);
-        return false;
+// A group's voices in full packs, in their order, then the voices left
+// over in the narrowest way that holds them: a pack's cost per frame hardly
+// depends on its width, and one mono or FM voice runs faster through its
+// own kernel (the two-stage types there pipeline their stages in two
+// lanes) than in a pack of idle lanes. Kept packs live in the room of a
+// FilterGroupLanes, in the same order.
+template <class V, class T, FilterLayout L> class Group {
+public:
+    static void run(const FilterGroupVoice* voices, int count, int frames, FilterGroupLanes* kept)
+    {
+        if (kept != nullptr) {
+            runKept(voices, count, frames, *kept);
+        } else {
+            forEachPack(count, [&](auto type, int, int first, int n) {
+                typename decltype(type)::Pack pack(voices + first, n);
+                pack.run(frames);
+                pack.returnLanes();
+            });
+        }
+        runAlone(voices, count, frames);
     }
-    using Narrow = typename V::Narrow;
-    if constexpr (Narrow::kLanes < V::kLanes) {
-        if (count <= Pack<Narrow, T, L>::kVoices) {
-            Pack<Narrow, T, L>(voices, count).run(frames, kept, resume);
-            return true;
+
+private:
+    using Full = Pack<V, T, L>;
+    using Narrow = Pack<typename V::Narrow, T, L>;
+    static constexpr int kPerPack = Full::kVoices;
+    static constexpr bool kNarrower = Narrow::kLanes < Full::kLanes;
+
+    template <class P> struct PackType {
+        using Pack = P;
+        static_assert(sizeof(P) <= FilterGroupLanes::kPackBytes && alignof(P) <= alignof(FilterGroupLanes::PackRoom),
+                      "a pack fits its room");
+        static_assert(std::is_trivially_destructible_v<P>, "a kept pack is left as it is");
+    };
+
+    // The last voice alone, when it runs through its own kernel.
+    static bool aloneAtEnd(int count) { return count % kPerPack == 1 && L != FilterLayout::stereo; }
+
+    // each(PackType, pack index, first voice, voices) for every pack, in order.
+    template <class Each> static void forEachPack(int count, Each&& each)
+    {
+        int pack = 0;
+        int v = 0;
+        for (; count - v >= kPerPack; v += kPerPack)
+            each(PackType<Full>{}, pack++, v, kPerPack);
+        const int rest = count - v;
+        if (rest == 0 || aloneAtEnd(count))
+            return;
+        if (kNarrower && rest <= Narrow::kVoices)
+            each(PackType<Narrow>{}, pack, v, rest);
+        else
+            each(PackType<Full>{}, pack, v, rest);
+    }
+
+    template <class P> static P& packIn(FilterGroupLanes& kept, int pack)
+    {
+        return *std::launder(reinterpret_cast<P*>(kept.packs[pack].bytes));
+    }
+
+    // The kept packs run on; they are made afresh from the voices' states
+    // when they are another kernel's or of another count of voices.
+    static void runKept(const FilterGroupVoice* voices, int count, int frames, FilterGroupLanes& kept)
+    {
+        if (kept.keeper != &Group::run || kept.voiceCount != count) {
+            storeFilterGroupLanes(kept);
+            forEachPack(count, [&](auto type, int pack, int first, int n) {
+                new (kept.packs[pack].bytes) typename decltype(type)::Pack(voices + first, n);
+            });
+            kept.keeper = &Group::run;
+            kept.voiceCount = count;
+            kept.returnLanes = &returnKept;
+        } else if (!kept.sameAddresses) {
+            forEachPack(count, [&](auto type, int pack, int first, int n) {
+                packIn<typename decltype(type)::Pack>(kept, pack).setVoices(voices + first, n);
+            });
+        }
+        forEachPack(count, [&](auto type, int pack, int, int) {
+            packIn<typename decltype(type)::Pack>(kept, pack).run(frames);
+        });
+    }
+
+    static void returnKept(FilterGroupLanes& kept)
+    {
+        forEachPack(kept.voiceCount, [&](auto type, int pack, int, int) {
+            packIn<typename decltype(type)::Pack>(kept, pack).returnLanes();
+        });
+    }
+
+    static void runAlone(const FilterGroupVoice* voices, int count, int frames)
+    {
+        if (aloneAtEnd(count)) {
+            const FilterGroupVoice& v = voices[count - 1];
+            filterKernel(T::kType, L)(*v.state, v.streams, v.io, frames);
         }
     }
-    Pack<V, T, L>(voices, count).run(frames, kept, resume);
-    return true;
-}
-
-template <class V, class T, FilterLayout L>
-void runGroup(const FilterGroupVoice* voices, int count, int frames, FilterGroupLanes* kept)
-{
-    constexpr int kPerPack = Pack<V, T, L>::kVoices;
-    const bool resume = kept != nullptr && kept->resume;
-    int v = 0;
-    int pack = 0;
-    const auto keptPack = [&] { return kept != nullptr ? &kept->packs[pack] : nullptr; };
-    for (; count - v >= kPerPack; v += kPerPack, ++pack)
-        Pack<V, T, L>(voices + v, kPerPack).run(frames, keptPack(), resume);
-    if (v < count && runRest<V, T, L>(voices + v, count - v, frames, keptPack(), resume))
-        ++pack;
-    if (kept != nullptr) {
-        kept->packCount = pack;
-        kept->resume = true;
-    }
-}
+};
 
 // The group kernels of lane set V, by type and layout.
 template <class V> class GroupKernels {
@@ -496,8 +579,8 @@ private:
 
     template <class T> static constexpr Row rowOf()
     {
-        return {{&runGroup<V, T, FilterLayout::mono>, &runGroup<V, T, FilterLayout::stereo>,
-                 &runGroup<V, T, FilterLayout::fm>}};
+        return {{&Group<V, T, FilterLayout::mono>::run, &Group<V, T, FilterLayout::stereo>::run,
+                 &Group<V, T, FilterLayout::fm>::run}};
     }
 
     // Indexed by type - 1.

@@ -118,7 +118,8 @@ struct FilterGroupVoice {
 // The lanes of one pack of a group kernel (up to four chains side by
 // side), lane by lane: the chains' stages, then the voice values in
 // FilterState's order (F, q, fm, rate, level, pan, levelStep, panStep),
-// and whose chain each lane is (state null: a lane of no voice of its own).
+// and whose chain each lane is (state null: a lane of no voice of its own):
+// the form in which a pack takes its lanes from the states and puts them back.
 struct FilterPackLanes {
     static constexpr int kLanes = 4;
     static constexpr int kValues = 8;
@@ -128,22 +129,7 @@ struct FilterPackLanes {
     int side[kLanes]; // the channel of the state
 };
 
-// A group's packs kept from one run to the next, while the same voices run
-// in the same order through the same kernel: their states stay in the
-// lanes meanwhile (storeFilterGroupLanes puts them back).
-struct FilterGroupLanes {
-    static constexpr int kMaxVoices = 16;
-    static constexpr int kMaxPacks = kMaxVoices; // one voice to a pack at the least
-    FilterPackLanes packs[kMaxPacks];
-    int packCount = 0; // the packs that hold voices' chains
-    // The packs hold the lanes as the last run left them (else the run
-    // takes them from the voices' states).
-    bool resume = false;
-};
-
-// Writes the kept packs' lanes to their voices' states; the lanes are then
-// taken from the states again.
-void storeFilterGroupLanes(FilterGroupLanes& lanes);
+struct FilterGroupLanes;
 
 // Voices of one type and layout run side by side (FilterGroupKernels.cpp):
 // each voice's result is the one its own kernel gives, bit for bit, and the
@@ -151,6 +137,35 @@ void storeFilterGroupLanes(FilterGroupLanes& lanes);
 // voices may share an output. frames: the same for every voice. kept: null,
 // or the group's packs kept from the last run (and for the next).
 using FilterGroupKernel = void (*)(const FilterGroupVoice* voices, int count, int frames, FilterGroupLanes* kept);
+
+// A group's packs kept from one run to the next, while the same voices run
+// in the same order through the same kernel: their states stay in the
+// packs' lanes meanwhile (storeFilterGroupLanes puts them back), and so do
+// the packs' pointers to the voices' states, streams and buses. The kernel
+// that keeps its packs here owns the room and its layout.
+struct FilterGroupLanes {
+    static constexpr int kMaxVoices = 16;
+    static constexpr int kMaxPacks = kMaxVoices; // one voice to a pack at the least
+    static constexpr int kPackBytes = 640;
+    struct alignas(32) PackRoom {
+        unsigned char bytes[kPackBytes];
+    };
+    PackRoom packs[kMaxPacks];
+    // The kernel whose packs the room holds, for this many voices (null:
+    // none; the next run takes the lanes from the voices' states).
+    FilterGroupKernel keeper = nullptr;
+    int voiceCount = 0;
+    // Puts the keeper's lanes back into their voices' states.
+    void (*returnLanes)(FilterGroupLanes& lanes) = nullptr;
+    // The caller's word for the next run: each voice's state, streams,
+    // inputs and outputs are where they were in the last run, so that the
+    // kept packs need not take the voices' pointers again.
+    bool sameAddresses = false;
+};
+
+// Writes the kept packs' lanes to their voices' states; the next run takes
+// the lanes from the states again.
+void storeFilterGroupLanes(FilterGroupLanes& lanes);
 
 // The instruction sets the group kernels are built for: SSE2 runs on every
 // processor; AVX2 (four lanes instead of two) where the processor and the

@@ -88,6 +88,7 @@ void FilterSV3_c::checkReady()
 void FilterSV3_c::setStreams(const float* cutoff, const float* resonance, const float* level, const float* pan,
                              int ticks)
 {
+    takeStateBack(); // a bank's kept lanes read the streams where they were
     streams = FilterStreams{cutoff, resonance, level, pan};
     streamTicks = std::max(ticks, 0);
     signal(kUpdateEnabled);

@@ -216,8 +216,9 @@ TEST_P(FilterBankSets, SameBitsAsTheFiltersOneAfterTheOther)
 TEST_P(FilterBankSets, WhatHappensBetweenPiecesSeesTheStatesOfTheFiltersOneAfterTheOther)
 {
     // While its group stays the same the bank keeps the voices' filter
-    // states in its lanes from one piece to the next. Every few pieces
-    // something happens to the voices between pieces. Output, the states
+    // states in its lanes from one piece to the next, and where their
+    // streams and buses are. Every few pieces something happens to the
+    // voices between pieces. Output, the states
     // read between pieces and the states at the end are those of the
     // filters one after the other, bit for bit.
     using States = std::vector<FilterState>;
@@ -238,6 +239,23 @@ TEST_P(FilterBankSets, WhatHappensBetweenPiecesSeesTheStatesOfTheFiltersOneAfter
          [](Voices& v, States&) {
              for (FilterSV3_c& f : v.filters)
                  f.setSampleRate(v.filters[0].getSampleRate() == kRate ? 48000.0f : kRate);
+         }},
+        {"two voices' streams trade places",
+         [](Voices& v, States&) {
+             std::swap(v.cutoff[1], v.cutoff[4]);
+             for (const int i : {1, 4})
+                 v.filters[i].setStreams(v.cutoff[i]->data(), v.resonance[i]->data(), v.level.data(), v.pan.data(),
+                                         ControlStream::kTicks);
+         }},
+        {"every voice writes to the other bus",
+         [](Voices& v, States&) {
+             for (FilterSV3_c& f : v.filters)
+                 f.setOutputs(f.getOutput() == &v.out ? &v.out2 : &v.out, 0);
+         }},
+        {"one voice writes to the other bus",
+         [](Voices& v, States&) {
+             FilterSV3_c& f = v.filters[2];
+             f.setOutputs(f.getOutput() == &v.out ? &v.out2 : &v.out, 0);
          }},
         {"the instruction set changes",
          [](Voices&, States&) {

@@ -64,6 +64,33 @@ FilterState freshState(float cutoff)
     return s;
 }
 
+constexpr int kLongestPiece = 130;
+
+// A voice's signals and streams of one piece, always in the same place.
+struct HeldVoice {
+    static constexpr int kSteps = kLongestPiece / 8 + 1;
+    float in0[kLongestPiece], in1[kLongestPiece];
+    float cutoff[kSteps], resonance[kSteps], level[kSteps], pan[kSteps];
+
+    FilterStreams take(const VoiceSignals& sg, int at, int frames)
+    {
+        std::copy(&sg.in0[at], &sg.in0[at] + frames, in0);
+        std::copy(&sg.in1[at], &sg.in1[at] + frames, in1);
+        const int step = at / 8;
+        const int steps = (frames + 7) / 8;
+        std::copy(&sg.cutoff[step], &sg.cutoff[step] + steps, cutoff);
+        std::copy(&sg.resonance[step], &sg.resonance[step] + steps, resonance);
+        std::copy(&sg.level[step], &sg.level[step] + steps, level);
+        std::copy(&sg.pan[step], &sg.pan[step] + steps, pan);
+        return {cutoff, resonance, level, pan};
+    }
+
+    FilterIo io(std::vector<float>& left, std::vector<float>& right) const
+    {
+        return {in0, in1, left.data(), right.data()};
+    }
+};
+
 using FilterGroupKernels = FilterSetTest;
 
 TEST_P(FilterGroupKernels, GroupsOfOneToSixteenSharingAnOutput)
@@ -71,7 +98,8 @@ TEST_P(FilterGroupKernels, GroupsOfOneToSixteenSharingAnOutput)
     // Each voice adds to one output in its order; the one-lane kernels run
     // voice after voice into another. Pieces of every length; the group's
     // lanes taken from the states every piece, or kept from one piece to
-    // the next and put back into the states at the end.
+    // the next and put back into the states at the end, with the voices'
+    // streams and buses moving from piece to piece or held in one place.
     const int pieces[] = {1, 64, 13, 8, 3, 40, 2, 21, 64, 7, 130, 16, 9};
     int total = 0;
     for (const int n : pieces)
@@ -84,26 +112,42 @@ TEST_P(FilterGroupKernels, GroupsOfOneToSixteenSharingAnOutput)
             const FilterKernel oneLane = filterOneLaneKernel(type, layout);
             const FilterGroupKernel group = filterGroupKernel(type, layout, GetParam());
             ASSERT_NE(group, nullptr);
-            for (int runs = 0; runs < 2 * kVoices; ++runs) {
-                const int size = runs / 2 + 1;
-                const bool keep = runs % 2 == 1;
-                SCOPED_TRACE(testing::Message() << "type " << type << " layout " << static_cast<int>(layout) << ", "
-                                                << size << " voices" << (keep ? ", lanes kept" : ""));
+            for (int runs = 0; runs < 3 * kVoices; ++runs) {
+                const int size = runs / 3 + 1;
+                const bool keep = runs % 3 != 0;
+                const bool held = runs % 3 == 2;
+                SCOPED_TRACE(testing::Message()
+                             << "type " << type << " layout " << static_cast<int>(layout) << ", " << size << " voices"
+                             << (keep ? ", lanes kept" : "") << (held ? ", streams and buses held" : ""));
                 FilterGroupLanes kept;
                 std::vector<FilterState> want, got;
                 for (int v = 0; v < size; ++v)
                     want.push_back(freshState(signals[v].cutoff[0]));
                 got = want;
                 std::vector<float> wantL(total), wantR(total), gotL(total), gotR(total);
+                // Held: each piece's signals and streams copied into one place per voice, the outputs into one.
+                std::vector<HeldVoice> heldVoices(size);
+                std::vector<float> heldL(kLongestPiece), heldR(kLongestPiece);
                 int at = 0;
                 for (const int n : pieces) {
                     std::vector<FilterGroupVoice> voices;
                     for (int v = 0; v < size; ++v) {
                         const VoiceSignals& sg = signals[v];
                         oneLane(want[v], sg.streams(at), {&sg.in0[at], &sg.in1[at], &wantL[at], &wantR[at]}, n);
-                        voices.push_back({&got[v], sg.streams(at), {&sg.in0[at], &sg.in1[at], &gotL[at], &gotR[at]}});
+                        if (held)
+                            voices.push_back({&got[v], heldVoices[v].take(sg, at, n), heldVoices[v].io(heldL, heldR)});
+                        else
+                            voices.push_back(
+                                {&got[v], sg.streams(at), {&sg.in0[at], &sg.in1[at], &gotL[at], &gotR[at]}});
                     }
+                    std::fill(heldL.begin(), heldL.end(), 0.0f);
+                    std::fill(heldR.begin(), heldR.end(), 0.0f);
+                    kept.sameAddresses = held;
                     group(voices.data(), size, n, keep ? &kept : nullptr);
+                    if (held) {
+                        std::copy(heldL.begin(), heldL.begin() + n, gotL.begin() + at);
+                        std::copy(heldR.begin(), heldR.begin() + n, gotR.begin() + at);
+                    }
                     at += n + (8 - n % 8) % 8; // the next piece starts on a step
                 }
                 storeFilterGroupLanes(kept);
