@@ -133,24 +133,10 @@ int openat(int folder, const char* path, int flags, ...)
     return openAt(folder, path, flags, mode);
 }
 
-// The large-file names are what std::fstream and 64-bit offset builds call.
-int open64(const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    return openAt(AT_FDCWD, path, flags, mode);
-}
-
-int openat64(int folder, const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    return openAt(folder, path, flags, mode);
-}
+// The large-file names are what std::fstream and 64-bit offset builds call;
+// on this platform they take the same arguments and flags as open and openat.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
 
 FILE* fopen(const char* path, const char* mode)
 {
