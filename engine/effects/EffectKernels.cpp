@@ -108,11 +108,6 @@ void distortBlockAtAmount(const float* in, float* out, float k, int frames)
         effectkernels::distortAtAmount<shapeFrames<true>, shapeFrames<false>>(in, out, k, frames);
 }
 
-void distortCopyAtAmount(const float* in, float* out, float k, int frames)
-{
-    distortCopyKernel()(in, out, k, frames);
-}
-
 DistortCopyKernel distortCopyKernel()
 {
     if (filterInstructionSet() == FilterInstructionSet::avx2)

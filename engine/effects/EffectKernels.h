@@ -20,17 +20,15 @@ void distortBlock(const float* in, float* out, const float* drive, int frames);
 // distortBlock with one amount k (distortionAmount of the drive) for every
 // frame: the samples of a drive stream that holds one value over the block.
 void distortBlockAtAmount(const float* in, float* out, float k, int frames);
-// out = the samples distortBlockAtAmount leaves in place, shaped from `in`
-// (which keeps its samples) into another buffer: for a reader that shapes a
-// bus as it copies it.
-void distortCopyAtAmount(const float* in, float* out, float k, int frames);
-// distortCopyAtAmount of the instruction set in use, for a caller that asks
-// once for many calls while the set stays (between pieces).
+// A kernel that writes to `out` the samples distortBlockAtAmount leaves in
+// place, shaped from `in` (which keeps its samples): for a reader that shapes
+// a bus as it copies it. distortCopyKernel gives the instruction set's in
+// use, for a caller that asks once for many calls while the set stays.
 using DistortCopyKernel = void (*)(const float* in, float* out, float k, int frames);
 DistortCopyKernel distortCopyKernel();
 
 // A steady distortion's work handed to the one reader of its bus: the first
-// `frames` samples shaped at `amount` (distortCopyAtAmount), the rest as they are.
+// `frames` samples shaped at `amount` (distortCopyKernel), the rest as they are.
 struct SteadyShaping {
     float amount = 0.0f;
     int frames = 0;

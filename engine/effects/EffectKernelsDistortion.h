@@ -51,7 +51,7 @@ template <ShapeFrames InPlace, ShapeFrames Added> void distortAtAmount(const flo
         distortRun<false, Added>(in, out, k, 0, frames);
 }
 
-// distortCopyAtAmount (EffectKernels.h): Replace writes y wherever out is.
+// distortCopyKernel (EffectKernels.h): Replace writes y wherever out is.
 template <ShapeFrames Replace> void distortCopyAtAmount(const float* in, float* out, float k, int frames)
 {
     if (k == 0.0f) {

@@ -122,6 +122,7 @@ void FilterSV3_c::takeStateBack() const
 {
     refreshBase();
     if (recompute) {
+        takeStateBack(); // the state is written here
         filterStartCoefficient(state, streams.cutoff[0]);
         recompute = false;
     }

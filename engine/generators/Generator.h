@@ -67,7 +67,8 @@ protected:
     float storedSpread = 0.0f;
     std::uint8_t resultMask;
     // A wave source, the wave variant and no stored spread: render() is one
-    // copy of the plain wave (kept as one flag for the generators' common way).
+    // copy of the plain wave. Kept as one flag, which the setters of the three
+    // keep up to date, because the oscillator's render asks it every piece.
     bool oneWaveCopy = false;
     WaveROM3C_c* waveSource = nullptr;
 

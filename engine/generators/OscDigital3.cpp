@@ -67,12 +67,13 @@ void OscDigital3_c::noteOn(int newInstance, Note_c newNote, bool takenOver)
     if (!ready)
         return;
     Generator_c::noteOn(newInstance, newNote, takenOver);
+    // The kept span belongs to the last note's instance and pitch.
+    alike = AlikeSpan{};
     update(kUpdateNoteOn, instance, -1);
     if (curRow == nullptr)
         return;
     const float hz = noteFrequency > 0.0f ? noteFrequency : getPlayedFrequency(key, kTrack, kOctave, kSemitone, kCent);
     baseIncrement = hz * sampleRateRecip * static_cast<float>(kTableSize);
-    alike = AlikeSpan{};
     const int zoneNote = getPlayedNote(key, kTrack, kOctave, kSemitone);
     const float* table = nullptr;
     waveSource->getTableForNote(instance, zoneNote, table, rangeFactor);

@@ -166,7 +166,7 @@ TEST_P(EffectKernelSets, OneAmountGivesTheSamplesOfASteadyDrive)
             }
             const std::vector<float> input = x;
             std::vector<float> copied(frames, 0.25f);
-            distortCopyAtAmount(x.data(), copied.data(), distortionAmount(drive), frames);
+            distortCopyKernel()(x.data(), copied.data(), distortionAmount(drive), frames);
             viaSteps = x;
             distortBlock(viaSteps.data(), viaSteps.data(), steps.data(), frames);
             EXPECT_EQ(std::memcmp(copied.data(), viaSteps.data(), sizeof(float) * frames), 0) << "copied";
