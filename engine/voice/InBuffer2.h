@@ -199,7 +199,7 @@ private:
         }
     }
     // The clearing of the last block's content and mix slots (beginBlock),
-    // apart from a mono bus's.
+    // apart from an owned mono bus's with clean mix slots (zeroMono).
     void clearLastBlock();
     // getMonoWrite into stereo or six-channel content (or an invalid bus).
     bool getWideMonoWrite(float*& out, bool forceChannel0);

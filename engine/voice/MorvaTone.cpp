@@ -118,6 +118,10 @@ void MorvaTone_c::bindVoice(const Binding& b)
         osc[i].setWaveSource(b.waveSource[i]);
     filterBank = b.filters;
     sharedProgram = b.program;
+    // What the last pieces kept belongs to the bank and program values before.
+    takenProgramValid = false;
+    blockStreamsValid = false;
+    commonAudio = false;
     bindStreams();
     for (Part_c* p : {static_cast<Part_c*>(&osc[0]), static_cast<Part_c*>(&osc[1]), static_cast<Part_c*>(&noise),
                       static_cast<Part_c*>(&filter)})

@@ -163,6 +163,7 @@ void Synth::open()
         instruments.assign(static_cast<std::size_t>(instrumentCount) + 1, nullptr);
         voices.assign(static_cast<std::size_t>(voiceCount) + 1, VoiceObject{});
         effectUnits.assign(static_cast<std::size_t>(effectUnitCount) + 1, nullptr);
+        voiceTable.markVoicesMoved();
     } catch (const std::bad_alloc&) {
         opening.store(0);
         return;

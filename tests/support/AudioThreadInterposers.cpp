@@ -134,7 +134,9 @@ int openat(int folder, const char* path, int flags, ...)
 }
 
 // The large-file names are what std::fstream and 64-bit offset builds call;
-// on this platform they take the same arguments and flags as open and openat.
+// where file offsets are 64 bits anyway they take the same arguments and
+// flags as open and openat.
+static_assert(sizeof(off_t) == 8, "open64 and openat64 differ from open and openat here");
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
 
