@@ -66,15 +66,26 @@ protected:
     int mode2 = 0;
     float storedSpread = 0.0f;
     std::uint8_t resultMask;
-    // A wave source, the wave variant and no stored spread: render() is one
-    // copy of the plain wave. Kept as one flag, which the setters of the three
-    // keep up to date, because the oscillator's render asks it every piece.
+    // A wave source, the wave variant, no stored spread and not barred:
+    // render() is one copy of the plain wave. Kept as one flag, which the
+    // setters of the four keep up to date, because the oscillator's render
+    // asks it every piece.
     bool oneWaveCopy = false;
     WaveROM3C_c* waveSource = nullptr;
+
+    // Sends even one copy of the plain wave through the generator's loop.
+    void barOneWaveCopy(bool barred)
+    {
+        oneWaveCopyBarred = barred;
+        updateOneWaveCopy();
+    }
 
 private:
     void updateOneWaveCopy()
     {
-        oneWaveCopy = waveSource != nullptr && renderMode == kModeWave && !(storedSpread > kMinSpread);
+        oneWaveCopy =
+            waveSource != nullptr && renderMode == kModeWave && !(storedSpread > kMinSpread) && !oneWaveCopyBarred;
     }
+
+    bool oneWaveCopyBarred = false;
 };

@@ -1,6 +1,7 @@
 #include "engine/generators/OscDigital3.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <emmintrin.h>
@@ -60,6 +61,7 @@ void OscDigital3_c::checkReady()
     ready = ampStream != nullptr && pitchStream != nullptr && symStream != nullptr && streamTicks > 0 &&
             paras != nullptr && waveSource != nullptr && sampleRate > kMinSampleRate;
     keptSpanFrames = ready && streamTicks >= kWholeTicks ? kWholeTicks * kTickFrames : -1;
+    keptKernelSpans = keptSpanFrames >= osc::kFirstKernelSpan ? (keptSpanFrames - osc::kFirstKernelSpan) / 4 + 1 : 0;
 }
 
 void OscDigital3_c::noteOn(int newInstance, Note_c newNote, bool takenOver)
@@ -112,7 +114,7 @@ bool OscDigital3_c::render(int frames)
     // One copy of the wave goes straight to its loop, mostly inside the
     // block's read bracket; every other way is out of line, so that it
     // costs the common render no registers.
-    if (!oneWaveCopy || copiesOneByOne)
+    if (!oneWaveCopy)
         return renderSubVoices(frames);
     if (!waveSource->readsInBlock())
         return renderOneWaveInOwnRead(frames);
@@ -142,8 +144,27 @@ bool OscDigital3_c::render(int frames)
     return result;
 }
 
-// The common piece repeats the kept span set-up: only the amplitude is new.
+inline bool OscDigital3_c::isKeptKernelSpan(int frames) const
+{
+    // (frames - first) / 4 below the count, with no remainder: a remainder
+    // rotates into the top bits, far above any count.
+    return std::rotr(static_cast<unsigned>(frames - osc::kFirstKernelSpan), 2) < keptKernelSpans;
+}
+
+// The common piece repeats the kept span set-up (only the amplitude is new)
+// straight to its kernel, filling the output's frames from its position.
 [[gnu::always_inline]] inline bool OscDigital3_c::renderOneWave(int frames)
+{
+    float* out = nullptr;
+    if (isKeptKernelSpan(frames) && keepsAlikeSpan(frames) && output != nullptr &&
+        output->getCommittedMonoWrite(out, frames)) {
+        osc::renderKernelSpan(phase[0], alikeSpanForPiece(), out, frames);
+        return 1 & resultMask;
+    }
+    return renderOtherOneWave(frames);
+}
+
+[[gnu::noinline]] bool OscDigital3_c::renderOtherOneWave(int frames)
 {
     float* out = nullptr;
     if (output == nullptr || !output->getMonoWrite(out))
@@ -154,11 +175,16 @@ bool OscDigital3_c::render(int frames)
     const int n = std::max(std::min(frames, output->getFrames() - output->getPosition()), 0);
     if (!keepsAlikeSpan(n))
         return renderNewSpans(out, n);
-    alike.span.values.amp = ampStream[0];
-    zone[0] = alike.zone;
-    osc::renderSpan(phase[0], alike.span, out, n);
+    osc::renderSpan(phase[0], alikeSpanForPiece(), out, n);
     output->commitMono();
     return 1 & resultMask;
+}
+
+inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece()
+{
+    alike.span.values.amp = ampStream[0];
+    zone[0] = alike.zone;
+    return alike.span;
 }
 
 [[gnu::noinline]] bool OscDigital3_c::renderWhole(float* out, int frames)
@@ -185,9 +211,7 @@ bool OscDigital3_c::render(int frames)
         if (ticksAlike(ticks)) {
             if (!(pitchStream[0] == alike.pitch[0] && symStream[0] == alike.symmetry[0] && builds == alike.mixBuilds))
                 setUpAlikeSpan(*mix, builds);
-            alike.span.values.amp = ampStream[0];
-            zone[0] = alike.zone;
-            osc::renderSpan(phase[0], alike.span, out, n);
+            osc::renderSpan(phase[0], alikeSpanForPiece(), out, n);
         } else {
             detune = 1.0f;
             loopWave(*mix, Span{out, nullptr, n}, 0);

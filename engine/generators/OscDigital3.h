@@ -46,7 +46,11 @@ public:
     // Spread copies one after another, and a single copy too, through the
     // generator's own loop instead of side by side in one pass or straight
     // to the wave loop (tests compare the two).
-    void setCopiesOneByOne(bool on) { copiesOneByOne = on; }
+    void setCopiesOneByOne(bool on)
+    {
+        copiesOneByOne = on;
+        barOneWaveCopy(on);
+    }
 
     double getPhase(int subVoice) const;
     float getBaseIncrement() const { return baseIncrement; }
@@ -89,8 +93,13 @@ private:
     bool ticksAlike(int ticks) const;
     // Ticks compared four at a time.
     static constexpr int kQuadTicks = 4;
-    // One copy of the plain wave (no spread), without the generator's dispatch.
+    // One copy of the plain wave (no spread), without the generator's
+    // dispatch: the kept span's common piece here, every other out of line.
     bool renderOneWave(int frames);
+    bool renderOtherOneWave(int frames);
+    // A kept span's common piece: a kernel span (osc::isKernelSpan) no
+    // longer than a kept span may be.
+    bool isKeptKernelSpan(int frames) const;
     // The same outside the block's read bracket, in one of its own.
     bool renderOneWaveInOwnRead(int frames);
     // A render that cannot: not rendering.
@@ -107,6 +116,8 @@ private:
     bool keepsAlikeSpan(int frames) const;
     // One copy's piece of n frames into out, not from the kept set-up.
     bool renderNewSpans(float* out, int n);
+    // The kept span with the piece's amplitude; sub-voice 0 takes its zone.
+    const osc::KeptSpan& alikeSpanForPiece();
     // Sets up sub-voice 0's span for the first tick's values and a mix
     // fetched after the mix count `builds` was read.
     void setUpAlikeSpan(const WaveROM3_c::Mix& mix, int builds);
@@ -137,6 +148,8 @@ private:
     // The longest piece that may repeat the kept span set-up: a whole one,
     // when ready with streams of a whole piece; else -1 (none).
     int keptSpanFrames = -1;
+    // The kernel spans up to keptSpanFrames (none below the first).
+    unsigned keptKernelSpans = 0;
     double phase[kMaxSubVoices] = {};
     int zone[kMaxSubVoices] = {};
     float baseIncrement = 0.0f;

@@ -100,17 +100,31 @@ struct KeptSpan : SpanSetUp {
     WrappingKernel kernel = nullptr;
 };
 KeptSpan keptSpan(const Tick& t);
-// renderSpan of a kept span, the same bits, any span: the common one
-// straight to its kernel.
-inline void renderSpan(double& phase, const KeptSpan& s, float* out, int n)
+// The spans a kept span's kernel takes: longer than a tick, whole quads.
+constexpr int kFirstKernelSpan = kTickFrames + 4;
+constexpr bool isKernelSpan(int n)
+{
+    return n >= kFirstKernelSpan && (n & 3) == 0;
+}
+// renderSpan of a kept span over a kernel span (isKernelSpan), the same
+// bits: straight to its kernel from a phase within a cycle.
+inline void renderKernelSpan(double& phase, const KeptSpan& s, float* out, int n)
 {
     constexpr double kWrap = kTableSize;
     const double p0 = phase > kWrap ? phase - kWrap : phase;
-    if (n > kTickFrames && (n & 3) == 0 && p0 <= kWrap) {
+    if (p0 <= kWrap) {
         phase = s.kernel(p0, s.values, s.lanes, out, n);
         return;
     }
     renderSetUpSpan(phase, s, out, n);
+}
+// renderSpan of a kept span, the same bits, any span.
+inline void renderSpan(double& phase, const KeptSpan& s, float* out, int n)
+{
+    if (isKernelSpan(n))
+        renderKernelSpan(phase, s, out, n);
+    else
+        renderSetUpSpan(phase, s, out, n);
 }
 // Detuned copies of one tick: the warp and the amplitude of a shared tick,
 // each copy its own table and increment.

@@ -101,6 +101,22 @@ public:
         lastAccess = kAccessMono;
         return true;
     }
+    // getMonoWrite and commitMono at once, for a writer that adds into exactly
+    // n frames at the pointer and has nothing to fold: the write is committed
+    // before it is made. False, and no change, where that is not all (an
+    // invalid bus, wide content, fewer than n frames left).
+    bool getCommittedMonoWrite(float*& out, int n)
+    {
+        // Narrow content never has a mix slot in use, so the commit only marks.
+        if (!valid || !(content == Content::none || content == Content::mono) ||
+            static_cast<unsigned>(n) > static_cast<unsigned>(frames - position))
+            return false;
+        begunFrames = kNotBegun;
+        content = Content::mono;
+        lastAccess = kAccessCommitted;
+        out = channel(0) + position;
+        return true;
+    }
     bool getStereoWrite(float*& left, float*& right);
     bool getSixWrite(float* out[kMaxChannels]);
     // Folds what was written to a mix slot into the channels; marks the write done.

@@ -32,7 +32,8 @@ double polynomialRatio(double m)
 // tuning table: every note-on plays 440 Hz), with constant control streams.
 class OscRig {
 public:
-    explicit OscRig(float rate, int wave = kSine, const TuningTable_i* tuning = nullptr)
+    explicit OscRig(float rate, int wave = kSine, const TuningTable_i* tuning = nullptr, int busFrames = kBlockFrames)
+        : out(1, busFrames)
     {
         source.bind(&host, nullptr);
         source.defineParas(sourceSet, 1);
@@ -73,7 +74,7 @@ public:
     WaveROM3C_c source;
     OscDigital3_c osc;
     ControlStream amp{1.0f}, pitch{0.0f}, sym{1.0f};
-    TestBus out{1};
+    TestBus out;
 };
 
 TEST(OscDigital3, PitchStreamZeroPlays440Hz)
@@ -167,7 +168,9 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
     // of the last piece; each input it was made from moves in turn, between
     // pieces and within one, and the render must follow as the generator's
     // own loop (tick by tick, nothing kept) has it, bit for bit: short and
-    // whole pieces, each set of the oscillator quads.
+    // whole pieces, of a tick or less, of whole quads or not, and pieces
+    // that ask for more frames than the output has left, each set of the
+    // oscillator quads.
     struct Move {
         const char* input;
         void (*apply)(OscRig&);
@@ -225,9 +228,16 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
         const ScopedQuadSet chosen(quads);
         if (!chosen.isChosen())
             continue;
-        for (const int pieceFrames : {16, 37, 64}) {
-            SCOPED_TRACE(testing::Message() << quadSetName(quads) << ", pieces of " << pieceFrames);
-            OscRig kept(44100.0f, kSawtooth), plain(44100.0f, kSawtooth);
+        struct Pieces {
+            int frames, asked, busFrames;
+        };
+        for (const Pieces pieces : {Pieces{16, 16, 64}, Pieces{37, 37, 64}, Pieces{64, 64, 64}, Pieces{8, 8, 64},
+                                    Pieces{12, 12, 64}, Pieces{20, 20, 64}, Pieces{32, 48, 40}}) {
+            const int pieceFrames = pieces.frames;
+            SCOPED_TRACE(testing::Message()
+                         << quadSetName(quads) << ", pieces of " << pieceFrames << " asking " << pieces.asked);
+            OscRig kept(44100.0f, kSawtooth, nullptr, pieces.busFrames),
+                plain(44100.0f, kSawtooth, nullptr, pieces.busFrames);
             plain.osc.setCopiesOneByOne(true);
             std::vector<float> got, want;
             for (OscRig* rig : {&kept, &plain}) {
@@ -238,7 +248,7 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
                     [&](int n) {
                         if (piece > 0 && piece % kPiecesPerMove == 0)
                             moves[piece / kPiecesPerMove - 1].apply(*rig);
-                        rig->osc.render(n);
+                        rig->osc.render(n + pieces.asked - pieceFrames);
                         ++piece;
                     },
                     pieceFrames);

@@ -109,6 +109,86 @@ TEST_F(Bus, MonoWriteAfterStereoWriteIsAddedToBothChannels)
     EXPECT_EQ(readR[5], 2.75f);
 }
 
+TEST_F(Bus, CommittedMonoWriteIsAMonoWriteAndItsCommit)
+{
+    // The committed write against getMonoWrite, the same frames added and
+    // commitMono, on twin buses: every layout, content before it and room
+    // left after the position. Where it does not take the write (wide
+    // content, an invalid bus, a count beyond the room or below zero) the
+    // bus stays as it was; where it does, the bus is as the pair leaves it.
+    struct Case {
+        int channels;
+        int before; // channels written before: 0 (none), 1 (mono), 2 (stereo)
+        bool valid;
+        int position, n;
+    };
+    const Case cases[] = {
+        {1, 0, true, 0, kFrames}, {1, 1, true, 5, 27}, {1, 1, true, 5, 28},  {1, 0, true, 3, 0},
+        {1, 0, true, 0, -1},      {2, 0, true, 0, 16}, {2, 1, true, 30, 2},  {2, 2, true, 0, 16},
+        {6, 1, true, 8, 12},      {6, 2, true, 0, 8},  {2, 0, false, 0, 16},
+    };
+    const std::vector<float> earlier = ramp(kFrames, 0.5f, -0.01f), added = ramp(kFrames, 0.125f, 0.02f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.before << " written before"
+                                        << (c.valid ? "" : ", invalid") << ", " << c.n << " frames at " << c.position);
+        InBuffer2_c committed, paired;
+        for (InBuffer2_c* bus : {&committed, &paired}) {
+            if (c.valid)
+                bus->initOwned("bus", kFrames, c.channels, InBuffer2_c::zeroBlock());
+            else
+                bus->initExternal("bus", kFrames, c.channels, InBuffer2_c::zeroBlock()); // no channels yet
+            bus->beginBlock(kFrames);
+            if (c.before == 1)
+                bus->writeMono(earlier.data(), kFrames);
+            if (c.before == 2)
+                bus->writeStereo(earlier.data(), added.data(), kFrames);
+            bus->advance(c.position);
+        }
+        const Content contentBefore = committed.getContent();
+        const int accessBefore = committed.getLastAccess();
+        const bool takes = c.valid && c.before < 2 && c.n >= 0 && c.n <= kFrames - c.position;
+
+        float* p = nullptr;
+        ASSERT_EQ(committed.getCommittedMonoWrite(p, c.n), takes);
+        if (!takes) {
+            EXPECT_EQ(committed.getContent(), contentBefore);
+            EXPECT_EQ(committed.getLastAccess(), accessBefore);
+            continue;
+        }
+        float* q = nullptr;
+        ASSERT_TRUE(paired.getMonoWrite(q));
+        float *atP = nullptr, *atQ = nullptr; // channel 0 at the position
+        ASSERT_TRUE(committed.getMonoRead(atP, false) && paired.getMonoRead(atQ, false));
+        ASSERT_EQ(p, atP);
+        ASSERT_EQ(q, atQ);
+        for (int i = 0; i < c.n; ++i) {
+            p[i] += added[static_cast<std::size_t>(i)];
+            q[i] += added[static_cast<std::size_t>(i)];
+        }
+        paired.commitMono();
+        EXPECT_EQ(committed.getContent(), paired.getContent());
+        EXPECT_EQ(committed.getLastAccess(), paired.getLastAccess());
+        // The same samples in every channel read from the block's start, and
+        // the next block of the same length clears both.
+        for (const bool nextBlock : {false, true}) {
+            float *gotL = nullptr, *gotR = nullptr, *wantL = nullptr, *wantR = nullptr;
+            committed.resetPosition();
+            paired.resetPosition();
+            ASSERT_TRUE(committed.getStereoRead(gotL, gotR) || committed.getMonoRead(gotL, false));
+            ASSERT_TRUE(paired.getStereoRead(wantL, wantR) || paired.getMonoRead(wantL, false));
+            for (int i = 0; i < kFrames; ++i) {
+                ASSERT_EQ(gotL[i], wantL[i]) << i;
+                if (gotR != nullptr)
+                    ASSERT_EQ(gotR[i], wantR[i]) << i;
+                if (nextBlock)
+                    ASSERT_EQ(gotL[i], 0.0f) << i;
+            }
+            committed.beginBlock(kFrames);
+            paired.beginBlock(kFrames);
+        }
+    }
+}
+
 TEST_F(Bus, WideReadersOfNarrowContentShareChannels)
 {
     const std::vector<float> data = ramp(kFrames, 0.1f, 0.01f);
@@ -217,6 +297,12 @@ TEST_F(Bus, BeginBlockOfTheSameLengthAfterAnyChangeStartsAfresh)
              if (b.getMonoWrite(p))
                  fill(p);
              b.commitMono();
+         }},
+        {"committed mono write",
+         [&](InBuffer2_c& b) {
+             float* p = nullptr;
+             if (b.getCommittedMonoWrite(p, kUsed))
+                 fill(p);
          }},
         {"stereo write",
          [&](InBuffer2_c& b) {
@@ -458,8 +544,12 @@ TEST(BusRandom, OperationSequencesStayInsideTheBusAndNeverAllocate)
             bus.resetPosition();
             break;
         case 3:
-            if (bus.getMonoWrite(p, random() % 2 != 0))
+            if (random() % 3 == 0) {
+                if (bus.getCommittedMonoWrite(p, n))
+                    std::fill_n(p, n, 0.2f);
+            } else if (bus.getMonoWrite(p, random() % 2 != 0)) {
                 bus.commitMono();
+            }
             break;
         case 4:
             if (bus.getStereoWrite(p, q))
