@@ -157,8 +157,7 @@ double renderWrapping(double p0, const WarpValues& w, const WrappingLanes& lanes
     };
     // The phase of frame n4: the last frame's (lane 3 of its four) + inc.
     const auto after = [&w](__m256d lastFour) {
-        const __m128d high = _mm256_extractf128_pd(lastFour, 1);
-        return _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)) + w.inc;
+        return _mm256_cvtsd_f64(_mm256_permute4x64_pd(lastFour, _MM_SHUFFLE(3, 3, 3, 3))) + w.inc;
     };
     const __m256d step4 = _mm256_loadu_pd(lanes.step4);
     const __m256d step8 = _mm256_add_pd(step4, step4); // 8 inc, as exact as 4 inc
@@ -166,7 +165,7 @@ double renderWrapping(double p0, const WarpValues& w, const WrappingLanes& lanes
     __m256d second = wrapped(_mm256_add_pd(first, step4));
     // Each step moves on from the last, which the loop then holds in first
     // and second: no copy of it to keep for the return.
-    const float* const end = out + (n4 & ~7);
+    const float* const end = out + (static_cast<unsigned>(n4) & ~7u); // n4 is positive
     for (;;) {
         read.addEight(at(first), at(second), out);
         out += 8;
