@@ -155,11 +155,14 @@ inline bool OscDigital3_c::isKeptKernelSpan(int frames) const
 // straight to its kernel, filling the output's frames from its position.
 [[gnu::always_inline]] inline bool OscDigital3_c::renderOneWave(int frames)
 {
-    float* out = nullptr;
-    if (isKeptKernelSpan(frames) && keepsAlikeSpan(frames) && output != nullptr &&
-        output->getCommittedMonoWrite(out, frames)) {
-        osc::renderKernelSpan(phase[0], alikeSpanForPiece(), out, frames);
-        return 1 & resultMask;
+    if (isKeptKernelSpan(frames) && keepsAlikeSpan(frames)) {
+        // Read before the bus's stores, which the compiler cannot tell from the stream's.
+        const float amp = ampStream[0];
+        float* out = nullptr;
+        if (output != nullptr && output->getCommittedMonoWrite(out, frames)) {
+            osc::renderKernelSpan(phase[0], alikeSpanForPiece(amp), out, frames);
+            return 1 & resultMask;
+        }
     }
     return renderOtherOneWave(frames);
 }
@@ -175,14 +178,14 @@ inline bool OscDigital3_c::isKeptKernelSpan(int frames) const
     const int n = std::max(std::min(frames, output->getFrames() - output->getPosition()), 0);
     if (!keepsAlikeSpan(n))
         return renderNewSpans(out, n);
-    osc::renderSpan(phase[0], alikeSpanForPiece(), out, n);
+    osc::renderSpan(phase[0], alikeSpanForPiece(ampStream[0]), out, n);
     output->commitMono();
     return 1 & resultMask;
 }
 
-inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece()
+inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece(float amp)
 {
-    alike.span.values.amp = ampStream[0];
+    alike.span.values.amp = amp;
     zone[0] = alike.zone;
     return alike.span;
 }
@@ -211,7 +214,7 @@ inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece()
         if (ticksAlike(ticks)) {
             if (!(pitchStream[0] == alike.pitch[0] && symStream[0] == alike.symmetry[0] && builds == alike.mixBuilds))
                 setUpAlikeSpan(*mix, builds);
-            osc::renderSpan(phase[0], alikeSpanForPiece(), out, n);
+            osc::renderSpan(phase[0], alikeSpanForPiece(ampStream[0]), out, n);
         } else {
             detune = 1.0f;
             loopWave(*mix, Span{out, nullptr, n}, 0);

@@ -116,8 +116,9 @@ private:
     bool keepsAlikeSpan(int frames) const;
     // One copy's piece of n frames into out, not from the kept set-up.
     bool renderNewSpans(float* out, int n);
-    // The kept span with the piece's amplitude; sub-voice 0 takes its zone.
-    const osc::KeptSpan& alikeSpanForPiece();
+    // The kept span with the piece's amplitude (its first tick's); sub-voice
+    // 0 takes its zone.
+    const osc::KeptSpan& alikeSpanForPiece(float amp);
     // Sets up sub-voice 0's span for the first tick's values and a mix
     // fetched after the mix count `builds` was read.
     void setUpAlikeSpan(const WaveROM3_c::Mix& mix, int builds);
