@@ -67,6 +67,17 @@ struct Split {
     __m128 fraction;
 };
 
+// table[i] in every lane. The gathers without a mask make their own from
+// a compare of zeros, two instructions where one makes it.
+inline __m256 gatherEight(const float* table, __m256i i)
+{
+    return _mm256_mask_i32gather_ps(_mm256_undefined_ps(), table, i, _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4);
+}
+inline __m128 gatherFour(const float* table, __m128i i)
+{
+    return _mm_mask_i32gather_ps(_mm_undefined_ps(), table, i, _mm_castsi128_ps(_mm_set1_epi32(-1)), 4);
+}
+
 // The table read at eight positions, lane by lane as the straight loop
 // reads: (1 - r) table[i] + r table[i + 1], both samples gathered (sample
 // 1024 is sample 0's copy).
@@ -74,8 +85,8 @@ inline __m256 sampleEight(const float* table, __m256d t0123, __m256d t4567)
 {
     const Split s0123(t0123), s4567(t4567);
     const __m256i i = _mm256_and_si256(_mm256_set_m128i(s4567.whole, s0123.whole), _mm256_set1_epi32(kIndexMask));
-    const __m256 a = _mm256_i32gather_ps(table, i, 4);
-    const __m256 b = _mm256_i32gather_ps(table + 1, i, 4);
+    const __m256 a = gatherEight(table, i);
+    const __m256 b = gatherEight(table + 1, i);
     const __m256 r = _mm256_set_m128(s4567.fraction, s0123.fraction);
     return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), r), a), _mm256_mul_ps(r, b));
 }
@@ -85,8 +96,8 @@ inline __m128 sampleFour(const float* table, __m256d t)
 {
     const Split s(t);
     const __m128i i = _mm_and_si128(s.whole, _mm_set1_epi32(kIndexMask));
-    const __m128 a = _mm_i32gather_ps(table, i, 4);
-    const __m128 b = _mm_i32gather_ps(table + 1, i, 4);
+    const __m128 a = gatherFour(table, i);
+    const __m128 b = gatherFour(table + 1, i);
     const __m128 r = s.fraction;
     return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), r), a), _mm_mul_ps(r, b));
 }
