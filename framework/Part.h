@@ -71,9 +71,12 @@ public:
         if (!isBlockGuardUp())
             childRendering = true;
     }
+    // Lowers the guard only when beginChildRender raised it: the rendering
+    // thread alone writes it, so its own flag tells, without a second look
+    // at the block guard.
     void endChildRender()
     {
-        if (!isBlockGuardUp())
+        if (childRendering.load(std::memory_order_relaxed))
             childRendering = false;
     }
     bool isChildRendering() const { return childRendering || (blockGuard != nullptr && blockGuard->load()); }

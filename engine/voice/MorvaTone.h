@@ -136,6 +136,7 @@ public:
     bool render(int frames) override;
     void sumModulations() override;
     void assignControllerSources() override;
+    void setPlainRender(bool on) override;
 
     Part_c* getModule(int m) const { return getChild(m); }
     LFO_c& lfo(int i) { return lfos[i]; }
@@ -238,8 +239,12 @@ private:
     // or on its own.
     enum class FilterRun { kBankShaped, kBanked, kOwn };
     template <bool kCommon> FilterRun renderSources(int frames, SteadyShaping& shaping);
-    void renderFilter(int frames, FilterRun run, const SteadyShaping& shaping);
-    void clearScratch(int frames);
+    void renderFilter(int frames, FilterRun run, const SteadyShaping& shaping, bool enabled);
+    template <bool kCommon> void clearScratch(int frames);
+    // The common piece's audio: the oscillators write the filter's input, a
+    // scratch bus, and the distortion shapes it in place (commonAudio).
+    bool staysOnCommonBus() const;
+    bool commonModulesEnabled() const;
 
     LFO_c lfos[3];
     EnvADSFR_c ampEnv;
@@ -284,8 +289,8 @@ private:
     BlockStreamValues blockStreams = {};
     // The block values send the audio the common way: both oscillators
     // without spread, no ring modulator, a drive, and the banked filter
-    // without FM (so no noise either), set with the block values and kept
-    // while they hold.
+    // without FM (so no noise either), all on one bus (staysOnCommonBus);
+    // set with the block values and kept while they hold.
     bool commonAudio = false;
     bool blockStreamsValid = false;
     Streams streams = {};
