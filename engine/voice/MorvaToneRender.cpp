@@ -150,7 +150,7 @@ void MorvaTone_c::sumModulations()
 // every piece and when it is switched on.
 [[gnu::always_inline]] inline bool MorvaTone_c::inputsHeld() const
 {
-    if (!takenProgramValid || !blockStreamsValid || plainRender)
+    if (!takenProgramValid)
         return false;
     const ProgramValues& v = *sharedProgram;
     return v.instrument == instrument && v.piece == instrument->getPieceCount() && v.generation == takenProgram &&
@@ -451,7 +451,7 @@ template <bool kCommon, typename Fn> void runModule(const Part_c& module, Fn&& f
 
 } // namespace
 
-// The modules the common piece runs, enabled: one look at the four flags.
+// The modules the common piece runs, enabled: each flag looked at once.
 [[gnu::always_inline]] inline bool MorvaTone_c::commonModulesEnabled() const
 {
     return osc[0].isEnabled() & osc[1].isEnabled() & dist.isEnabled() & filter.isEnabled();
