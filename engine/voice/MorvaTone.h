@@ -279,7 +279,8 @@ private:
     std::uint32_t takenProgram = 0;
     bool takenProgramValid = false;
     // This piece's dest and block values are last piece's: the same shared
-    // values, and no route or note start has moved them since.
+    // values, and no route or note start has moved them since. Set and read
+    // by the pieces that sum their modulations (a held piece keeps them all).
     bool destinationsKept = false;
     // The values the block streams were last filled with; a route that
     // writes them step by step leaves them unknown (blockStreamsValid).

@@ -536,12 +536,10 @@ bool MorvaTone_c::render(int frames)
     if (rampRestart)
         startNoteValueRamps();
     const bool held = inputsHeld();
-    if (held) {
+    if (held)
         ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
-        destinationsKept = true;
-    } else {
+    else
         sumPieceModulations();
-    }
     const int steps = (frames + kStepFrames - 1) / kStepFrames;
     surplusFrames += steps * kStepFrames - frames;
     while (surplusFrames >= kStretchAt) {

@@ -29,7 +29,7 @@
 class InBuffer2_c;
 class Instrument_c;
 
-class Tone_c : public PartGroup_c, public InstrumentVoice_i {
+class Tone_c : public InstrumentVoice_i, public PartGroup_c {
 public:
     static constexpr int kSourceCount = 48;
     static constexpr int kDestinationCount = 256;
