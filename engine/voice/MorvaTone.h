@@ -239,7 +239,7 @@ private:
     // or on its own.
     enum class FilterRun { kBankShaped, kBanked, kOwn };
     template <bool kCommon> FilterRun renderSources(int frames, SteadyShaping& shaping);
-    void renderFilter(int frames, FilterRun run, const SteadyShaping& shaping, bool enabled);
+    void renderFilter(int frames, FilterRun run, const SteadyShaping& shaping, bool common);
     template <bool kCommon> void clearScratch(int frames);
     // The common piece's audio: the oscillators write the filter's input, a
     // scratch bus, and the distortion shapes it in place (commonAudio).

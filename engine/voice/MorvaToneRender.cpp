@@ -459,8 +459,8 @@ template <bool kCommon, typename Fn> void runModule(const Part_c& module, Fn&& f
 
 // The sources and the distortion; the common piece (kCommon: commonAudio,
 // its modules enabled) takes its choices as constants. The filter's run that
-// follows is one for both (renderFilter; enabled: the common piece's filter
-// is), so that the bank's add has one caller.
+// follows is one for both (renderFilter, told whether the piece was the
+// common one), so that the bank's add has one caller.
 template <bool kCommon>
 [[gnu::always_inline]] inline MorvaTone_c::FilterRun MorvaTone_c::renderSources(int frames, SteadyShaping& shaping)
 {
@@ -502,11 +502,12 @@ template <bool kCommon>
 }
 
 [[gnu::always_inline]] inline void MorvaTone_c::renderFilter(int frames, FilterRun run, const SteadyShaping& shaping,
-                                                             bool enabled)
+                                                             bool common)
 {
-    if (enabled || filter.isEnabled()) {
-        filter.setMode(fmOn ? FilterSV3_c::kModeFm : 0);
-        if (fmOn) {
+    if (common || filter.isEnabled()) {
+        const bool fm = !common && fmOn;
+        filter.setMode(fm ? FilterSV3_c::kModeFm : 0);
+        if (fm) {
             Part_c* const fm[3] = {&osc[0], &osc[1], &noise};
             filter.setInput2(fm[std::clamp(fmSource, 0, 2)]->getOutput());
         }
