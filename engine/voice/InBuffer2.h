@@ -67,7 +67,8 @@ public:
     void beginBlock(int n)
     {
         // A bus nothing has touched since it began an n-frame block is that
-        // block already (the voices begin their idle scratch buses every piece).
+        // block already (a voice's piece that may use them begins all of its
+        // scratch buses, most of them idle).
         if (n == begunFrames)
             return;
         if (!valid || n < 0 || n > frames)
