@@ -71,15 +71,19 @@ public:
         if (!isBlockGuardUp())
             childRendering = true;
     }
+    // Lowers the guard only when beginChildRender raised it: the rendering
+    // thread alone writes it, so its own flag tells, without a second look
+    // at the block guard.
     void endChildRender()
     {
-        if (!isBlockGuardUp())
+        if (childRendering.load(std::memory_order_relaxed))
             childRendering = false;
     }
-    bool isChildRendering() const { return childRendering || (blockGuard != nullptr && blockGuard->load()); }
-    void setBlockGuard(const std::atomic<bool>* guard) { blockGuard = guard; }
+    bool isChildRendering() const { return childRendering || blockGuard->load(); }
+    // Null: no block guard (one that is never up).
+    void setBlockGuard(const std::atomic<bool>* guard) { blockGuard = guard != nullptr ? guard : &kNoBlockGuard; }
     // The rendering thread's own view of its block guard.
-    bool isBlockGuardUp() const { return blockGuard != nullptr && blockGuard->load(std::memory_order_relaxed); }
+    bool isBlockGuardUp() const { return blockGuard->load(std::memory_order_relaxed); }
 
     // index clamped to 0..127; sets the child's parent to this group.
     void setChild(int index, Part_c* part);
@@ -97,7 +101,9 @@ protected:
     // Raised (sequentially consistent, as the children's enabled flags) before
     // the children's enabled flags are read, lowered when they are done.
     std::atomic<bool> childRendering{false};
-    const std::atomic<bool>* blockGuard = nullptr;
+    // Never null: the guard's look costs one load fewer.
+    static inline const std::atomic<bool> kNoBlockGuard{false};
+    const std::atomic<bool>* blockGuard = &kNoBlockGuard;
 };
 
 // A parameter link: a change of one parameter moves the other.

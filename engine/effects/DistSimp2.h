@@ -29,13 +29,26 @@ public:
     // (the voice's drive is a block value): one amount for every frame,
     // computed again only when the drive moves.
     bool renderSteady(int frames);
+    // The distortion is bound to work in place on `bus` (its input and
+    // output), with parameters and a drive stream. The engine binds it once,
+    // before it renders.
+    bool shapesInPlaceOn(const InBuffer2_c* bus) const
+    {
+        return bus != nullptr && input == bus && output == bus && paras != nullptr && driveStream != nullptr;
+    }
     // renderSteady's shaping handed to the one reader of `bus`, which
     // applies it as it copies the bus (the bus keeps its samples): true when
     // the distortion works in place on that bus; false: nothing was done.
     // Inline: the voice asks every piece.
     bool handSteadyShaping(int frames, const InBuffer2_c* bus, SteadyShaping& shaping)
     {
-        if (output != bus || !shapesInPlace(bus))
+        return shapesInPlaceOn(bus) && handBoundSteadyShaping(frames, shaping);
+    }
+    // handSteadyShaping for a caller that has found shapesInPlaceOn its bus:
+    // only the bus's own state is looked at.
+    bool handBoundSteadyShaping(int frames, SteadyShaping& shaping)
+    {
+        if (!holdsNarrow(output))
             return false;
         // The reader reads no further than the bus's room.
         shaping.frames = std::max(0, std::min(frames, streamFrames));
@@ -57,9 +70,10 @@ private:
     bool beginRun(int frames, Run& run);
     bool beginSteadyRun(int frames, Run& run);
     // In place on a valid bus of narrow content, with parameters and a stream.
-    bool shapesInPlace(const InBuffer2_c* bus) const
+    bool shapesInPlace(const InBuffer2_c* bus) const { return shapesInPlaceOn(bus) && holdsNarrow(bus); }
+    static bool holdsNarrow(const InBuffer2_c* bus)
     {
-        if (input != bus || bus == nullptr || !bus->isValid() || paras == nullptr || driveStream == nullptr)
+        if (!bus->isValid())
             return false;
         const InBuffer2_c::Content content = bus->getContent();
         return content == InBuffer2_c::Content::none || content == InBuffer2_c::Content::mono;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -66,12 +67,17 @@ public:
     void beginBlock(int n)
     {
         // A bus nothing has touched since it began an n-frame block is that
-        // block already (the voices begin their idle scratch buses every piece).
+        // block already (a voice's piece that may use them begins all of its
+        // scratch buses, most of them idle).
         if (n == begunFrames)
             return;
         if (!valid || n < 0 || n > frames)
             return;
-        const bool mixClean = !mixTouched[0] && !mixTouched[1];
+        // Both slots' flags in one look.
+        std::uint16_t touched = 0;
+        static_assert(sizeof mixTouched == sizeof touched, "two one-byte flags");
+        std::memcpy(&touched, mixTouched, sizeof touched);
+        const bool mixClean = touched == 0;
         // A voice's written scratch bus, cleared without a call.
         if (content == Content::mono && !external && mixClean)
             zeroMono(blockExtent());

@@ -276,10 +276,10 @@ void Instrument_c::renderVoices(int frames)
         // A voice that ends frees only its own slot: the order taken before
         // the voices render is the order a scan on the way would find.
         const RenderList& list = voicesInOrder(*slots);
-        for (int i = 0; i < list.count; ++i) {
+        const int count = list.count;
+        for (int i = 0; i < count; ++i) {
             clearSmoothing();
-            InstrumentVoice_i* voice = list.voice[i];
-            if (voice && voice->render(frames))
+            if (list.voice[i]->render(frames))
                 host->stopVoice(list.slot[i]);
         }
         finishVoices(frames);
@@ -295,9 +295,15 @@ const Instrument_c::RenderList& Instrument_c::voicesInOrder(const VoiceTable_c& 
     const std::uint32_t time = slots.getTime();
     if (renderList.valid && renderList.tableChanges == changes && renderList.tableTime == time)
         return renderList;
-    renderList.count = slots.renderOrder(index, renderList.slot);
-    for (int i = 0; i < renderList.count; ++i)
-        renderList.voice[i] = host->getVoice(renderList.slot[i]);
+    // Slots without a voice object render nothing: they leave the list.
+    const int slotCount = slots.renderOrder(index, renderList.slot);
+    renderList.count = 0;
+    for (int i = 0; i < slotCount; ++i) {
+        if (InstrumentVoice_i* voice = host->getVoice(renderList.slot[i])) {
+            renderList.slot[renderList.count] = renderList.slot[i];
+            renderList.voice[renderList.count++] = voice;
+        }
+    }
     renderList.tableChanges = changes;
     renderList.tableTime = time;
     renderList.valid = true;

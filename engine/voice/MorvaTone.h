@@ -136,6 +136,7 @@ public:
     bool render(int frames) override;
     void sumModulations() override;
     void assignControllerSources() override;
+    void setPlainRender(bool on) override;
 
     Part_c* getModule(int m) const { return getChild(m); }
     LFO_c& lfo(int i) { return lfos[i]; }
@@ -238,8 +239,12 @@ private:
     // or on its own.
     enum class FilterRun { kBankShaped, kBanked, kOwn };
     template <bool kCommon> FilterRun renderSources(int frames, SteadyShaping& shaping);
-    void renderFilter(int frames, FilterRun run, const SteadyShaping& shaping);
-    void clearScratch(int frames);
+    void renderFilter(int frames, FilterRun run, const SteadyShaping& shaping, bool common);
+    template <bool kCommon> void clearScratch(int frames);
+    // The common piece's audio: the oscillators write the filter's input, a
+    // scratch bus, and the distortion shapes it in place (commonAudio).
+    bool staysOnCommonBus() const;
+    bool commonModulesEnabled() const;
 
     LFO_c lfos[3];
     EnvADSFR_c ampEnv;
@@ -274,7 +279,8 @@ private:
     std::uint32_t takenProgram = 0;
     bool takenProgramValid = false;
     // This piece's dest and block values are last piece's: the same shared
-    // values, and no route or note start has moved them since.
+    // values, and no route or note start has moved them since. Set and read
+    // by the pieces that sum their modulations (a held piece keeps them all).
     bool destinationsKept = false;
     // The values the block streams were last filled with; a route that
     // writes them step by step leaves them unknown (blockStreamsValid).
@@ -284,8 +290,8 @@ private:
     BlockStreamValues blockStreams = {};
     // The block values send the audio the common way: both oscillators
     // without spread, no ring modulator, a drive, and the banked filter
-    // without FM (so no noise either), set with the block values and kept
-    // while they hold.
+    // without FM (so no noise either), all on one bus (staysOnCommonBus);
+    // set with the block values and kept while they hold.
     bool commonAudio = false;
     bool blockStreamsValid = false;
     Streams streams = {};

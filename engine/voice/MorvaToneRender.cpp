@@ -128,6 +128,12 @@ const Parameter_c* MorvaTone_c::programRow() const
     takeProgram(v);
 }
 
+void MorvaTone_c::setPlainRender(bool on)
+{
+    Tone_c::setPlainRender(on);
+    takenProgramValid = false;
+}
+
 void MorvaTone_c::sumModulations()
 {
     sumPieceModulations();
@@ -138,9 +144,13 @@ void MorvaTone_c::sumModulations()
 // block or per-step route, no note start since), the block streams filled
 // from them, and the same pan and bend. The piece then keeps dest, the block
 // streams and the LFO 1 speed as they are; one check instead of one a stage.
+// takenProgramValid implies the rest of the voice's own state: a piece that
+// leaves it set has filled the block streams for good (only a per-step route
+// leaves them unknown, and one clears it), and plain rendering clears it in
+// every piece and when it is switched on.
 [[gnu::always_inline]] inline bool MorvaTone_c::inputsHeld() const
 {
-    if (!takenProgramValid || !blockStreamsValid || plainRender)
+    if (!takenProgramValid)
         return false;
     const ProgramValues& v = *sharedProgram;
     return v.instrument == instrument && v.piece == instrument->getPieceCount() && v.generation == takenProgram &&
@@ -182,7 +192,17 @@ void MorvaTone_c::sumModulations()
         takenProgramValid = false;
     }
     destinationsKept = programKept && takenProgramValid;
-    commonAudio = !(spread > kSpreadOn) && !ringOn && !plainRender && filterBank != nullptr && drive > 0.0f && !fmOn;
+    commonAudio = !(spread > kSpreadOn) && !ringOn && !plainRender && filterBank != nullptr && drive > 0.0f && !fmOn &&
+                  staysOnCommonBus();
+}
+
+// The buses as the patch bay left them: it routes the oscillators at a note
+// start (after which this is asked again), and the other modules' buses
+// stay as the engine bound them.
+bool MorvaTone_c::staysOnCommonBus() const
+{
+    const InBuffer2_c* bus = filter.getInput();
+    return osc[0].getOutput() == bus && osc[1].getOutput() == bus && dist.shapesInPlaceOn(bus) && isScratchBus(bus);
 }
 
 // ---- Control steps ----
@@ -398,10 +418,16 @@ void MorvaTone_c::stretchSegments()
 // ---- Audio ----
 
 // The engine binds all four buses: their begins one after the other, without
-// a loop (three of them are idle in most pieces, and a turn of the loop costs
-// as much as an idle bus's begin).
-[[gnu::always_inline]] inline void MorvaTone_c::clearScratch(int frames)
+// a loop (a turn of the loop costs as much as an idle bus's begin). The
+// common piece writes and reads only the filter's input: the other buses
+// begin in the first piece that may write or read them (nothing reads a
+// scratch bus outside a voice's piece).
+template <bool kCommon> [[gnu::always_inline]] inline void MorvaTone_c::clearScratch(int frames)
 {
+    if (kCommon) {
+        filter.getInput()->beginBlock(frames);
+        return;
+    }
     constexpr int kBound = std::extent_v<decltype(Binding::scratch)>;
     if (scratchCount == kBound) {
 #pragma GCC unroll 4
@@ -415,26 +441,34 @@ void MorvaTone_c::stretchSegments()
 
 namespace {
 
-// Under the voice's guard for its children (render), an enabled module runs.
-template <typename Fn> void runModule(const Part_c& module, Fn&& fn)
+// Under the voice's guard for its children (render), an enabled module runs;
+// the common piece has found all of its modules enabled at its start.
+template <bool kCommon, typename Fn> void runModule(const Part_c& module, Fn&& fn)
 {
-    if (module.isEnabled())
+    if (kCommon || module.isEnabled())
         fn();
 }
 
 } // namespace
 
-// The sources and the distortion; the common piece (kCommon: commonAudio)
-// takes its choices as constants. The filter's run that follows is one for
-// both (renderFilter), so that the bank's add has one caller.
+// The modules the common piece runs, enabled: each flag looked at once.
+[[gnu::always_inline]] inline bool MorvaTone_c::commonModulesEnabled() const
+{
+    return osc[0].isEnabled() & osc[1].isEnabled() & dist.isEnabled() & filter.isEnabled();
+}
+
+// The sources and the distortion; the common piece (kCommon: commonAudio,
+// its modules enabled) takes its choices as constants. The filter's run that
+// follows is one for both (renderFilter, told whether the piece was the
+// common one), so that the bank's add has one caller.
 template <bool kCommon>
 [[gnu::always_inline]] inline MorvaTone_c::FilterRun MorvaTone_c::renderSources(int frames, SteadyShaping& shaping)
 {
-    clearScratch(frames);
+    clearScratch<kCommon>(frames);
     const bool detuned = !kCommon && spread > kSpreadOn;
     for (int i = 0; i < 2; ++i) {
         const float amount = i == 0 ? spread * kSpreadOsc1 : spread;
-        runModule(osc[i], [&] {
+        runModule<kCommon>(osc[i], [&] {
             if (detuned)
                 osc[i].renderDetuned(frames, amount);
             else
@@ -442,9 +476,9 @@ template <bool kCommon>
         });
     }
     if (!kCommon && noiseOn)
-        runModule(noise, [&] { noise.render(frames); });
+        runModule<kCommon>(noise, [&] { noise.render(frames); });
     if (!kCommon && ringOn)
-        runModule(ring, [&] { ring.process(frames); });
+        runModule<kCommon>(ring, [&] { ring.process(frames); });
     // Drive 0 is the identity. The drive stream holds one value a block.
     // Without FM the banked filter is the distortion's only reader: the bank
     // shapes the filter's input as it copies it.
@@ -452,22 +486,28 @@ template <bool kCommon>
     const bool banked = kCommon || (filterBank != nullptr && !plainRender);
     bool shapedByBank = false;
     if (!kCommon && plainRender)
-        runModule(dist, [&] { dist.render(frames); });
+        runModule<kCommon>(dist, [&] { dist.render(frames); });
     else if (kCommon || drive > 0.0f)
-        runModule(dist, [&] {
-            shapedByBank = banked && (kCommon || !fmOn) && filter.isEnabled() &&
-                           dist.handSteadyShaping(frames, filter.getInput(), shaping);
+        runModule<kCommon>(dist, [&] {
+            // The common piece's buses are the ones its distortion was found bound to.
+            if (kCommon)
+                shapedByBank = dist.handBoundSteadyShaping(frames, shaping);
+            else
+                shapedByBank =
+                    banked && !fmOn && filter.isEnabled() && dist.handSteadyShaping(frames, filter.getInput(), shaping);
             if (!shapedByBank)
                 dist.renderSteady(frames);
         });
     return shapedByBank ? FilterRun::kBankShaped : banked ? FilterRun::kBanked : FilterRun::kOwn;
 }
 
-[[gnu::always_inline]] inline void MorvaTone_c::renderFilter(int frames, FilterRun run, const SteadyShaping& shaping)
+[[gnu::always_inline]] inline void MorvaTone_c::renderFilter(int frames, FilterRun run, const SteadyShaping& shaping,
+                                                             bool common)
 {
-    runModule(filter, [&] {
-        filter.setMode(fmOn ? FilterSV3_c::kModeFm : 0);
-        if (fmOn) {
+    if (common || filter.isEnabled()) {
+        const bool fm = !common && fmOn;
+        filter.setMode(fm ? FilterSV3_c::kModeFm : 0);
+        if (fm) {
             Part_c* const fm[3] = {&osc[0], &osc[1], &noise};
             filter.setInput2(fm[std::clamp(fmSource, 0, 2)]->getOutput());
         }
@@ -477,27 +517,30 @@ template <bool kCommon>
             filterBank->add(filter, frames);
         else
             filter.process(frames);
-    });
+    }
 }
 
 // ---- Piece ----
 
 bool MorvaTone_c::render(int frames)
 {
-    frames = std::clamp(frames, 0, kMaxFrames);
-    if (instrument == nullptr || frames == 0)
+    // One compare for a piece of 1..kMaxFrames frames.
+    if (static_cast<unsigned>(frames) - 1u >= static_cast<unsigned>(kMaxFrames)) {
+        frames = std::clamp(frames, 0, kMaxFrames);
+        if (frames == 0)
+            return ampEnv.isFinished();
+    }
+    if (instrument == nullptr)
         return ampEnv.isFinished();
     // One guard for every module of the voice for the whole piece.
     beginChildRender();
     if (rampRestart)
         startNoteValueRamps();
     const bool held = inputsHeld();
-    if (held) {
+    if (held)
         ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
-        destinationsKept = true;
-    } else {
+    else
         sumPieceModulations();
-    }
     const int steps = (frames + kStepFrames - 1) / kStepFrames;
     surplusFrames += steps * kStepFrames - frames;
     while (surplusFrames >= kStretchAt) {
@@ -510,8 +553,9 @@ bool MorvaTone_c::render(int frames)
         runControlSteps(steps);
     lastSteps = steps;
     SteadyShaping shaping;
-    const FilterRun run = commonAudio ? renderSources<true>(frames, shaping) : renderSources<false>(frames, shaping);
-    renderFilter(frames, run, shaping);
+    const bool common = commonAudio && commonModulesEnabled();
+    const FilterRun run = common ? renderSources<true>(frames, shaping) : renderSources<false>(frames, shaping);
+    renderFilter(frames, run, shaping, common);
     endChildRender();
     return ampEnv.isFinished();
 }

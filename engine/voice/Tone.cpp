@@ -51,6 +51,11 @@ void Tone_c::bind(InstrumentHost_i* owner, Part_c* programGlobals, int index, In
             scratch[scratchCount++] = buses[i];
 }
 
+bool Tone_c::isScratchBus(const InBuffer2_c* bus) const
+{
+    return bus != nullptr && std::find(scratch, scratch + scratchCount, bus) != scratch + scratchCount;
+}
+
 void Tone_c::setSampleRate(float fs)
 {
     PartGroup_c::setSampleRate(fs);

@@ -29,7 +29,7 @@
 class InBuffer2_c;
 class Instrument_c;
 
-class Tone_c : public PartGroup_c, public InstrumentVoice_i {
+class Tone_c : public InstrumentVoice_i, public PartGroup_c {
 public:
     static constexpr int kSourceCount = 48;
     static constexpr int kDestinationCount = 256;
@@ -110,9 +110,12 @@ public:
     void saveDestinations();
     void restoreDestinations();
     bool hasStepRoutes() const { return stepRoutes; }
+    // One of the buses the voice clears before it renders (bind); not null.
+    bool isScratchBus(const InBuffer2_c* bus) const;
     // Plain rendering takes none of the shortcuts that leave the result
     // unchanged (skipped empty routes, idle modules); tests compare the two.
-    void setPlainRender(bool on) { plainRender = on; }
+    // A voice drops what its last pieces kept for the next.
+    virtual void setPlainRender(bool on) { plainRender = on; }
 
     // ---- Note state ----
     InstrumentHost_i* getHost() const { return host; }

@@ -45,6 +45,18 @@ double cents(double hz, double reference)
     return 1200.0 * std::log2(hz / reference);
 }
 
+// A voice module of every voice switched off or on, between host blocks.
+void switchModule(EngineFixture& e, int module, bool on)
+{
+    for (int v = 0; v < MorvaEngine_c::kVoices; ++v) {
+        Part_c* part = e.voice(v).getModule(module);
+        if (on)
+            part->enable();
+        else
+            part->disable();
+    }
+}
+
 // ---- Destinations and matrix ----
 
 TEST(VoiceMatrix, EmptyMatrixKeepsEveryBaseValue)
@@ -496,9 +508,13 @@ TEST(VoiceSteps, ValuesMovedBetweenSmallBlocksRenderWhatThePlainRulesRender)
     // A voice takes last piece's block values over while nothing moved them:
     // every value it could keep (the pitch bend too, which the instrument
     // smooths over several pieces) is moved between host blocks of 16 and 13
-    // frames (one piece each), alone and together, while notes start and end;
-    // each voice reading and writing its values anew (plain rendering) must
-    // give the same bits.
+    // frames, and of sizes in turn (one piece each), alone and together,
+    // while notes start and end; each voice reading and writing its values
+    // anew (plain rendering) must give the same bits. The ring modulator
+    // switched off under a note that started with it leaves that note's
+    // oscillators on the ring modulator's buses; modules switched off and on
+    // leave the voice's common piece.
+    static constexpr int kSwitched[] = {T::kOsc2, T::kFilter};
     struct Move {
         int every; // blocks
         void (*apply)(EngineFixture&, int round);
@@ -512,25 +528,28 @@ TEST(VoiceSteps, ValuesMovedBetweenSmallBlocksRenderWhatThePlainRulesRender)
         {8, [](EngineFixture& e, int r) { e.midi(0, 0xE0, 0, r % 3 == 0 ? 64 : 30 + 40 * (r % 2)); }}, // bend
         {9, [](EngineFixture& e, int r) { e.midi(0, 0x90, 50 + r % 12, 90); }},
         {11, [](EngineFixture& e, int r) { e.midi(0, 0x80, 50 + (r + 6) % 12, 0); }},
+        {10, [](EngineFixture& e, int r) { switchModule(e, kSwitched[r % 2], r % 4 >= 2); }},
     };
-    auto play = [](int block, bool plain) {
+    auto play = [](const std::vector<int>& blocks, bool plain) {
         EngineFixture e;
         for (int v = 0; v < MorvaEngine_c::kVoices; ++v)
             e.voice(v).setPlainRender(plain);
         for (int key : {48, 55, 62})
             e.midi(0, 0x90, key, 100);
-        int round = 0;
-        const StereoSignal s = e.render(6000, block, [&](int) {
-            ++round;
+        std::vector<float> left;
+        for (int round = 1; left.size() < 6000; ++round) {
+            const int n = blocks[static_cast<std::size_t>(round) % blocks.size()];
+            const StereoSignal s = e.render(n, n);
+            left.insert(left.end(), s.left.begin(), s.left.end());
             for (const Move& m : kMoves)
                 if (round % m.every == 0)
                     m.apply(e, round / m.every);
-        });
-        return s.left;
+        }
+        return left;
     };
-    for (int block : {16, 13}) {
-        SCOPED_TRACE(block);
-        EXPECT_EQ(play(block, false), play(block, true));
+    for (const std::vector<int>& blocks : {std::vector<int>{16}, {13}, {16, 13, 40, 9, 16, 11}}) {
+        SCOPED_TRACE(testing::PrintToString(blocks));
+        EXPECT_EQ(play(blocks, false), play(blocks, true));
     }
 }
 
