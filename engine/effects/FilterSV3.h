@@ -65,24 +65,33 @@ public:
     };
     // The block's work before the kernel: readiness, the first block's
     // coefficient, the layout and the inputs. False: nothing to render.
-    // Inline: the common piece (base values current, no coefficient start,
-    // a mono bus in) is a few checks; the rest goes the whole way.
+    // Inline: the common piece is a few checks; the rest goes the whole way.
     [[gnu::always_inline]] bool beginBlock(int frames, Block& block, FilterGroupVoice& voice)
     {
         if (!ready)
             return false;
         float* in = nullptr;
-        if (recompute || mode == kModeFm || input == nullptr || output == nullptr || !isFilterType(type) ||
-            baseStale.load(std::memory_order_acquire) || !input->getMonoRead(in, false))
+        if (!isCommonPiece(in))
             return beginBlockFully(frames, block, voice);
-        block.type = type;
-        block.layout = FilterLayout::mono;
+        block = beginCommonBlock(frames, voice);
         voice.io.in0 = in;
         voice.io.in1 = in;
+        return true;
+    }
+    // The common piece: ready, base values current, no coefficient start,
+    // both buses there and a mono bus in, whose samples go to `in`.
+    [[gnu::always_inline]] bool isCommonPiece(float*& in)
+    {
+        return ready && !recompute && mode != kModeFm && input != nullptr && output != nullptr && isFilterType(type) &&
+               !baseStale.load(std::memory_order_acquire) && input->getMonoRead(in, false);
+    }
+    // beginBlock of a common piece, but for the inputs (the caller's).
+    [[gnu::always_inline]] Block beginCommonBlock(int frames, FilterGroupVoice& voice)
+    {
         voice.state = &state;
         voice.streams = streams;
-        block.frames = boundFrames(frames, nullptr);
-        return true;
+        const int n = std::min(std::min(frames, streamTicks * kTickFrames), roomOf(*output));
+        return {type, FilterLayout::mono, std::max(std::min(n, roomOf(*input)), 0)};
     }
 
     // The voice's control streams, `ticks` values each (one per 8 frames).
@@ -125,10 +134,8 @@ private:
         const int n = std::min(frames, streamTicks * kTickFrames);
         return std::max(roomIn(second, roomIn(input, roomIn(output, n))), 0);
     }
-    static int roomIn(const InBuffer2_c* bus, int n)
-    {
-        return bus != nullptr ? std::min(n, bus->getFrames() - bus->getPosition()) : n;
-    }
+    static int roomIn(const InBuffer2_c* bus, int n) { return bus != nullptr ? std::min(n, roomOf(*bus)) : n; }
+    static int roomOf(const InBuffer2_c& bus) { return bus.getFrames() - bus.getPosition(); }
     bool gatherInputs(FilterLayout layout, FilterIo& io);
     bool beginBlockFully(int frames, Block& block, FilterGroupVoice& voice);
     void takeStateBack() const;
