@@ -82,7 +82,7 @@ public:
     // both buses there and a mono bus in, whose samples go to `in`.
     [[gnu::always_inline]] bool isCommonPiece(float*& in)
     {
-        return ready && !recompute && mode != kModeFm && input != nullptr && output != nullptr && isFilterType(type) &&
+        return steady && mode != kModeFm && input != nullptr && output != nullptr &&
                !baseStale.load(std::memory_order_acquire) && input->getMonoRead(in, false);
     }
     // beginBlock of a common piece, but for the inputs (the caller's).
@@ -127,6 +127,7 @@ private:
             takeBase();
     }
     void takeBase() const;
+    void noteSteady() const { steady = ready && !recompute && isFilterType(type); }
     // Frames that the streams and the buses allow (bus by bus: a loop over
     // a list of them builds the list on the stack first).
     int boundFrames(int frames, const InBuffer2_c* second) const
@@ -143,6 +144,9 @@ private:
     FilterStreams streams;
     int streamTicks = 0;
     bool recompute = false;
+    // ready, no coefficient start due and a filter type: one flag for the
+    // common piece, set again wherever one of them changes (noteSteady).
+    mutable bool steady = false;
     // Raised by a parameter change on any thread, taken by the reader.
     mutable std::atomic<bool> baseStale{false};
     // Computed from the row when stale (a cache of the parameters).
