@@ -89,6 +89,24 @@ void FilterSV3_c::checkReady()
     noteSteady();
 }
 
+void FilterSV3_c::setInput(InBuffer2_c* bus)
+{
+    VariatorTone_c::setInput(bus);
+    noteSteady();
+}
+
+void FilterSV3_c::setOutputs(InBuffer2_c* bus, std::int64_t channel)
+{
+    VariatorTone_c::setOutputs(bus, channel);
+    noteSteady();
+}
+
+void FilterSV3_c::setOutputsFor(int forInstance, InBuffer2_c* bus, std::int64_t channel)
+{
+    VariatorTone_c::setOutputsFor(forInstance, bus, channel);
+    noteSteady();
+}
+
 void FilterSV3_c::setStreams(const float* cutoff, const float* resonance, const float* level, const float* pan,
                              int ticks)
 {

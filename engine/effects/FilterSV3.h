@@ -52,6 +52,10 @@ public:
     void noteOn(int instance, Note_c note, bool takenOver) override;
     // Ready with all four streams and a sample rate above 22000 Hz.
     void checkReady() override;
+    using VariatorTone_c::setInput;
+    void setInput(InBuffer2_c* bus) override;
+    void setOutputs(InBuffer2_c* bus, std::int64_t channel) override;
+    void setOutputsFor(int instance, InBuffer2_c* bus, std::int64_t channel) override;
     // One block into the output bus's stereo write.
     bool process(int frames) override;
 
@@ -82,8 +86,7 @@ public:
     // both buses there and a mono bus in, whose samples go to `in`.
     [[gnu::always_inline]] bool isCommonPiece(float*& in)
     {
-        return steady && mode != kModeFm && input != nullptr && output != nullptr &&
-               !baseStale.load(std::memory_order_acquire) && input->getMonoRead(in, false);
+        return steady && mode != kModeFm && !baseStale.load(std::memory_order_acquire) && input->getMonoRead(in, false);
     }
     // beginBlock of a common piece, but for the inputs (the caller's).
     [[gnu::always_inline]] Block beginCommonBlock(int frames, FilterGroupVoice& voice)
@@ -127,7 +130,10 @@ private:
             takeBase();
     }
     void takeBase() const;
-    void noteSteady() const { steady = ready && !recompute && isFilterType(type); }
+    void noteSteady() const
+    {
+        steady = ready && !recompute && isFilterType(type) && input != nullptr && output != nullptr;
+    }
     // Frames that the streams and the buses allow (bus by bus: a loop over
     // a list of them builds the list on the stack first).
     int boundFrames(int frames, const InBuffer2_c* second) const
@@ -144,8 +150,9 @@ private:
     FilterStreams streams;
     int streamTicks = 0;
     bool recompute = false;
-    // ready, no coefficient start due and a filter type: one flag for the
-    // common piece, set again wherever one of them changes (noteSteady).
+    // ready, no coefficient start due, a filter type and both buses: one
+    // flag for the common piece, set again wherever one of them changes
+    // (noteSteady).
     mutable bool steady = false;
     // Raised by a parameter change on any thread, taken by the reader.
     mutable std::atomic<bool> baseStale{false};

@@ -245,6 +245,11 @@ TEST_P(FilterBankSets, WhatHappensBetweenPiecesSeesTheStatesOfTheFiltersOneAfter
              FilterSV3_c& f = v.filters[3];
              f.setSampleRate(f.isReady() ? FilterSV3_c::kMinSampleRate : kRate);
          }},
+        {"a voice's output is taken away, or given back",
+         [](Voices& v, States&) {
+             FilterSV3_c& f = v.filters[4];
+             f.setOutputs(f.getOutput() == nullptr ? &v.out : nullptr, 0);
+         }},
         {"two voices' streams trade places",
          [](Voices& v, States&) {
              std::swap(v.cutoff[1], v.cutoff[4]);
