@@ -93,7 +93,7 @@ public:
     {
         voice.state = &state;
         voice.streams = streams;
-        const int n = std::min(std::min(frames, streamTicks * kTickFrames), roomOf(*output));
+        const int n = std::min(streamFrames(frames), roomOf(*output));
         return {type, FilterLayout::mono, std::max(std::min(n, roomOf(*input)), 0)};
     }
 
@@ -138,9 +138,9 @@ private:
     // a list of them builds the list on the stack first).
     int boundFrames(int frames, const InBuffer2_c* second) const
     {
-        const int n = std::min(frames, streamTicks * kTickFrames);
-        return std::max(roomIn(second, roomIn(input, roomIn(output, n))), 0);
+        return std::max(roomIn(second, roomIn(input, roomIn(output, streamFrames(frames)))), 0);
     }
+    int streamFrames(int frames) const { return std::min(frames, streamTicks * kTickFrames); }
     static int roomIn(const InBuffer2_c* bus, int n) { return bus != nullptr ? std::min(n, roomOf(*bus)) : n; }
     static int roomOf(const InBuffer2_c& bus) { return bus.getFrames() - bus.getPosition(); }
     bool gatherInputs(FilterLayout layout, FilterIo& io);
