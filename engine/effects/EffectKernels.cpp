@@ -15,20 +15,23 @@ namespace {
 constexpr int kControlFrames = 8;
 
 // y = (gain / (|x| + soft) + dry) x over frames begin..end-1, four at a
-// time in the lanes of one register (the same operations per lane).
-template <bool InPlace>
+// time in the lanes of one register (the same operations per lane), the
+// last ones (unless WholeFours: there are none) one by one.
+template <bool InPlace, bool WholeFours = false>
 [[gnu::always_inline]] inline void shapeFrames(const float* in, float* out, float k, int begin, int end)
 {
     const float gain = k * 0.4f, soft = 1.001f - k, dry = 1.0f - k;
     int i = begin;
     const __m128 gains = _mm_set1_ps(gain), softs = _mm_set1_ps(soft), drys = _mm_set1_ps(dry);
     const __m128 signBit = _mm_set1_ps(-0.0f);
-    for (; i + 4 <= end; i += 4) {
+    for (; WholeFours ? i < end : i + 4 <= end; i += 4) {
         const __m128 x = _mm_loadu_ps(in + i);
         const __m128 y =
             _mm_mul_ps(_mm_add_ps(_mm_div_ps(gains, _mm_add_ps(_mm_andnot_ps(signBit, x), softs)), drys), x);
         _mm_storeu_ps(out + i, InPlace ? y : _mm_add_ps(_mm_loadu_ps(out + i), y));
     }
+    if constexpr (WholeFours)
+        return;
     for (; i < end; ++i) {
         const float y = (gain / (std::fabs(in[i]) + soft) + dry) * in[i];
         if constexpr (InPlace)
@@ -112,7 +115,7 @@ DistortCopyKernel distortCopyKernel()
 {
     if (filterInstructionSet() == FilterInstructionSet::avx2)
         return effectkernels::avx2::distortCopyAtAmount;
-    return effectkernels::distortCopyAtAmount<shapeFrames<true>>;
+    return effectkernels::distortCopyAtAmount<4, shapeFrames<true, true>, shapeFrames<true>>;
 }
 
 void ringModBlock(RingModState& state, int channels, const float* const a[2], const float* const b[2],

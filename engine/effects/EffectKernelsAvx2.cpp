@@ -78,6 +78,14 @@ template <bool InPlace>
         shaper.write(out + i, shaper.shape(One::load(in + i), One{}), One{});
 }
 
+// shapeFrames<true> over whole registers of eight frames.
+[[gnu::always_inline]] inline void shapeEights(const float* in, float* out, float k, int begin, int end)
+{
+    const Shaper<true> shaper(k);
+    for (int i = begin; i < end; i += 8)
+        shaper.write(out + i, shaper.shape(Eight::load(in + i), Eight{}), Eight{});
+}
+
 // Four frames of the mix and level ramps, frame after frame as in the SSE2
 // kernel (lane 0 the mix, lane 1 the level), parted into four mixes and
 // four levels.
@@ -146,7 +154,7 @@ void distortBlockAtAmount(const float* in, float* out, float k, int frames)
 
 void distortCopyAtAmount(const float* in, float* out, float k, int frames)
 {
-    effectkernels::distortCopyAtAmount<shapeFrames<true>>(in, out, k, frames);
+    effectkernels::distortCopyAtAmount<8, shapeEights, shapeFrames<true>>(in, out, k, frames);
 }
 
 void ringModBlock(RingModState& state, int channels, const float* const a[2], const float* const b[2],

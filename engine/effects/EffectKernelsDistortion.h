@@ -51,15 +51,21 @@ template <ShapeFrames InPlace, ShapeFrames Added> void distortAtAmount(const flo
         distortRun<false, Added>(in, out, k, 0, frames);
 }
 
-// distortCopyKernel (EffectKernels.h): Replace writes y wherever out is.
-template <ShapeFrames Replace> void distortCopyAtAmount(const float* in, float* out, float k, int frames)
+// distortCopyKernel (EffectKernels.h): Replace writes y wherever out is;
+// Whole writes it over whole registers of Width frames, with no checks for
+// a tail: a bank's piece is whole registers and costs one check past them.
+template <int Width, ShapeFrames Whole, ShapeFrames Replace>
+void distortCopyAtAmount(const float* in, float* out, float k, int frames)
 {
     if (k == 0.0f) {
         for (int i = 0; i < frames; ++i)
             out[i] = in[i];
         return;
     }
-    Replace(in, out, k, 0, frames);
+    const int whole = frames & -Width;
+    Whole(in, out, k, 0, whole);
+    if (whole < frames)
+        Replace(in, out, k, whole, frames);
 }
 
 // distortBlock: each run of steps with one drive value through

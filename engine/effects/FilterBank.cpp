@@ -50,26 +50,44 @@ void FilterBank_c::add(FilterSV3_c& filter, int frames)
         filter.process(frames);
         return;
     }
-    take(filter, frames, nullptr);
+    addBlock(filter, frames, nullptr);
 }
 
 void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShaping& shaping)
 {
-    take(filter, std::min(frames, static_cast<int>(kMaxFrames)), &shaping);
+    addBlock(filter, std::min(frames, static_cast<int>(kMaxFrames)), &shaping);
 }
 
-[[gnu::always_inline]] inline void FilterBank_c::take(FilterSV3_c& filter, int frames, const SteadyShaping* shaping)
+[[gnu::always_inline]] inline void FilterBank_c::addBlock(FilterSV3_c& filter, int frames, const SteadyShaping* shaping)
 {
-    // The shaper of the instruction set in use, which changes only between pieces.
-    if (count == 0)
-        shapeKernel = distortCopyKernel();
-    Entry& e = entries[count];
-    FilterGroupVoice& voice = voices[count];
+    float* in = nullptr;
+    if (!filter.isCommonPiece(in)) {
+        take(filter, frames, shaping);
+        return;
+    }
+    // The common piece: the bus's samples (shaped) are the one input.
+    const int slot = nextSlot();
+    Entry& e = entries[slot];
+    FilterGroupVoice& voice = voices[slot];
+    e.block = filter.beginCommonBlock(frames, voice);
+    e.filter = &filter;
+    noteGuard(filter);
+    voice.io.in0 = e.in[0];
+    voice.io.in1 = e.in[0];
+    copyInput(in, e.in[0], e.block.frames, shaping);
+    if (++count == kMaxBlocks)
+        run();
+}
+
+[[gnu::noinline]] void FilterBank_c::take(FilterSV3_c& filter, int frames, const SteadyShaping* shaping)
+{
+    const int slot = nextSlot();
+    Entry& e = entries[slot];
+    FilterGroupVoice& voice = voices[slot];
     if (!filter.beginBlock(frames, e.block, voice))
         return;
     e.filter = &filter;
-    const PartGroup_c* parent = filter.getParent();
-    underBlockGuards = underBlockGuards && (parent == nullptr || parent->isBlockGuardUp());
+    noteGuard(filter);
     // The shaping is of the input bus: a second input takes it only when it
     // reads the same samples (an FM input from the same bus).
     FilterIo& io = voice.io;
@@ -84,6 +102,21 @@ void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShapin
     io.in0 = e.in[0];
     if (++count == kMaxBlocks)
         run();
+}
+
+[[gnu::always_inline]] inline int FilterBank_c::nextSlot()
+{
+    // The shaper of the instruction set in use, which changes only between pieces.
+    if (count == 0)
+        shapeKernel = distortCopyKernel();
+    return count;
+}
+
+[[gnu::always_inline]] inline void FilterBank_c::noteGuard(const FilterSV3_c& filter)
+{
+    const PartGroup_c* parent = filter.getParent();
+    if (parent != nullptr && !parent->isBlockGuardUp())
+        underBlockGuards = false;
 }
 
 [[gnu::always_inline]] inline void FilterBank_c::copyInput(const float* from, float* to, int n,

@@ -54,9 +54,15 @@ private:
         alignas(16) float out[2][kMaxFrames];
     };
 
+    // add and addShaped: the common piece here, the rest through take.
+    void addBlock(FilterSV3_c& filter, int frames, const SteadyShaping* shaping);
     // The filter's block into the next entry, its inputs copied (and
     // shaped, from addShaped).
     void take(FilterSV3_c& filter, int frames, const SteadyShaping* shaping);
+    // The index of the next entry (the first of a piece takes the shaper).
+    int nextSlot();
+    // underBlockGuards stays only while the filter's voice is under its block guard.
+    void noteGuard(const FilterSV3_c& filter);
     // to = from over n frames, the first shaping->frames of them shaped.
     void copyInput(const float* from, float* to, int n, const SteadyShaping* shaping) const;
     // One group whose voices all write to `bus` of at most five channels

@@ -59,6 +59,7 @@ void FilterSV3_c::takeBase() const
     cutoffPosition = filterCutoffPosition(baseCutoff);
     baseResonance = curRow[kResonance].getFloat() * 0.01f;
     type = curRow[kType].getValue();
+    noteSteady();
 }
 
 void FilterSV3_c::noteOn(int noteInstance, Note_c newNote, bool takenOver)
@@ -67,6 +68,7 @@ void FilterSV3_c::noteOn(int noteInstance, Note_c newNote, bool takenOver)
     if (curRow == nullptr)
         return;
     recompute = false;
+    noteSteady();
     if (takenOver)
         return;
     takeStateBack();
@@ -76,6 +78,7 @@ void FilterSV3_c::noteOn(int noteInstance, Note_c newNote, bool takenOver)
     state.channel[0] = SvfChannel{};
     state.channel[1] = SvfChannel{};
     recompute = true;
+    noteSteady();
 }
 
 void FilterSV3_c::checkReady()
@@ -83,6 +86,25 @@ void FilterSV3_c::checkReady()
     VariatorTone_c::checkReady();
     ready = streams.cutoff != nullptr && streams.resonance != nullptr && streams.level != nullptr &&
             streams.pan != nullptr && streamTicks > 0 && sampleRate > kMinSampleRate;
+    noteSteady();
+}
+
+void FilterSV3_c::setInput(InBuffer2_c* bus)
+{
+    VariatorTone_c::setInput(bus);
+    noteSteady();
+}
+
+void FilterSV3_c::setOutputs(InBuffer2_c* bus, std::int64_t channel)
+{
+    VariatorTone_c::setOutputs(bus, channel);
+    noteSteady();
+}
+
+void FilterSV3_c::setOutputsFor(int forInstance, InBuffer2_c* bus, std::int64_t channel)
+{
+    VariatorTone_c::setOutputsFor(forInstance, bus, channel);
+    noteSteady();
 }
 
 void FilterSV3_c::setStreams(const float* cutoff, const float* resonance, const float* level, const float* pan,
@@ -125,6 +147,7 @@ void FilterSV3_c::takeStateBack() const
         takeStateBack(); // the state is written here
         filterStartCoefficient(state, streams.cutoff[0]);
         recompute = false;
+        noteSteady();
     }
     block.layout = FilterLayout::mono;
     if (mode == kModeFm)

@@ -52,6 +52,10 @@ public:
     void noteOn(int instance, Note_c note, bool takenOver) override;
     // Ready with all four streams and a sample rate above 22000 Hz.
     void checkReady() override;
+    using VariatorTone_c::setInput;
+    void setInput(InBuffer2_c* bus) override;
+    void setOutputs(InBuffer2_c* bus, std::int64_t channel) override;
+    void setOutputsFor(int instance, InBuffer2_c* bus, std::int64_t channel) override;
     // One block into the output bus's stereo write.
     bool process(int frames) override;
 
@@ -65,24 +69,32 @@ public:
     };
     // The block's work before the kernel: readiness, the first block's
     // coefficient, the layout and the inputs. False: nothing to render.
-    // Inline: the common piece (base values current, no coefficient start,
-    // a mono bus in) is a few checks; the rest goes the whole way.
+    // Inline: the common piece is a few checks; the rest goes the whole way.
     [[gnu::always_inline]] bool beginBlock(int frames, Block& block, FilterGroupVoice& voice)
     {
         if (!ready)
             return false;
         float* in = nullptr;
-        if (recompute || mode == kModeFm || input == nullptr || output == nullptr || !isFilterType(type) ||
-            baseStale.load(std::memory_order_acquire) || !input->getMonoRead(in, false))
+        if (!isCommonPiece(in))
             return beginBlockFully(frames, block, voice);
-        block.type = type;
-        block.layout = FilterLayout::mono;
+        block = beginCommonBlock(frames, voice);
         voice.io.in0 = in;
         voice.io.in1 = in;
+        return true;
+    }
+    // The common piece: ready, base values current, no coefficient start,
+    // both buses there and a mono bus in, whose samples go to `in`.
+    [[gnu::always_inline]] bool isCommonPiece(float*& in)
+    {
+        return steady && mode != kModeFm && !baseStale.load(std::memory_order_acquire) && input->getMonoRead(in, false);
+    }
+    // beginBlock of a common piece, but for the inputs (the caller's).
+    [[gnu::always_inline]] Block beginCommonBlock(int frames, FilterGroupVoice& voice)
+    {
         voice.state = &state;
         voice.streams = streams;
-        block.frames = boundFrames(frames, nullptr);
-        return true;
+        const int n = std::min(streamFrames(frames), roomOf(*output));
+        return {type, FilterLayout::mono, std::max(std::min(n, roomOf(*input)), 0)};
     }
 
     // The voice's control streams, `ticks` values each (one per 8 frames).
@@ -118,17 +130,19 @@ private:
             takeBase();
     }
     void takeBase() const;
+    void noteSteady() const
+    {
+        steady = ready && !recompute && isFilterType(type) && input != nullptr && output != nullptr;
+    }
     // Frames that the streams and the buses allow (bus by bus: a loop over
     // a list of them builds the list on the stack first).
     int boundFrames(int frames, const InBuffer2_c* second) const
     {
-        const int n = std::min(frames, streamTicks * kTickFrames);
-        return std::max(roomIn(second, roomIn(input, roomIn(output, n))), 0);
+        return std::max(roomIn(second, roomIn(input, roomIn(output, streamFrames(frames)))), 0);
     }
-    static int roomIn(const InBuffer2_c* bus, int n)
-    {
-        return bus != nullptr ? std::min(n, bus->getFrames() - bus->getPosition()) : n;
-    }
+    int streamFrames(int frames) const { return std::min(frames, streamTicks * kTickFrames); }
+    static int roomIn(const InBuffer2_c* bus, int n) { return bus != nullptr ? std::min(n, roomOf(*bus)) : n; }
+    static int roomOf(const InBuffer2_c& bus) { return bus.getFrames() - bus.getPosition(); }
     bool gatherInputs(FilterLayout layout, FilterIo& io);
     bool beginBlockFully(int frames, Block& block, FilterGroupVoice& voice);
     void takeStateBack() const;
@@ -136,6 +150,10 @@ private:
     FilterStreams streams;
     int streamTicks = 0;
     bool recompute = false;
+    // ready, no coefficient start due, a filter type and both buses: one
+    // flag for the common piece, set again wherever one of them changes
+    // (noteSteady).
+    mutable bool steady = false;
     // Raised by a parameter change on any thread, taken by the reader.
     mutable std::atomic<bool> baseStale{false};
     // Computed from the row when stale (a cache of the parameters).

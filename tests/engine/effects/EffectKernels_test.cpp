@@ -147,11 +147,12 @@ TEST_P(EffectKernelSets, OneAmountGivesTheSamplesOfASteadyDrive)
     // Runs of eight, four and single frames; drive 0 (the identity), the
     // small drives that are their own amount and the large ones. In place,
     // added, and shaped into another buffer as the in-place run would leave
-    // it (the input kept).
+    // it (the input kept, nothing written past the frames). A bank's pieces
+    // are whole registers (16, 64), shaped with no tail.
     std::mt19937 random(5);
     std::uniform_real_distribution<float> uniform(-1.5f, 1.5f);
     for (const float drive : {0.6f, 0.0f, 0.0025f, 0.003f, 1.0f}) {
-        for (const int frames : {64, 61, 5, 17}) {
+        for (const int frames : {64, 61, 5, 17, 16, 12}) {
             SCOPED_TRACE(testing::Message() << "drive " << drive << ", " << frames << " frames");
             const std::vector<float> steps(8, drive);
             std::vector<float> x(frames), viaSteps(frames), atAmount(frames);
@@ -165,11 +166,13 @@ TEST_P(EffectKernelSets, OneAmountGivesTheSamplesOfASteadyDrive)
                 EXPECT_EQ(std::memcmp(atAmount.data(), viaSteps.data(), sizeof(float) * frames), 0) << inPlace;
             }
             const std::vector<float> input = x;
-            std::vector<float> copied(frames, 0.25f);
+            constexpr int kPast = 8;
+            std::vector<float> copied(frames + kPast, 0.25f);
             distortCopyKernel()(x.data(), copied.data(), distortionAmount(drive), frames);
             viaSteps = x;
             distortBlock(viaSteps.data(), viaSteps.data(), steps.data(), frames);
             EXPECT_EQ(std::memcmp(copied.data(), viaSteps.data(), sizeof(float) * frames), 0) << "copied";
+            EXPECT_EQ(std::count(copied.begin() + frames, copied.end(), 0.25f), kPast) << "past the frames";
             EXPECT_EQ(std::memcmp(x.data(), input.data(), sizeof(float) * frames), 0) << "input kept";
         }
     }

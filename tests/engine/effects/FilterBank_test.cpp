@@ -240,6 +240,16 @@ TEST_P(FilterBankSets, WhatHappensBetweenPiecesSeesTheStatesOfTheFiltersOneAfter
              for (FilterSV3_c& f : v.filters)
                  f.setSampleRate(v.filters[0].getSampleRate() == kRate ? 48000.0f : kRate);
          }},
+        {"a voice's rate falls too low to be ready, or rises again",
+         [](Voices& v, States&) {
+             FilterSV3_c& f = v.filters[3];
+             f.setSampleRate(f.isReady() ? FilterSV3_c::kMinSampleRate : kRate);
+         }},
+        {"a voice's output is taken away, or given back",
+         [](Voices& v, States&) {
+             FilterSV3_c& f = v.filters[4];
+             f.setOutputs(f.getOutput() == nullptr ? &v.out : nullptr, 0);
+         }},
         {"two voices' streams trade places",
          [](Voices& v, States&) {
              std::swap(v.cutoff[1], v.cutoff[4]);
