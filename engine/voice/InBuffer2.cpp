@@ -245,8 +245,12 @@ void InBuffer2_c::zeroContent(int from, int to)
 // What clear() would do, without its calls for a bus that holds nothing.
 void InBuffer2_c::clearLastBlock()
 {
-    if (!external && content != Content::none)
-        zeroContent(0, blockExtent());
+    if (!external && content != Content::none) {
+        const int end = blockExtent();
+        const int count = channelsFor(content);
+        for (int c = 0; c < count; ++c)
+            zeroGroups(channel(c), end);
+    }
     if (mixTouched[0] || mixTouched[1])
         clearMixSlots();
 }
@@ -331,7 +335,11 @@ bool InBuffer2_c::getStereoWrite(float*& left, float*& right)
         left = slots[kMixSlot] + position;
         right = slots[kMixSlot2] + position;
     } else {
-        widen(Content::stereo);
+        // An empty block becomes stereo without a copy (widen's first case).
+        if (content == Content::none)
+            content = Content::stereo;
+        else
+            widen(Content::stereo);
         left = channel(0) + position;
         right = channel(1) + position;
     }

@@ -1,7 +1,10 @@
 // The instrument's modulation sources: controller rest values, smoothing and
 // the shared (mono) LFO phases.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/voice/Instrument.h"
 
@@ -38,10 +41,12 @@ void Instrument_c::takeCurrentControls()
     smoothSteps = smoothIndex = 0;
     setPitchBendValue(ctl.bend);
     refreshModulations();
+    smoothDerived = true;
 }
 
 void Instrument_c::setPitchBendValue(float bend)
 {
+    smoothDerived = smoothHeld = false;
     smooth.value[kBend] = bend;
     smooth.bendUp = std::max(bend, 0.0f);
     smooth.bendDown = std::max(-bend, 0.0f);
@@ -68,6 +73,11 @@ void Instrument_c::prepareSmoothing(int frames)
             smoothTable[s][i] = (1.0f - c) * previous[i] + c * target[i];
         previous = smoothTable[s];
     }
+    // Controllers at rest where their smoothing has arrived: every row is
+    // the values it starts from (each row is the same function of the one
+    // before), so applying one would change nothing.
+    smoothHeld =
+        smoothDerived && smoothSteps > 0 && std::memcmp(smoothTable[0], smooth.value, sizeof smoothTable[0]) == 0;
 }
 
 void Instrument_c::applySmoothStep(const float* values)
@@ -75,18 +85,21 @@ void Instrument_c::applySmoothStep(const float* values)
     std::copy(values, values + kSmoothedCount, smooth.value);
     setPitchBendValue(smooth.value[kBend]);
     refreshModulations();
+    smoothDerived = true;
 }
 
 void Instrument_c::smoothStep()
 {
     if (smoothIndex >= smoothSteps)
         return;
-    applySmoothStep(smoothTable[smoothIndex++]);
+    const float* row = smoothTable[smoothIndex++];
+    if (!smoothHeld)
+        applySmoothStep(row);
 }
 
 void Instrument_c::smoothLast()
 {
-    if (smoothSteps > 0)
+    if (smoothSteps > 0 && !smoothHeld)
         applySmoothStep(smoothTable[smoothSteps - 1]);
 }
 
@@ -115,8 +128,10 @@ void Instrument_c::setMonoLfoStart(int i, double startPhase, bool reverse)
 
 void Instrument_c::resetMonoLfoPhase(int i)
 {
-    if (i >= 0 && i < kMonoLfos)
+    if (i >= 0 && i < kMonoLfos) {
         lfoPhase[i] = 0.0;
+        lfoPhasesSettled = false;
+    }
 }
 
 double Instrument_c::getMonoLfoPhase(int i) const
@@ -124,18 +139,36 @@ double Instrument_c::getMonoLfoPhase(int i) const
     return i >= 0 && i < kMonoLfos ? lfoPhase[i] : 0.0;
 }
 
+bool Instrument_c::monoLfosStopped() const
+{
+    bool stopped = true;
+    for (int i = 0; i < kMonoLfos; ++i)
+        stopped = stopped && !(lfoRate[i] > 0.0);
+    return stopped;
+}
+
 void Instrument_c::advanceMonoLfos(int frames)
 {
+    // At rate 0 a phase becomes the same function of itself whatever the
+    // frames: once a run has left every phase as it was, so does the next.
+    const bool stopped = monoLfosStopped();
+    if (stopped && lfoPhasesSettled)
+        return;
+    bool unchanged = true;
     for (int i = 0; i < kMonoLfos; ++i) {
         const double stored = lfoRate[i];
         const double rate = stored > 0.0 ? stored : 0.0;
-        double phase = lfoPhase[i] + frames * rate;
+        const double before = lfoPhase[i];
+        double phase = before + frames * rate;
         // Above 1 wraps down to (0, 1]; the while loop of the rule without
         // its cost for large steps.
         if (phase > 1.0)
             phase -= std::ceil(phase - 1.0);
-        lfoPhase[i] = phase >= 0.0 ? phase : 0.0;
+        const double after = phase >= 0.0 ? phase : 0.0;
+        unchanged = unchanged && std::bit_cast<std::uint64_t>(after) == std::bit_cast<std::uint64_t>(before);
+        lfoPhase[i] = after;
     }
+    lfoPhasesSettled = stopped && unchanged;
 }
 
 bool Instrument_c::getSongPosition(SongPosition& out)
@@ -163,5 +196,6 @@ void Instrument_c::syncMonoLfos()
         }
         const double synced = frac(lfoStartOffset[i] + phase);
         lfoPhase[i] = std::isfinite(synced) ? synced : 0.0;
+        lfoPhasesSettled = false;
     }
 }

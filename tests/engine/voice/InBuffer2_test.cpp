@@ -153,36 +153,72 @@ TEST_F(Bus, BeginBlockAboveCapacityIsIgnored)
 
 TEST_F(Bus, BeginBlockClearsEveryFrameTheLastBlockWrote)
 {
-    // Mono content written at a position, in place (as the oscillators
-    // write) or added through the bus, over a tail that is no whole number
-    // of fours; the next block starts from silence in a mono bus and in a
-    // stereo bus that holds mono content.
+    // Content written at a position, in place (as the oscillators, filters
+    // and effects write) or added through the bus, over a tail that is no
+    // whole number of fours; the next block starts from silence in every
+    // channel of every bus wide enough for the content.
     struct Case {
         int used, position, written;
     };
-    const Case cases[] = {{kFrames, 0, kFrames}, {16, 0, 16}, {16, 5, 11}, {kFrames, 29, 3}, {13, 2, 11}};
+    const Case cases[] = {{kFrames, 0, kFrames}, {16, 0, 16}, {16, 5, 11}, {kFrames, 29, 3}, {13, 2, 11}, {1, 0, 1}};
+    struct Writer {
+        const char* name;
+        Content content;
+        std::function<void(InBuffer2_c&, const float*, int)> write;
+    };
+    const Writer writers[] = {
+        {"mono in place", Content::mono,
+         [](InBuffer2_c& b, const float* data, int n) {
+             float* p = nullptr;
+             if (b.getMonoWrite(p)) {
+                 std::copy(data, data + n, p);
+                 b.commitMono();
+             }
+         }},
+        {"mono added", Content::mono, [](InBuffer2_c& b, const float* data, int n) { b.writeMono(data, n); }},
+        {"stereo in place", Content::stereo,
+         [](InBuffer2_c& b, const float* data, int n) {
+             float *l = nullptr, *r = nullptr;
+             if (b.getStereoWrite(l, r)) {
+                 std::copy(data, data + n, l);
+                 std::copy(data, data + n, r);
+                 b.commitStereo();
+             }
+         }},
+        {"six in place", Content::six,
+         [](InBuffer2_c& b, const float* data, int n) {
+             float* out[InBuffer2_c::kMaxChannels] = {};
+             if (b.getSixWrite(out)) {
+                 for (float* p : out)
+                     std::copy(data, data + n, p);
+                 b.markSix();
+             }
+         }},
+    };
     const std::vector<float> data(kFrames, 0.5f);
-    for (InBuffer2_c* bus : {&mono, &stereo}) {
-        for (const bool inPlace : {true, false}) {
+    for (InBuffer2_c* bus : {&mono, &stereo, &six}) {
+        for (const Writer& writer : writers) {
+            if (writer.content == Content::stereo && bus->getChannels() < 2)
+                continue;
+            if (writer.content == Content::six && bus->getChannels() < InBuffer2_c::kMaxChannels)
+                continue;
             for (const Case& c : cases) {
-                SCOPED_TRACE(testing::Message() << bus->getName() << (inPlace ? " in place" : " added") << " used "
-                                                << c.used << " at " << c.position);
+                SCOPED_TRACE(testing::Message()
+                             << bus->getName() << " " << writer.name << " used " << c.used << " at " << c.position);
                 bus->beginBlock(c.used);
                 bus->advance(c.position);
-                float* in = nullptr;
-                if (inPlace && bus->getMonoWrite(in)) {
-                    std::copy(data.begin(), data.begin() + c.written, in);
-                    bus->commitMono();
-                } else {
-                    bus->writeMono(data.data(), c.written);
-                }
-                ASSERT_EQ(bus->getContent(), Content::mono);
+                writer.write(*bus, data.data(), c.written);
+                ASSERT_EQ(bus->getContent(), writer.content);
                 bus->resetPosition();
                 bus->beginBlock(kFrames);
-                float* out = nullptr;
-                ASSERT_TRUE(bus->getMonoRead(out, false));
-                for (int i = 0; i < kFrames; ++i)
-                    ASSERT_EQ(out[i], 0.0f) << i;
+                float* out[InBuffer2_c::kMaxChannels] = {};
+                if (bus->getChannels() == InBuffer2_c::kMaxChannels)
+                    ASSERT_TRUE(bus->getSixRead(out));
+                else
+                    ASSERT_TRUE(bus->getStereoRead(out[0], out[1]));
+                for (int ch = 0; ch < bus->getChannels(); ++ch)
+                    for (int i = 0; i < kFrames; ++i)
+                        ASSERT_EQ(out[ch][i], 0.0f) << "channel " << ch << " frame " << i;
             }
         }
     }

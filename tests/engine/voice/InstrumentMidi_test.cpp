@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "FakeInstrumentHost.h"
 #include "engine/voice/Instrument.h"
@@ -325,4 +327,158 @@ TEST_F(InstrumentMidi, SharedLfoPhasesAdvanceAndFollowTheSongPosition)
     host.song = {1500.0, 2250.0, 1.0}; // + frac(1.5) = 0.5
     send(0x91, 63, 100);
     EXPECT_NEAR(inst.getMonoLfoPhase(0), 0.75, 1e-9);
+}
+
+namespace {
+
+// The instrument as it runs, showing whether its held paths were taken, and
+// the same on the plain path: every smoothing step applied, every shared
+// LFO phase advanced in full.
+class HeldPathInstrument : public Instrument_c {
+public:
+    HeldPathInstrument() : Instrument_c(2) {}
+    bool smoothingHeld() const { return smoothHeld; }
+    bool lfosSettled() const { return lfoPhasesSettled; }
+};
+
+class PlainPathInstrument : public Instrument_c {
+public:
+    PlainPathInstrument() : Instrument_c(2) {}
+
+protected:
+    void prepareSmoothing(int frames) override
+    {
+        Instrument_c::prepareSmoothing(frames);
+        smoothHeld = false;
+    }
+    void advanceMonoLfos(int frames) override
+    {
+        lfoPhasesSettled = false;
+        Instrument_c::advanceMonoLfos(frames);
+    }
+};
+
+// A voice that takes a smoothing step in each piece, as the product's voices
+// do, and records the values it saw.
+class SmoothingVoice : public voicetest::TestVoice {
+public:
+    bool render(int frames) override
+    {
+        instrument->smoothStep();
+        seen.push_back(instrument->smoothed());
+        return TestVoice::render(frames);
+    }
+    Instrument_c* instrument = nullptr;
+    std::vector<Instrument_c::SmoothedValues> seen;
+};
+
+// One instrument with its host and voices.
+template <class I> struct PathRig {
+    PathRig()
+    {
+        inst.setup(&host, 0, FakeInstrumentHost::kSlots);
+        inst.setSampleRate(kFs);
+        host.addInstrument(&inst);
+        for (int i = 0; i < FakeInstrumentHost::kSlots; ++i) {
+            voices[i].instrument = &inst;
+            host.setVoice(i, &voices[i]);
+        }
+    }
+    std::vector<Instrument_c::SmoothedValues> seen() const
+    {
+        std::vector<Instrument_c::SmoothedValues> all;
+        for (const SmoothingVoice& v : voices)
+            all.insert(all.end(), v.seen.begin(), v.seen.end());
+        return all;
+    }
+    FakeInstrumentHost host;
+    I inst;
+    SmoothingVoice voices[FakeInstrumentHost::kSlots];
+};
+
+bool sameBits(const Instrument_c::SmoothedValues& a, const Instrument_c::SmoothedValues& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+// Controllers and shared LFOs that rest skip their steps; what the voices
+// see and the phases must be the plain path's, bit for bit, through every
+// kind of change.
+TEST(InstrumentHeldPaths, ControllersAndSharedLfosAtRestMatchThePlainPathBitForBit)
+{
+    PathRig<HeldPathInstrument> held;
+    PathRig<PlainPathInstrument> plain;
+    const auto send = [&](int status, int d1, int d2) {
+        TestClock::now += 10;
+        const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(d1),
+                                       static_cast<std::uint8_t>(d2)};
+        held.inst.doMidi(bytes, true);
+        plain.inst.doMidi(bytes, true);
+    };
+    const auto both = [&](const std::function<void(Instrument_c&, FakeInstrumentHost&)>& change) {
+        change(held.inst, held.host);
+        change(plain.inst, plain.host);
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        int blocks;
+        int frames;
+        bool smoothingRests; // the held smoothing path runs at the row's end
+        bool lfosRest;       // and the held LFO path
+    };
+    const Row rows[] = {
+        {"a note starts", [&] { send(0x90, 60, 100); }, 8, 16, true, true},
+        {"the wheel moves and comes to rest", [&] { send(0xB0, 1, 127); }, 1500, 16, true, true},
+        {"the bend moves in 37-frame blocks", [&] { send(0xE0, 0, 90); }, 1000, 37, true, true},
+        {"expression halves in 200-frame blocks", [&] { send(0xB0, 11, 64); }, 300, 200, true, true},
+        {"every controller is reset", [&] { send(0xB0, 121, 0); }, 1000, 16, true, true},
+        {"a shared LFO runs", [&] { both([](Instrument_c& i, FakeInstrumentHost&) { i.setMonoLfoRate(0, 0.0013); }); },
+         200, 16, true, false},
+        {"it stops", [&] { both([](Instrument_c& i, FakeInstrumentHost&) { i.setMonoLfoRate(0, 0.0); }); }, 4, 16, true,
+         true},
+        {"its phase is reset while it stands",
+         [&] { both([](Instrument_c& i, FakeInstrumentHost&) { i.resetMonoLfoPhase(0); }); }, 4, 16, true, true},
+        {"two run, one at a negative rate",
+         [&] {
+             both([](Instrument_c& i, FakeInstrumentHost&) {
+                 i.setMonoLfoRate(1, 0.37);
+                 i.setMonoLfoRate(2, -1.0);
+             });
+         },
+         50, 16, true, false},
+        {"they stop and a note start syncs them",
+         [&] {
+             both([](Instrument_c& i, FakeInstrumentHost& h) {
+                 i.setMonoLfoRate(1, 0.0);
+                 i.setMonoLfoSync(1, true);
+                 h.hasSongPosition = true;
+                 h.song = {1500.0, 2250.0, 1.0};
+             });
+             send(0x90, 64, 100);
+         },
+         4, 16, true, true},
+        {"the instrument starts again", [&] { both([](Instrument_c& i, FakeInstrumentHost&) { i.start(); }); }, 4, 16,
+         true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        for (int b = 0; b < row.blocks; ++b) {
+            held.inst.processBlock(row.frames);
+            plain.inst.processBlock(row.frames);
+            for (int l = 0; l < Instrument_c::kMonoLfos; ++l)
+                ASSERT_EQ(held.inst.getMonoLfoPhase(l), plain.inst.getMonoLfoPhase(l)) << "block " << b;
+        }
+        const auto seenHeld = held.seen();
+        const auto seenPlain = plain.seen();
+        ASSERT_EQ(seenHeld.size(), seenPlain.size());
+        for (std::size_t k = 0; k < seenHeld.size(); ++k)
+            ASSERT_TRUE(sameBits(seenHeld[k], seenPlain[k])) << "step " << k;
+        ASSERT_TRUE(sameBits(held.inst.smoothed(), plain.inst.smoothed()));
+        EXPECT_EQ(held.inst.smoothingHeld(), row.smoothingRests);
+        EXPECT_EQ(held.inst.lfosSettled(), row.lfosRest);
+    }
 }
