@@ -255,6 +255,14 @@ void InBuffer2_c::clearLastBlock()
         clearMixSlots();
 }
 
+void InBuffer2_c::markWrittenWithin(int written)
+{
+    if (written < 0 || written >= usedFrames)
+        return;
+    begunFrames = kNotBegun;
+    usedFrames = written;
+}
+
 void InBuffer2_c::advance(int n)
 {
     if (!external && (inputFlag || skipFlag))
@@ -324,6 +332,18 @@ bool InBuffer2_c::getStereoWrite(float*& left, float*& right)
     if (!valid || channels < 2)
         return false;
     begunFrames = kNotBegun;
+    lastAccess = kAccessStereo;
+    if (content != Content::none)
+        return getFilledStereoWrite(left, right);
+    // An empty block becomes stereo without a copy (widen's first case).
+    content = Content::stereo;
+    left = channel(0) + position;
+    right = channel(1) + position;
+    return true;
+}
+
+[[gnu::noinline]] bool InBuffer2_c::getFilledStereoWrite(float*& left, float*& right)
+{
     if (content == Content::six) {
         const int from = std::min(position, blockExtent());
         if (!mixInUse)
@@ -335,15 +355,10 @@ bool InBuffer2_c::getStereoWrite(float*& left, float*& right)
         left = slots[kMixSlot] + position;
         right = slots[kMixSlot2] + position;
     } else {
-        // An empty block becomes stereo without a copy (widen's first case).
-        if (content == Content::none)
-            content = Content::stereo;
-        else
-            widen(Content::stereo);
+        widen(Content::stereo);
         left = channel(0) + position;
         right = channel(1) + position;
     }
-    lastAccess = kAccessStereo;
     return true;
 }
 

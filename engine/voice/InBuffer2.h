@@ -85,6 +85,10 @@ public:
         position = 0;
         begunFrames = n;
     }
+    // The block's users have written nothing beyond its first `written`
+    // frames: what comes after (the next beginBlock's clear) covers no more
+    // of its used frames.
+    void markWrittenWithin(int written);
     // Moves the write position by n frames (within the capacity); rewinds it.
     void advance(int n);
     void resetPosition();
@@ -208,6 +212,9 @@ private:
     // The mix-slot paths of the mono write, commit and read, apart from their
     // callers' common case (no mix slot), which then needs no stack frame.
     float* beginMixWrite();
+    // getStereoWrite into content already there: widened to stereo, or the
+    // two mix slots of six-channel content.
+    bool getFilledStereoWrite(float*& left, float*& right);
     void foldMixIntoContent();
     float* mixDownToMono();
     void zeroContent(int from, int to);

@@ -4,7 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+
+#include <emmintrin.h>
 
 #include "engine/voice/Instrument.h"
 
@@ -17,6 +18,25 @@ double frac(double x)
 
 constexpr double kMinBarFraction = 0.01;
 constexpr double kMaxBarFraction = 0.99;
+
+// One smoothing row, next[i] = (1 - c) from[i] + c to[i], its seven lanes as
+// two groups of four that share lane 3 (written twice, the same bits); true
+// when the row is `from` bit for bit.
+bool smoothRow(const float* from, const float* to, float c, float* next)
+{
+    static_assert(Instrument_c::kSmoothedCount == 7, "two groups of four lanes that overlap in one");
+    const __m128 keep = _mm_set1_ps(1.0f - c);
+    const __m128 take = _mm_set1_ps(c);
+    const __m128 low = _mm_loadu_ps(from);
+    const __m128 high = _mm_loadu_ps(from + 3);
+    const __m128 nextLow = _mm_add_ps(_mm_mul_ps(keep, low), _mm_mul_ps(take, _mm_loadu_ps(to)));
+    const __m128 nextHigh = _mm_add_ps(_mm_mul_ps(keep, high), _mm_mul_ps(take, _mm_loadu_ps(to + 3)));
+    _mm_storeu_ps(next, nextLow);
+    _mm_storeu_ps(next + 3, nextHigh);
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(nextLow), _mm_castps_si128(low)),
+                                       _mm_cmpeq_epi32(_mm_castps_si128(nextHigh), _mm_castps_si128(high)));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+}
 } // namespace
 
 // ---- Controllers ----
@@ -67,17 +87,13 @@ void Instrument_c::prepareSmoothing(int frames)
     const float c = std::clamp(sampleRate > 0.0f ? kSmoothRate / sampleRate : kMaxSmooth, kMinSmooth, kMaxSmooth);
     smoothSteps = std::clamp((frames + kSubBlockFrames - 1) / kSubBlockFrames, 0, kMaxSmoothSteps);
     smoothIndex = 0;
-    const float* previous = smooth.value;
-    for (int s = 0; s < smoothSteps; ++s) {
-        for (int i = 0; i < kSmoothedCount; ++i)
-            smoothTable[s][i] = (1.0f - c) * previous[i] + c * target[i];
-        previous = smoothTable[s];
-    }
+    const bool unmoved = smoothSteps > 0 && smoothRow(smooth.value, target, c, smoothTable[0]);
+    for (int s = 1; s < smoothSteps; ++s)
+        smoothRow(smoothTable[s - 1], target, c, smoothTable[s]);
     // Controllers at rest where their smoothing has arrived: every row is
     // the values it starts from (each row is the same function of the one
     // before), so applying one would change nothing.
-    smoothHeld =
-        smoothDerived && smoothSteps > 0 && std::memcmp(smoothTable[0], smooth.value, sizeof smoothTable[0]) == 0;
+    smoothHeld = smoothDerived && unmoved;
 }
 
 void Instrument_c::applySmoothStep(const float* values)

@@ -224,6 +224,52 @@ TEST_F(Bus, BeginBlockClearsEveryFrameTheLastBlockWrote)
     }
 }
 
+TEST_F(Bus, AMarkOfTheFramesWrittenNeverLeavesAWriteUncleared)
+{
+    // Stereo content written in place over the first frames, or added
+    // through the bus beyond the mark; the mark shortens the clear to what
+    // was written and never below the bus's own writes. The next block of
+    // the same length begins afresh and covers all of its frames again, also
+    // after a mark on a bus nothing touched.
+    enum class Write { none, inPlace, added };
+    struct Case {
+        const char* what;
+        Write write;
+        int written;
+        int mark;
+    };
+    const Case cases[] = {
+        {"in place, marked there", Write::inPlace, 9, 9},
+        {"in place, marked at none", Write::inPlace, 0, 0},
+        {"added beyond the mark", Write::added, 20, 4},
+        {"marked past the used frames", Write::inPlace, kFrames, kFrames + 5},
+        {"marked at a negative count", Write::inPlace, 12, -1},
+        {"untouched, marked", Write::none, 0, 3},
+    };
+    const std::vector<float> data(kFrames, 0.25f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stereo.beginBlock(kFrames);
+        float *l = nullptr, *r = nullptr;
+        if (c.write == Write::added) {
+            stereo.writeStereo(data.data(), data.data(), c.written);
+        } else if (c.write == Write::inPlace) {
+            ASSERT_TRUE(stereo.getStereoWrite(l, r));
+            std::copy(data.begin(), data.begin() + c.written, l);
+            std::copy(data.begin(), data.begin() + c.written, r);
+            stereo.commitStereo();
+        }
+        stereo.markWrittenWithin(c.mark);
+        stereo.beginBlock(kFrames);
+        EXPECT_EQ(stereo.getUsedFrames(), kFrames);
+        ASSERT_TRUE(stereo.getStereoRead(l, r));
+        for (int i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(l[i], 0.0f) << i;
+            ASSERT_EQ(r[i], 0.0f) << i;
+        }
+    }
+}
+
 TEST_F(Bus, BeginBlockOfTheSameLengthAfterAnyChangeStartsAfresh)
 {
     // A bus begun twice with the same length and nothing between keeps its

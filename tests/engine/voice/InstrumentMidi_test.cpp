@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -300,6 +303,44 @@ TEST_F(InstrumentMidi, SmoothedControllersApproachTheirValuesOncePerSixtyFourFra
     inst.processBlock(128);
     EXPECT_NEAR(inst.smoothed().value[Instrument_c::kModWheel], second, 1e-6f);
     EXPECT_NEAR(inst.smoothed().minusOne[Instrument_c::kModWheel], second - 1.0f, 1e-6f);
+}
+
+TEST_F(InstrumentMidi, EverySmoothedControllerStepsByTheFormulaBitForBit)
+{
+    // value' = (1 - c) value + c target for each of the seven controllers,
+    // with minusOne and the bend's parts made from it, as one scalar step.
+    const float c = 1400.0f / kFs;
+    host.systemSettings[InstrumentHost_i::kSysMwSource] = 5; // controller 16
+    host.systemSettings[InstrumentHost_i::kSysAtSource] = 6; // controller 17
+    send(0x90, 60, 100);
+    struct Move {
+        int status, d1, d2;
+    };
+    const Move moves[][7] = {
+        {{0xE0, 0, 100}, {0xB0, 1, 127}, {0xB0, 2, 3}, {0xB0, 4, 99}, {0xB0, 11, 40}, {0xB0, 16, 127}, {0xB0, 17, 1}},
+        {{0xE0, 127, 0}, {0xB0, 1, 0}, {0xB0, 2, 127}, {0xB0, 4, 0}, {0xB0, 11, 127}, {0xB0, 16, 64}, {0xB0, 17, 126}},
+    };
+    for (const auto& row : moves) {
+        for (const Move& m : row)
+            send(m.status, m.d1, m.d2);
+        const float target[Instrument_c::kSmoothedCount] = {
+            inst.controls().bend,       inst.controls().modWheel, inst.controls().breath, inst.controls().foot,
+            inst.controls().expression, inst.controls().assign1,  inst.controls().assign2};
+        for (int block = 0; block < 3; ++block) {
+            const Instrument_c::SmoothedValues before = inst.smoothed();
+            inst.processBlock(16);
+            const Instrument_c::SmoothedValues& after = inst.smoothed();
+            for (int i = 0; i < Instrument_c::kSmoothedCount; ++i) {
+                SCOPED_TRACE(testing::Message() << "controller " << i << " block " << block);
+                const float expected = (1.0f - c) * before.value[i] + c * target[i];
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(after.value[i]), std::bit_cast<std::uint32_t>(expected));
+                ASSERT_EQ(after.minusOne[i], expected - 1.0f);
+            }
+            const float bend = after.value[Instrument_c::kBend];
+            EXPECT_EQ(after.bendUp, std::max(bend, 0.0f));
+            EXPECT_EQ(after.bendDown, std::max(-bend, 0.0f));
+        }
+    }
 }
 
 TEST_F(InstrumentMidi, SharedLfoPhasesAdvanceAndFollowTheSongPosition)
