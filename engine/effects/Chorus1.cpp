@@ -126,17 +126,27 @@ void Chorus1_c::update(int code, int /*set*/, int para)
 
 void Chorus1_c::stepLfos(float (*values)[kLfoCount], int steps)
 {
+    // Each LFO writes only its own cells: stepping every running one before
+    // taking the step's values is stepping them one after the other.
     const int running = chorusMode == kFourHeads ? kLfoCount : 1;
     for (int t = 0; t < steps; ++t) {
-        for (int k = 0; k < kLfoCount; ++k) {
-            if (k < running) {
-                cells[k].value += cells[k].step;
-                if (--cells[k].count < 1)
-                    lfos[k].process();
-            }
-            values[t][k] = cells[k].value;
+        for (int k = 0; k < running; ++k) {
+            ModCells& c = cells[k];
+            c.value += c.step;
+            if (--c.count < 1)
+                lfos[k].process();
         }
+        for (int k = 0; k < kLfoCount; ++k)
+            values[t][k] = cells[k].value;
     }
+}
+
+ChorusKernel Chorus1_c::kernelFor(bool stereo, bool fourHeads)
+{
+    const FilterInstructionSet set = filterInstructionSet();
+    if (kernel.run == nullptr || kernel.set != set || kernel.stereo != stereo || kernel.fourHeads != fourHeads)
+        kernel = {chorusKernel(stereo, fourHeads, set), set, stereo, fourHeads};
+    return kernel.run;
 }
 
 bool Chorus1_c::gatherIo(ChorusIo& io, bool& stereo)
@@ -167,7 +177,7 @@ bool Chorus1_c::process(int frames)
     bool stereo = false;
     if (paras == nullptr || !ready || !line.isReady() || !gatherIo(io, stereo))
         return false;
-    const ChorusKernel kernel = chorusKernel(stereo, chorusMode == kFourHeads);
+    const ChorusKernel run = kernelFor(stereo, chorusMode == kFourHeads);
     const int n = boundFrames(frames);
     float lfoValues[kChunkSteps][kLfoCount];
     ChorusFollower chunkFollower = follower != nullptr ? *follower : ChorusFollower{};
@@ -177,7 +187,7 @@ bool Chorus1_c::process(int frames)
         chunkFollower.base = at;
         const ChorusIo piece{io.inL + at, io.inR ? io.inR + at : nullptr, io.outL + at, io.outR + at,
                              follower != nullptr ? &chunkFollower : nullptr};
-        kernel(line, gains, delays, lfoValues, piece, count);
+        run(line, gains, delays, lfoValues, piece, count);
     }
     output->commitStereo();
     return true;

@@ -77,6 +77,9 @@ private:
     void stepLfos(float (*values)[kLfoCount], int steps);
     bool gatherIo(ChorusIo& io, bool& stereo);
     int boundFrames(int frames) const;
+    // chorusKernel of the effects' instruction set, taken again only when
+    // the set or the layout has changed since the last block.
+    ChorusKernel kernelFor(bool stereo, bool fourHeads);
 
     LFOSimp_c lfos[kLfoCount];
     ModCells cells[kLfoCount];
@@ -86,4 +89,11 @@ private:
     ChorusGains gains;
     int chorusMode = 0;
     const ChorusFollower* follower = nullptr;
+    struct KernelChoice {
+        ChorusKernel run = nullptr;
+        FilterInstructionSet set = FilterInstructionSet::sse2;
+        bool stereo = false;
+        bool fourHeads = false;
+    };
+    KernelChoice kernel;
 };

@@ -245,10 +245,22 @@ void InBuffer2_c::zeroContent(int from, int to)
 // What clear() would do, without its calls for a bus that holds nothing.
 void InBuffer2_c::clearLastBlock()
 {
-    if (!external && content != Content::none)
-        zeroContent(0, blockExtent());
+    if (!external && content != Content::none) {
+        const int end = blockExtent();
+        const int count = channelsFor(content);
+        for (int c = 0; c < count; ++c)
+            zeroGroups(channel(c), end);
+    }
     if (mixTouched[0] || mixTouched[1])
         clearMixSlots();
+}
+
+void InBuffer2_c::markWrittenWithin(int written)
+{
+    if (written < 0 || written >= usedFrames)
+        return;
+    begunFrames = kNotBegun;
+    usedFrames = written;
 }
 
 void InBuffer2_c::advance(int n)
@@ -320,6 +332,18 @@ bool InBuffer2_c::getStereoWrite(float*& left, float*& right)
     if (!valid || channels < 2)
         return false;
     begunFrames = kNotBegun;
+    lastAccess = kAccessStereo;
+    if (content != Content::none)
+        return getFilledStereoWrite(left, right);
+    // An empty block becomes stereo without a copy (widen's first case).
+    content = Content::stereo;
+    left = channel(0) + position;
+    right = channel(1) + position;
+    return true;
+}
+
+[[gnu::noinline]] bool InBuffer2_c::getFilledStereoWrite(float*& left, float*& right)
+{
     if (content == Content::six) {
         const int from = std::min(position, blockExtent());
         if (!mixInUse)
@@ -335,7 +359,6 @@ bool InBuffer2_c::getStereoWrite(float*& left, float*& right)
         left = channel(0) + position;
         right = channel(1) + position;
     }
-    lastAccess = kAccessStereo;
     return true;
 }
 

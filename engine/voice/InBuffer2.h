@@ -91,6 +91,10 @@ public:
         position = 0;
         begunFrames = n;
     }
+    // The block's users have written nothing beyond its first `written`
+    // frames: what comes after (the next beginBlock's clear) covers no more
+    // of its used frames.
+    void markWrittenWithin(int written);
     // Moves the write position by n frames (within the capacity); rewinds it.
     void advance(int n);
     void resetPosition();
@@ -204,14 +208,14 @@ private:
     int blockExtent() const { return std::min(frames, std::max(usedFrames, extent)); }
     void noteWritten(int n);
     void zero(float* p, int n) const;
-    // Channel 0's first n frames, rounded up to whole groups of four vectors
-    // (the slot's padding holds the rest). Four vectors a turn: the compiler
-    // makes a loop of single vector stores a library call, and for a few
-    // frames a call costs more than the stores.
-    void zeroMono(int n)
+    // An owned slot's first n frames, rounded up to whole groups of four
+    // vectors (the slot's padding holds the rest; nothing beyond the block's
+    // extent holds a sample). Four vectors a turn: the compiler makes a loop
+    // of single vector stores a library call, and for a few frames a call
+    // costs more than the stores.
+    static void zeroGroups(float* p, int n)
     {
         static_assert(kSlotPadding >= 15, "four vectors from any frame below the capacity stay in the slot");
-        float* p = channel(0);
         const __m128 zero = _mm_setzero_ps();
         for (int i = 0; i < n; i += 16) {
             _mm_storeu_ps(p + i, zero);
@@ -220,6 +224,8 @@ private:
             _mm_storeu_ps(p + i + 12, zero);
         }
     }
+    // Channel 0's first n frames (zeroGroups).
+    void zeroMono(int n) { zeroGroups(channel(0), n); }
     // The clearing of the last block's content and mix slots (beginBlock),
     // apart from an owned mono bus's with clean mix slots (zeroMono).
     void clearLastBlock();
@@ -228,6 +234,9 @@ private:
     // The mix-slot paths of the mono write, commit and read, apart from their
     // callers' common case (no mix slot), which then needs no stack frame.
     float* beginMixWrite();
+    // getStereoWrite into content already there: widened to stereo, or the
+    // two mix slots of six-channel content.
+    bool getFilledStereoWrite(float*& left, float*& right);
     void foldMixIntoContent();
     float* mixDownToMono();
     void zeroContent(int from, int to);

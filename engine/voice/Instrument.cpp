@@ -70,6 +70,7 @@ void Instrument_c::start()
 {
     for (Relaxed<double>& phase : lfoPhase)
         phase = 0.0;
+    lfoPhasesSettled = false;
     Part_c::start();
 }
 
@@ -192,6 +193,8 @@ void Instrument_c::processTakenBlock(int frames)
 void Instrument_c::renderBlock(int frames)
 {
     renderPosition = 0;
+    blockEnd = frames;
+    busesAdvanced = 0;
     // The count is read again at every step: a reset handled on the way
     // empties the queue.
     for (int i = 0; i < queue.size(); ++i) {
@@ -204,7 +207,8 @@ void Instrument_c::renderBlock(int frames)
     renderUpTo(frames);
     if (host)
         host->advanceOutputs(-frames);
-    rewindBuses(frames);
+    rewindBuses(busesAdvanced);
+    blockEnd = kNoBlock;
     queue.clear();
 }
 
@@ -240,7 +244,12 @@ void Instrument_c::renderFrames(int frames)
         renderPosition += n;
         if (host)
             host->advanceOutputs(n);
-        advanceBuses(n);
+        // The block's last frames need not move the buses that its end
+        // moves back: no piece renders between.
+        if (renderPosition != blockEnd) {
+            advanceBuses(n);
+            busesAdvanced += n;
+        }
         frames -= n;
     }
 }
@@ -258,7 +267,8 @@ void Instrument_c::advanceBuses(int frames)
 
 void Instrument_c::rewindBuses(int frames)
 {
-    advanceBuses(-frames);
+    if (frames != 0)
+        advanceBuses(-frames);
 }
 
 // ---- Voices ----

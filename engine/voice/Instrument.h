@@ -252,6 +252,8 @@ protected:
     void dataEntry(int value);
     void checkAssignable(int number, float v);
     void applySmoothStep(const float* values);
+    // No shared LFO runs (every rate 0 or below).
+    bool monoLfosStopped() const;
     void takeCurrentControls();
 
     InstrumentHost_i* host = nullptr;
@@ -275,6 +277,11 @@ protected:
     MidiIntake intake;
     MidiQueue queue;
     int renderPosition = 0;
+    // The frames of the block being rendered (kNoBlock between blocks), and
+    // how far its pieces have moved the buses so far.
+    static constexpr int kNoBlock = -1;
+    int blockEnd = kNoBlock;
+    int busesAdvanced = 0;
     int pieceFrames = 0; // frames of the piece renderVoices is rendering
     std::uint32_t pieceCount = 0;
 
@@ -294,6 +301,11 @@ protected:
     float smoothTable[kMaxSmoothSteps][kSmoothedCount] = {};
     int smoothSteps = 0;
     int smoothIndex = 0;
+    // minusOne and the bend parts were made from value (by a step or
+    // takeCurrentControls, not a lone setPitchBendValue).
+    bool smoothDerived = false;
+    // This piece's rows equal the values: the steps are skipped.
+    bool smoothHeld = false;
 
     int rpnNumber = kRpnNone;
     bool rpnHalf = false;
@@ -304,6 +316,9 @@ protected:
     Relaxed<double> lfoStartPhase[kMonoLfos];
     Relaxed<bool> lfoReverse[kMonoLfos];
     double lfoStartOffset[kMonoLfos] = {};
+    // The last advance ran at rate 0 and left every phase as it was (any
+    // other write of a phase clears it).
+    Relaxed<bool> lfoPhasesSettled{false};
 
     Relaxed<double> tickPeriod{11025.0};
     Relaxed<double> rateFactorValue{1.0};

@@ -1,7 +1,11 @@
 // The instrument's modulation sources: controller rest values, smoothing and
 // the shared (mono) LFO phases.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+
+#include <emmintrin.h>
 
 #include "engine/voice/Instrument.h"
 
@@ -14,6 +18,25 @@ double frac(double x)
 
 constexpr double kMinBarFraction = 0.01;
 constexpr double kMaxBarFraction = 0.99;
+
+// One smoothing row, next[i] = (1 - c) from[i] + c to[i], its seven lanes as
+// two groups of four that share lane 3 (written twice, the same bits); true
+// when the row is `from` bit for bit.
+bool smoothRow(const float* from, const float* to, float c, float* next)
+{
+    static_assert(Instrument_c::kSmoothedCount == 7, "two groups of four lanes that overlap in one");
+    const __m128 keep = _mm_set1_ps(1.0f - c);
+    const __m128 take = _mm_set1_ps(c);
+    const __m128 low = _mm_loadu_ps(from);
+    const __m128 high = _mm_loadu_ps(from + 3);
+    const __m128 nextLow = _mm_add_ps(_mm_mul_ps(keep, low), _mm_mul_ps(take, _mm_loadu_ps(to)));
+    const __m128 nextHigh = _mm_add_ps(_mm_mul_ps(keep, high), _mm_mul_ps(take, _mm_loadu_ps(to + 3)));
+    _mm_storeu_ps(next, nextLow);
+    _mm_storeu_ps(next + 3, nextHigh);
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(nextLow), _mm_castps_si128(low)),
+                                       _mm_cmpeq_epi32(_mm_castps_si128(nextHigh), _mm_castps_si128(high)));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+}
 } // namespace
 
 // ---- Controllers ----
@@ -38,10 +61,12 @@ void Instrument_c::takeCurrentControls()
     smoothSteps = smoothIndex = 0;
     setPitchBendValue(ctl.bend);
     refreshModulations();
+    smoothDerived = true;
 }
 
 void Instrument_c::setPitchBendValue(float bend)
 {
+    smoothDerived = smoothHeld = false;
     smooth.value[kBend] = bend;
     smooth.bendUp = std::max(bend, 0.0f);
     smooth.bendDown = std::max(-bend, 0.0f);
@@ -62,12 +87,13 @@ void Instrument_c::prepareSmoothing(int frames)
     const float c = std::clamp(sampleRate > 0.0f ? kSmoothRate / sampleRate : kMaxSmooth, kMinSmooth, kMaxSmooth);
     smoothSteps = std::clamp((frames + kSubBlockFrames - 1) / kSubBlockFrames, 0, kMaxSmoothSteps);
     smoothIndex = 0;
-    const float* previous = smooth.value;
-    for (int s = 0; s < smoothSteps; ++s) {
-        for (int i = 0; i < kSmoothedCount; ++i)
-            smoothTable[s][i] = (1.0f - c) * previous[i] + c * target[i];
-        previous = smoothTable[s];
-    }
+    const bool unmoved = smoothSteps > 0 && smoothRow(smooth.value, target, c, smoothTable[0]);
+    for (int s = 1; s < smoothSteps; ++s)
+        smoothRow(smoothTable[s - 1], target, c, smoothTable[s]);
+    // Controllers at rest where their smoothing has arrived: every row is
+    // the values it starts from (each row is the same function of the one
+    // before), so applying one would change nothing.
+    smoothHeld = smoothDerived && unmoved;
 }
 
 void Instrument_c::applySmoothStep(const float* values)
@@ -75,18 +101,21 @@ void Instrument_c::applySmoothStep(const float* values)
     std::copy(values, values + kSmoothedCount, smooth.value);
     setPitchBendValue(smooth.value[kBend]);
     refreshModulations();
+    smoothDerived = true;
 }
 
 void Instrument_c::smoothStep()
 {
     if (smoothIndex >= smoothSteps)
         return;
-    applySmoothStep(smoothTable[smoothIndex++]);
+    const float* row = smoothTable[smoothIndex++];
+    if (!smoothHeld)
+        applySmoothStep(row);
 }
 
 void Instrument_c::smoothLast()
 {
-    if (smoothSteps > 0)
+    if (smoothSteps > 0 && !smoothHeld)
         applySmoothStep(smoothTable[smoothSteps - 1]);
 }
 
@@ -115,8 +144,10 @@ void Instrument_c::setMonoLfoStart(int i, double startPhase, bool reverse)
 
 void Instrument_c::resetMonoLfoPhase(int i)
 {
-    if (i >= 0 && i < kMonoLfos)
+    if (i >= 0 && i < kMonoLfos) {
         lfoPhase[i] = 0.0;
+        lfoPhasesSettled = false;
+    }
 }
 
 double Instrument_c::getMonoLfoPhase(int i) const
@@ -124,18 +155,36 @@ double Instrument_c::getMonoLfoPhase(int i) const
     return i >= 0 && i < kMonoLfos ? lfoPhase[i] : 0.0;
 }
 
+bool Instrument_c::monoLfosStopped() const
+{
+    bool stopped = true;
+    for (int i = 0; i < kMonoLfos; ++i)
+        stopped = stopped && !(lfoRate[i] > 0.0);
+    return stopped;
+}
+
 void Instrument_c::advanceMonoLfos(int frames)
 {
+    // At rate 0 a phase becomes the same function of itself whatever the
+    // frames: once a run has left every phase as it was, so does the next.
+    const bool stopped = monoLfosStopped();
+    if (stopped && lfoPhasesSettled)
+        return;
+    bool unchanged = true;
     for (int i = 0; i < kMonoLfos; ++i) {
         const double stored = lfoRate[i];
         const double rate = stored > 0.0 ? stored : 0.0;
-        double phase = lfoPhase[i] + frames * rate;
+        const double before = lfoPhase[i];
+        double phase = before + frames * rate;
         // Above 1 wraps down to (0, 1]; the while loop of the rule without
         // its cost for large steps.
         if (phase > 1.0)
             phase -= std::ceil(phase - 1.0);
-        lfoPhase[i] = phase >= 0.0 ? phase : 0.0;
+        const double after = phase >= 0.0 ? phase : 0.0;
+        unchanged = unchanged && std::bit_cast<std::uint64_t>(after) == std::bit_cast<std::uint64_t>(before);
+        lfoPhase[i] = after;
     }
+    lfoPhasesSettled = stopped && unchanged;
 }
 
 bool Instrument_c::getSongPosition(SongPosition& out)
@@ -163,5 +212,6 @@ void Instrument_c::syncMonoLfos()
         }
         const double synced = frac(lfoStartOffset[i] + phase);
         lfoPhase[i] = std::isfinite(synced) ? synced : 0.0;
+        lfoPhasesSettled = false;
     }
 }

@@ -260,8 +260,11 @@ bool MorvaEngine_c::processChorus(bool inputActive, int frames)
         limiter.finishFollowing();
         limiter.endRender();
     }
-    // Read: cleared for the next piece's voices.
-    mixBuses[kEffBuf0].beginBlock(InBuffer2_c::kZeroBlockFrames);
+    // Read: cleared for the next piece's voices. The piece's filters wrote
+    // its frames only, from the bus's start (it never advances).
+    InBuffer2_c& dry = mixBuses[kEffBuf0];
+    dry.markWrittenWithin(frames);
+    dry.beginBlock(InBuffer2_c::kZeroBlockFrames);
     return sounds;
 }
 

@@ -233,37 +233,119 @@ TEST_F(Bus, BeginBlockAboveCapacityIsIgnored)
 
 TEST_F(Bus, BeginBlockClearsEveryFrameTheLastBlockWrote)
 {
-    // Mono content written at a position, in place (as the oscillators
-    // write) or added through the bus, over a tail that is no whole number
-    // of fours; the next block starts from silence in a mono bus and in a
-    // stereo bus that holds mono content.
+    // Content written at a position, in place (as the oscillators, filters
+    // and effects write) or added through the bus, over a tail that is no
+    // whole number of fours; the next block starts from silence in every
+    // channel of every bus wide enough for the content.
     struct Case {
         int used, position, written;
     };
-    const Case cases[] = {{kFrames, 0, kFrames}, {16, 0, 16}, {16, 5, 11}, {kFrames, 29, 3}, {13, 2, 11}};
+    const Case cases[] = {{kFrames, 0, kFrames}, {16, 0, 16}, {16, 5, 11}, {kFrames, 29, 3}, {13, 2, 11}, {1, 0, 1}};
+    struct Writer {
+        const char* name;
+        Content content;
+        std::function<void(InBuffer2_c&, const float*, int)> write;
+    };
+    const Writer writers[] = {
+        {"mono in place", Content::mono,
+         [](InBuffer2_c& b, const float* data, int n) {
+             float* p = nullptr;
+             if (b.getMonoWrite(p)) {
+                 std::copy(data, data + n, p);
+                 b.commitMono();
+             }
+         }},
+        {"mono added", Content::mono, [](InBuffer2_c& b, const float* data, int n) { b.writeMono(data, n); }},
+        {"stereo in place", Content::stereo,
+         [](InBuffer2_c& b, const float* data, int n) {
+             float *l = nullptr, *r = nullptr;
+             if (b.getStereoWrite(l, r)) {
+                 std::copy(data, data + n, l);
+                 std::copy(data, data + n, r);
+                 b.commitStereo();
+             }
+         }},
+        {"six in place", Content::six,
+         [](InBuffer2_c& b, const float* data, int n) {
+             float* out[InBuffer2_c::kMaxChannels] = {};
+             if (b.getSixWrite(out)) {
+                 for (float* p : out)
+                     std::copy(data, data + n, p);
+                 b.markSix();
+             }
+         }},
+    };
     const std::vector<float> data(kFrames, 0.5f);
-    for (InBuffer2_c* bus : {&mono, &stereo}) {
-        for (const bool inPlace : {true, false}) {
+    for (InBuffer2_c* bus : {&mono, &stereo, &six}) {
+        for (const Writer& writer : writers) {
+            if (writer.content == Content::stereo && bus->getChannels() < 2)
+                continue;
+            if (writer.content == Content::six && bus->getChannels() < InBuffer2_c::kMaxChannels)
+                continue;
             for (const Case& c : cases) {
-                SCOPED_TRACE(testing::Message() << bus->getName() << (inPlace ? " in place" : " added") << " used "
-                                                << c.used << " at " << c.position);
+                SCOPED_TRACE(testing::Message()
+                             << bus->getName() << " " << writer.name << " used " << c.used << " at " << c.position);
                 bus->beginBlock(c.used);
                 bus->advance(c.position);
-                float* in = nullptr;
-                if (inPlace && bus->getMonoWrite(in)) {
-                    std::copy(data.begin(), data.begin() + c.written, in);
-                    bus->commitMono();
-                } else {
-                    bus->writeMono(data.data(), c.written);
-                }
-                ASSERT_EQ(bus->getContent(), Content::mono);
+                writer.write(*bus, data.data(), c.written);
+                ASSERT_EQ(bus->getContent(), writer.content);
                 bus->resetPosition();
                 bus->beginBlock(kFrames);
-                float* out = nullptr;
-                ASSERT_TRUE(bus->getMonoRead(out, false));
-                for (int i = 0; i < kFrames; ++i)
-                    ASSERT_EQ(out[i], 0.0f) << i;
+                float* out[InBuffer2_c::kMaxChannels] = {};
+                if (bus->getChannels() == InBuffer2_c::kMaxChannels)
+                    ASSERT_TRUE(bus->getSixRead(out));
+                else
+                    ASSERT_TRUE(bus->getStereoRead(out[0], out[1]));
+                for (int ch = 0; ch < bus->getChannels(); ++ch)
+                    for (int i = 0; i < kFrames; ++i)
+                        ASSERT_EQ(out[ch][i], 0.0f) << "channel " << ch << " frame " << i;
             }
+        }
+    }
+}
+
+TEST_F(Bus, AMarkOfTheFramesWrittenNeverLeavesAWriteUncleared)
+{
+    // Stereo content written in place over the first frames, or added
+    // through the bus beyond the mark; the mark shortens the clear to what
+    // was written and never below the bus's own writes. The next block of
+    // the same length begins afresh and covers all of its frames again, also
+    // after a mark on a bus nothing touched.
+    enum class Write { none, inPlace, added };
+    struct Case {
+        const char* what;
+        Write write;
+        int written;
+        int mark;
+    };
+    const Case cases[] = {
+        {"in place, marked there", Write::inPlace, 9, 9},
+        {"in place, marked at none", Write::inPlace, 0, 0},
+        {"added beyond the mark", Write::added, 20, 4},
+        {"marked past the used frames", Write::inPlace, kFrames, kFrames + 5},
+        {"marked at a negative count", Write::inPlace, 12, -1},
+        {"untouched, marked", Write::none, 0, 3},
+    };
+    const std::vector<float> data(kFrames, 0.25f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stereo.beginBlock(kFrames);
+        float *l = nullptr, *r = nullptr;
+        if (c.write == Write::added) {
+            stereo.writeStereo(data.data(), data.data(), c.written);
+        } else if (c.write == Write::inPlace) {
+            ASSERT_TRUE(stereo.getStereoWrite(l, r));
+            std::copy(data.begin(), data.begin() + c.written, l);
+            std::copy(data.begin(), data.begin() + c.written, r);
+            stereo.commitStereo();
+        }
+        stereo.markWrittenWithin(c.mark);
+        stereo.beginBlock(kFrames);
+        EXPECT_EQ(stereo.getUsedFrames(), kFrames);
+        ASSERT_TRUE(stereo.getStereoRead(l, r));
+        for (int i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(l[i], 0.0f) << i;
+            ASSERT_EQ(r[i], 0.0f) << i;
         }
     }
 }

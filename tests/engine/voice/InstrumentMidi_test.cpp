@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 
 #include "FakeInstrumentHost.h"
 #include "engine/voice/Instrument.h"
@@ -300,6 +305,44 @@ TEST_F(InstrumentMidi, SmoothedControllersApproachTheirValuesOncePerSixtyFourFra
     EXPECT_NEAR(inst.smoothed().minusOne[Instrument_c::kModWheel], second - 1.0f, 1e-6f);
 }
 
+TEST_F(InstrumentMidi, EverySmoothedControllerStepsByTheFormulaBitForBit)
+{
+    // value' = (1 - c) value + c target for each of the seven controllers,
+    // with minusOne and the bend's parts made from it, as one scalar step.
+    const float c = 1400.0f / kFs;
+    host.systemSettings[InstrumentHost_i::kSysMwSource] = 5; // controller 16
+    host.systemSettings[InstrumentHost_i::kSysAtSource] = 6; // controller 17
+    send(0x90, 60, 100);
+    struct Move {
+        int status, d1, d2;
+    };
+    const Move moves[][7] = {
+        {{0xE0, 0, 100}, {0xB0, 1, 127}, {0xB0, 2, 3}, {0xB0, 4, 99}, {0xB0, 11, 40}, {0xB0, 16, 127}, {0xB0, 17, 1}},
+        {{0xE0, 127, 0}, {0xB0, 1, 0}, {0xB0, 2, 127}, {0xB0, 4, 0}, {0xB0, 11, 127}, {0xB0, 16, 64}, {0xB0, 17, 126}},
+    };
+    for (const auto& row : moves) {
+        for (const Move& m : row)
+            send(m.status, m.d1, m.d2);
+        const float target[Instrument_c::kSmoothedCount] = {
+            inst.controls().bend,       inst.controls().modWheel, inst.controls().breath, inst.controls().foot,
+            inst.controls().expression, inst.controls().assign1,  inst.controls().assign2};
+        for (int block = 0; block < 3; ++block) {
+            const Instrument_c::SmoothedValues before = inst.smoothed();
+            inst.processBlock(16);
+            const Instrument_c::SmoothedValues& after = inst.smoothed();
+            for (int i = 0; i < Instrument_c::kSmoothedCount; ++i) {
+                SCOPED_TRACE(testing::Message() << "controller " << i << " block " << block);
+                const float expected = (1.0f - c) * before.value[i] + c * target[i];
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(after.value[i]), std::bit_cast<std::uint32_t>(expected));
+                ASSERT_EQ(after.minusOne[i], expected - 1.0f);
+            }
+            const float bend = after.value[Instrument_c::kBend];
+            EXPECT_EQ(after.bendUp, std::max(bend, 0.0f));
+            EXPECT_EQ(after.bendDown, std::max(-bend, 0.0f));
+        }
+    }
+}
+
 TEST_F(InstrumentMidi, SharedLfoPhasesAdvanceAndFollowTheSongPosition)
 {
     inst.setMonoLfoRate(0, 0.001);
@@ -325,4 +368,158 @@ TEST_F(InstrumentMidi, SharedLfoPhasesAdvanceAndFollowTheSongPosition)
     host.song = {1500.0, 2250.0, 1.0}; // + frac(1.5) = 0.5
     send(0x91, 63, 100);
     EXPECT_NEAR(inst.getMonoLfoPhase(0), 0.75, 1e-9);
+}
+
+namespace {
+
+// The instrument as it runs, showing whether its held paths were taken, and
+// the same on the plain path: every smoothing step applied, every shared
+// LFO phase advanced in full.
+class HeldPathInstrument : public Instrument_c {
+public:
+    HeldPathInstrument() : Instrument_c(2) {}
+    bool smoothingHeld() const { return smoothHeld; }
+    bool lfosSettled() const { return lfoPhasesSettled; }
+};
+
+class PlainPathInstrument : public Instrument_c {
+public:
+    PlainPathInstrument() : Instrument_c(2) {}
+
+protected:
+    void prepareSmoothing(int frames) override
+    {
+        Instrument_c::prepareSmoothing(frames);
+        smoothHeld = false;
+    }
+    void advanceMonoLfos(int frames) override
+    {
+        lfoPhasesSettled = false;
+        Instrument_c::advanceMonoLfos(frames);
+    }
+};
+
+// A voice that takes a smoothing step in each piece, as the product's voices
+// do, and records the values it saw.
+class SmoothingVoice : public voicetest::TestVoice {
+public:
+    bool render(int frames) override
+    {
+        instrument->smoothStep();
+        seen.push_back(instrument->smoothed());
+        return TestVoice::render(frames);
+    }
+    Instrument_c* instrument = nullptr;
+    std::vector<Instrument_c::SmoothedValues> seen;
+};
+
+// One instrument with its host and voices.
+template <class I> struct PathRig {
+    PathRig()
+    {
+        inst.setup(&host, 0, FakeInstrumentHost::kSlots);
+        inst.setSampleRate(kFs);
+        host.addInstrument(&inst);
+        for (int i = 0; i < FakeInstrumentHost::kSlots; ++i) {
+            voices[i].instrument = &inst;
+            host.setVoice(i, &voices[i]);
+        }
+    }
+    std::vector<Instrument_c::SmoothedValues> seen() const
+    {
+        std::vector<Instrument_c::SmoothedValues> all;
+        for (const SmoothingVoice& v : voices)
+            all.insert(all.end(), v.seen.begin(), v.seen.end());
+        return all;
+    }
+    FakeInstrumentHost host;
+    I inst;
+    SmoothingVoice voices[FakeInstrumentHost::kSlots];
+};
+
+bool sameBits(const Instrument_c::SmoothedValues& a, const Instrument_c::SmoothedValues& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+// Controllers and shared LFOs that rest skip their steps; what the voices
+// see and the phases must be the plain path's, bit for bit, through every
+// kind of change.
+TEST(InstrumentHeldPaths, ControllersAndSharedLfosAtRestMatchThePlainPathBitForBit)
+{
+    PathRig<HeldPathInstrument> held;
+    PathRig<PlainPathInstrument> plain;
+    const auto send = [&](int status, int d1, int d2) {
+        TestClock::now += 10;
+        const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(d1),
+                                       static_cast<std::uint8_t>(d2)};
+        held.inst.doMidi(bytes, true);
+        plain.inst.doMidi(bytes, true);
+    };
+    const auto both = [&](const std::function<void(Instrument_c&, FakeInstrumentHost&)>& change) {
+        change(held.inst, held.host);
+        change(plain.inst, plain.host);
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        int blocks;
+        int frames;
+        bool smoothingRests; // the held smoothing path runs at the row's end
+        bool lfosRest;       // and the held LFO path
+    };
+    const Row rows[] = {
+        {"a note starts", [&] { send(0x90, 60, 100); }, 8, 16, true, true},
+        {"the wheel moves and comes to rest", [&] { send(0xB0, 1, 127); }, 1500, 16, true, true},
+        {"the bend moves in 37-frame blocks", [&] { send(0xE0, 0, 90); }, 1000, 37, true, true},
+        {"expression halves in 200-frame blocks", [&] { send(0xB0, 11, 64); }, 300, 200, true, true},
+        {"every controller is reset", [&] { send(0xB0, 121, 0); }, 1000, 16, true, true},
+        {"a shared LFO runs", [&] { both([](Instrument_c& i, FakeInstrumentHost&) { i.setMonoLfoRate(0, 0.0013); }); },
+         200, 16, true, false},
+        {"it stops", [&] { both([](Instrument_c& i, FakeInstrumentHost&) { i.setMonoLfoRate(0, 0.0); }); }, 4, 16, true,
+         true},
+        {"its phase is reset while it stands",
+         [&] { both([](Instrument_c& i, FakeInstrumentHost&) { i.resetMonoLfoPhase(0); }); }, 4, 16, true, true},
+        {"two run, one at a negative rate",
+         [&] {
+             both([](Instrument_c& i, FakeInstrumentHost&) {
+                 i.setMonoLfoRate(1, 0.37);
+                 i.setMonoLfoRate(2, -1.0);
+             });
+         },
+         50, 16, true, false},
+        {"they stop and a note start syncs them",
+         [&] {
+             both([](Instrument_c& i, FakeInstrumentHost& h) {
+                 i.setMonoLfoRate(1, 0.0);
+                 i.setMonoLfoSync(1, true);
+                 h.hasSongPosition = true;
+                 h.song = {1500.0, 2250.0, 1.0};
+             });
+             send(0x90, 64, 100);
+         },
+         4, 16, true, true},
+        {"the instrument starts again", [&] { both([](Instrument_c& i, FakeInstrumentHost&) { i.start(); }); }, 4, 16,
+         true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        for (int b = 0; b < row.blocks; ++b) {
+            held.inst.processBlock(row.frames);
+            plain.inst.processBlock(row.frames);
+            for (int l = 0; l < Instrument_c::kMonoLfos; ++l)
+                ASSERT_EQ(held.inst.getMonoLfoPhase(l), plain.inst.getMonoLfoPhase(l)) << "block " << b;
+        }
+        const auto seenHeld = held.seen();
+        const auto seenPlain = plain.seen();
+        ASSERT_EQ(seenHeld.size(), seenPlain.size());
+        for (std::size_t k = 0; k < seenHeld.size(); ++k)
+            ASSERT_TRUE(sameBits(seenHeld[k], seenPlain[k])) << "step " << k;
+        ASSERT_TRUE(sameBits(held.inst.smoothed(), plain.inst.smoothed()));
+        EXPECT_EQ(held.inst.smoothingHeld(), row.smoothingRests);
+        EXPECT_EQ(held.inst.lfosSettled(), row.lfosRest);
+    }
 }

@@ -148,6 +148,58 @@ TEST_F(InstrumentTest, ANoteOnAtFrame37LeavesTheFramesBeforeItExactlyZero)
     EXPECT_EQ(bus.getPosition(), 0);
 }
 
+// Each piece renders at its own frame of the instrument's bus, and the
+// block's end moves the bus back to where the block began, from wherever
+// that was.
+TEST_F(InstrumentTest, EveryPieceRendersAtItsFrameOfTheBusAndTheBlockEndsWhereItBegan)
+{
+    struct PositionVoice : TestVoice {
+        bool render(int frames) override
+        {
+            positions.push_back(bus->getPosition());
+            return TestVoice::render(frames);
+        }
+        const InBuffer2_c* bus = nullptr;
+        std::vector<int> positions;
+    };
+    constexpr int kStart = 8;
+    InBuffer2_c bus;
+    bus.initOwned("Bus", 256, 1, InBuffer2_c::zeroBlock());
+    inst.bus = &bus;
+    PositionVoice voices[FakeInstrumentHost::kSlots];
+    for (int i = 0; i < FakeInstrumentHost::kSlots; ++i) {
+        voices[i].bus = &bus;
+        host.setVoice(i, &voices[i]);
+    }
+    send(0x90, 60, 100);
+    PositionVoice& voice = voices[host.table.findSlot(0, 60, 0)];
+    struct Row {
+        const char* what;
+        int frames;
+        int eventFrame; // a controller at this frame, -1: none
+        std::vector<int> positions;
+    };
+    const Row rows[] = {
+        {"one piece", 16, -1, {kStart}},
+        {"an event inside", 64, 37, {kStart, kStart + 37}},
+        {"sub-blocks", 200, -1, {kStart, kStart + 64, kStart + 128, kStart + 192}},
+        {"an event at the end", 64, 64, {kStart}},
+        {"an event at the start", 37, 0, {kStart}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        bus.beginBlock(row.frames + kStart);
+        bus.advance(kStart);
+        if (row.eventFrame >= 0)
+            queue(row.eventFrame, 0xB0, 1, 64);
+        voice.positions.clear();
+        inst.processBlock(row.frames);
+        EXPECT_EQ(voice.positions, row.positions);
+        EXPECT_EQ(bus.getPosition(), kStart);
+        EXPECT_EQ(host.outputFrame, 0);
+    }
+}
+
 TEST_F(InstrumentTest, OffsetsOutsideTheBlockNeverRenderPastIt)
 {
     queue(1000, 0x90, 60, 100);
