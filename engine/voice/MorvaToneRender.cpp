@@ -34,7 +34,11 @@ void MorvaTone_c::readProgram(const Parameter_c* row, ProgramValues& v) const
     v.spread = row[MorvaGlo_c::kSpread].getFloat();
     v.detune = row[MorvaGlo_c::kDetune].getFloat() * kDetuneScale;
     v.resonance = filter.getOutputValue(FilterSV3_c::kOutputResonance);
-    v.drive = dist.getOutputValue(0);
+    // The program's drive: the distortion's own row moves only at the note
+    // starts it was on for.
+    const ParaSet_c* distSet = dist.getParaSet();
+    const Parameter_c* distRow = distSet != nullptr ? distSet->getParas(instance) : nullptr;
+    v.drive = distRow != nullptr ? distRow[DistSimp2_c::kIntense].getFloat() : 0.0f;
     const float volume = instrument != nullptr ? instrument->controls().currentVolume : 0.0f;
     v.mainAmp = (volume + 1.0f) * row[MorvaGlo_c::kMainVol].getGain();
     v.ringOn = row[MorvaGlo_c::kRingModOol].isOn();

@@ -513,7 +513,8 @@ TEST(VoiceSteps, ValuesMovedBetweenSmallBlocksRenderWhatThePlainRulesRender)
     // anew (plain rendering) must give the same bits. The ring modulator
     // switched off under a note that started with it leaves that note's
     // oscillators on the ring modulator's buses; modules switched off and on
-    // leave the voice's common piece.
+    // leave the voice's common piece, and the distortion switched back on
+    // drives the notes that started while it was off.
     static constexpr int kSwitched[] = {T::kOsc2, T::kFilter};
     struct Move {
         int every; // blocks
@@ -529,6 +530,7 @@ TEST(VoiceSteps, ValuesMovedBetweenSmallBlocksRenderWhatThePlainRulesRender)
         {9, [](EngineFixture& e, int r) { e.midi(0, 0x90, 50 + r % 12, 90); }},
         {11, [](EngineFixture& e, int r) { e.midi(0, 0x80, 50 + (r + 6) % 12, 0); }},
         {10, [](EngineFixture& e, int r) { switchModule(e, kSwitched[r % 2], r % 4 >= 2); }},
+        {12, [](EngineFixture& e, int r) { switchModule(e, T::kDist, r % 2 == 0); }},
     };
     auto play = [](const std::vector<int>& blocks, bool plain) {
         EngineFixture e;
@@ -550,6 +552,32 @@ TEST(VoiceSteps, ValuesMovedBetweenSmallBlocksRenderWhatThePlainRulesRender)
     for (const std::vector<int>& blocks : {std::vector<int>{16}, {13}, {16, 13, 40, 9, 16, 11}}) {
         SCOPED_TRACE(testing::PrintToString(blocks));
         EXPECT_EQ(play(blocks, false), play(blocks, true));
+    }
+}
+
+TEST(VoiceSteps, DistortionSwitchedBackOnDrivesTheNotesStartedWithoutIt)
+{
+    // A note starts while the distortion is off (at drive 0, where off and on
+    // sound alike); switched back on, the distortion shapes that note and a
+    // new one at the program's drive, as if it had never been off. The
+    // voice that renders first reads the drive for all (grouped rendering).
+    auto play = [](bool plain, bool switchedOff) {
+        EngineFixture e;
+        for (int v = 0; v < MorvaEngine_c::kVoices; ++v)
+            e.voice(v).setPlainRender(plain);
+        e.setModule(T::kDist, DistSimp2_c::kIntense, 0);
+        if (switchedOff)
+            switchModule(e, T::kDist, false);
+        e.midi(0, 0x90, 48, 100);
+        e.render(64, 64);
+        switchModule(e, T::kDist, true);
+        e.midi(0, 0x90, 55, 100);
+        e.setModule(T::kDist, DistSimp2_c::kIntense, 60);
+        return e.render(1024, 64).left;
+    };
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain" : "grouped");
+        EXPECT_EQ(play(plain, true), play(plain, false));
     }
 }
 
