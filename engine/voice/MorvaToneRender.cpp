@@ -454,7 +454,9 @@ template <bool kCommon, typename Fn> void runModule(const Part_c& module, Fn&& f
 // The modules the common piece runs, enabled: each flag looked at once.
 [[gnu::always_inline]] inline bool MorvaTone_c::commonModulesEnabled() const
 {
-    return osc[0].isEnabled() & osc[1].isEnabled() & dist.isEnabled() & filter.isEnabled();
+    // A compare and a branch each: the compiler does not take an atomic
+    // flag's byte for 0 or 1, so a bitwise and of them costs twice as much.
+    return osc[0].isEnabled() && osc[1].isEnabled() && dist.isEnabled() && filter.isEnabled();
 }
 
 // The sources and the distortion; the common piece (kCommon: commonAudio,
