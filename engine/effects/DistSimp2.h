@@ -51,8 +51,14 @@ public:
         if (!holdsNarrow(output))
             return false;
         // The reader reads no further than the bus's room.
-        shaping.frames = std::max(0, std::min(frames, streamFrames));
-        shaping.amount = shaping.frames > 0 ? steadyAmountOf(driveStream[0]) : 0.0f;
+        const int n = frames < streamFrames ? frames : streamFrames;
+        if (n > 0) {
+            shaping.frames = n;
+            shaping.amount = steadyAmountOf(driveStream[0]);
+        } else {
+            shaping.frames = 0;
+            shaping.amount = 0.0f;
+        }
         return true;
     }
 

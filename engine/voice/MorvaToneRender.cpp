@@ -294,8 +294,17 @@ inline void MorvaTone_c::passLfoSpeed()
     }
 }
 
+// The spare lanes count down too, from where the last segment end left them:
+// a spare lane that reaches 0 (after 2^31 steps without one) ends nothing
+// but comes back full here.
+inline void MorvaTone_c::refillSpareCounts()
+{
+    std::fill(cells.count + kCellCount, cells.count + kCellLanes, kNoFurtherSegment);
+}
+
 void MorvaTone_c::endSegments()
 {
+    refillSpareCounts();
     for (int c = 0; c < kCellCount; ++c) {
         if (cells.count[c] >= 1)
             continue;
@@ -376,23 +385,15 @@ inline void MorvaTone_c::routedControlStep(int t)
         endSegments();
 }
 
-// The spare lanes count down too; a block's steps never take them below 1.
-inline void MorvaTone_c::refillSpareCounts()
-{
-    std::fill(cells.count + kCellCount, cells.count + kCellLanes, kNoFurtherSegment);
-}
-
 // Held inputs: no per-step route, the block streams and the LFO 1 speed are
 // the last piece's.
 [[gnu::always_inline]] inline void MorvaTone_c::runHeldControlSteps(int steps)
 {
-    refillSpareCounts();
     runBlockRateSteps(steps);
 }
 
 [[gnu::always_inline]] inline void MorvaTone_c::runControlSteps(int steps)
 {
-    refillSpareCounts();
     fillBlockStreams();
     // Kept destinations pass the speed they passed last piece.
     if (cells.count[kCellLfo1] >= 1 && !destinationsKept)
@@ -458,7 +459,9 @@ template <bool kCommon, typename Fn> void runModule(const Part_c& module, Fn&& f
 // The modules the common piece runs, enabled: each flag looked at once.
 [[gnu::always_inline]] inline bool MorvaTone_c::commonModulesEnabled() const
 {
-    return osc[0].isEnabled() & osc[1].isEnabled() & dist.isEnabled() & filter.isEnabled();
+    // A compare and a branch each: the compiler does not take an atomic
+    // flag's byte for 0 or 1, so a bitwise and of them costs twice as much.
+    return osc[0].isEnabled() && osc[1].isEnabled() && dist.isEnabled() && filter.isEnabled();
 }
 
 // The sources and the distortion; the common piece (kCommon: commonAudio,
