@@ -29,7 +29,7 @@ static_assert(sizeof(kRows) / sizeof(kRows[0]) == OscDigital3_c::kParaCount);
 
 } // namespace
 
-OscDigital3_c::OscDigital3_c(std::uint8_t mask) : Generator_c(mask) {}
+OscDigital3_c::OscDigital3_c(std::uint8_t mask) : Generator_c(mask), wroteResult((mask & 1) != 0) {}
 
 void OscDigital3_c::defineParas(ParaSet_c*& classSet, int sets)
 {
@@ -61,7 +61,7 @@ void OscDigital3_c::checkReady()
     ready = ampStream != nullptr && pitchStream != nullptr && symStream != nullptr && streamTicks > 0 &&
             paras != nullptr && waveSource != nullptr && sampleRate > kMinSampleRate;
     keptSpanFrames = ready && streamTicks >= kWholeTicks ? kWholeTicks * kTickFrames : -1;
-    keptKernelSpans = keptSpanFrames >= osc::kFirstKernelSpan ? (keptSpanFrames - osc::kFirstKernelSpan) / 4 + 1 : 0;
+    updateKeptKernelSpans();
 }
 
 void OscDigital3_c::noteOn(int newInstance, Note_c newNote, bool takenOver)
@@ -111,14 +111,21 @@ int OscDigital3_c::getZone(int subVoice) const
 
 bool OscDigital3_c::render(int frames)
 {
-    // One copy of the wave goes straight to its loop, mostly inside the
-    // block's read bracket; every other way is out of line, so that it
-    // costs the common render no registers.
+    // The kept span's common piece goes straight to its kernel, mostly
+    // inside the block's read bracket; every other way is out of line, so
+    // that it costs the common render no registers.
+    if (isKeptKernelSpan(frames) && waveSource->readsInBlock() && renderKeptPiece(frames))
+        return wroteResult;
+    return renderOtherPiece(frames);
+}
+
+[[gnu::noinline]] bool OscDigital3_c::renderOtherPiece(int frames)
+{
     if (!oneWaveCopy)
         return renderSubVoices(frames);
     if (!waveSource->readsInBlock())
         return renderOneWaveInOwnRead(frames);
-    return renderOneWave(frames);
+    return renderOtherOneWave(frames);
 }
 
 // One read bracket on the wave source for all sub-voices of a block.
@@ -138,7 +145,7 @@ bool OscDigital3_c::render(int frames)
 [[gnu::noinline]] bool OscDigital3_c::renderOneWaveInOwnRead(int frames)
 {
     const bool ownRead = waveSource->beginRead();
-    const bool result = renderOneWave(frames);
+    const bool result = isKeptKernelSpan(frames) && renderKeptPiece(frames) ? wroteResult : renderOtherOneWave(frames);
     if (ownRead)
         waveSource->endOwnRead();
     return result;
@@ -151,20 +158,26 @@ inline bool OscDigital3_c::isKeptKernelSpan(int frames) const
     return std::rotr(static_cast<unsigned>(frames - osc::kFirstKernelSpan), 2) < keptKernelSpans;
 }
 
-// The common piece repeats the kept span set-up (only the amplitude is new)
-// straight to its kernel, filling the output's frames from its position.
-[[gnu::always_inline]] inline bool OscDigital3_c::renderOneWave(int frames)
+void OscDigital3_c::updateKeptKernelSpans()
 {
-    if (isKeptKernelSpan(frames) && keepsAlikeSpan(frames)) {
-        // Read before the bus's stores, which the compiler cannot tell from the stream's.
-        const float amp = ampStream[0];
-        float* out = nullptr;
-        if (output != nullptr && output->getCommittedMonoWrite(out, frames)) {
-            osc::renderKernelSpan(phase[0], alikeSpanForPiece(amp), out, frames);
-            return 1 & resultMask;
-        }
-    }
-    return renderOtherOneWave(frames);
+    keptKernelSpans =
+        oneWaveCopy && keptSpanFrames >= osc::kFirstKernelSpan ? (keptSpanFrames - osc::kFirstKernelSpan) / 4 + 1 : 0;
+}
+
+// The common piece repeats the kept span set-up (only the amplitude is new)
+// straight to its kernel, filling the output's frames from its position;
+// false, and nothing done, where it cannot.
+[[gnu::always_inline]] inline bool OscDigital3_c::renderKeptPiece(int frames)
+{
+    if (!keepsAlikeSpan(frames))
+        return false;
+    // Read before the bus's stores, which the compiler cannot tell from the stream's.
+    const float amp = ampStream[0];
+    float* out = nullptr;
+    if (!output->getCommittedMonoWrite(out, frames))
+        return false;
+    osc::renderKernelSpan(phase[0], alikeSpanForPiece(amp), out, frames);
+    return true;
 }
 
 [[gnu::noinline]] bool OscDigital3_c::renderOtherOneWave(int frames)
@@ -180,7 +193,7 @@ inline bool OscDigital3_c::isKeptKernelSpan(int frames) const
         return renderNewSpans(out, n);
     osc::renderSpan(phase[0], alikeSpanForPiece(ampStream[0]), out, n);
     output->commitMono();
-    return 1 & resultMask;
+    return wroteResult;
 }
 
 inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece(float amp)

@@ -93,13 +93,18 @@ private:
     bool ticksAlike(int ticks) const;
     // Ticks compared four at a time.
     static constexpr int kQuadTicks = 4;
+    // Every piece but the kept span's common one in the block's read bracket.
+    bool renderOtherPiece(int frames);
+    // The kept span's common piece; false, and nothing done, where it is not one.
+    bool renderKeptPiece(int frames);
     // One copy of the plain wave (no spread), without the generator's
-    // dispatch: the kept span's common piece here, every other out of line.
-    bool renderOneWave(int frames);
+    // dispatch, not the kept span's common piece.
     bool renderOtherOneWave(int frames);
-    // A kept span's common piece: a kernel span (osc::isKernelSpan) no
-    // longer than a kept span may be.
+    // A kept span's common piece, one copy of the plain wave: a kernel span
+    // (osc::isKernelSpan) no longer than a kept span may be.
     bool isKeptKernelSpan(int frames) const;
+    void updateKeptKernelSpans();
+    void oneWaveCopyUpdated() override { updateKeptKernelSpans(); }
     // The same outside the block's read bracket, in one of its own.
     bool renderOneWaveInOwnRead(int frames);
     // A render that cannot: not rendering.
@@ -149,8 +154,11 @@ private:
     // The longest piece that may repeat the kept span set-up: a whole one,
     // when ready with streams of a whole piece; else -1 (none).
     int keptSpanFrames = -1;
-    // The kernel spans up to keptSpanFrames (none below the first).
+    // The kernel spans up to keptSpanFrames (none below the first), while
+    // render() is one copy of the plain wave (none otherwise).
     unsigned keptKernelSpans = 0;
+    // What a render that wrote returns (1 & resultMask).
+    const bool wroteResult;
     double phase[kMaxSubVoices] = {};
     int zone[kMaxSubVoices] = {};
     float baseIncrement = 0.0f;

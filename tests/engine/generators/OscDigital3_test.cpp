@@ -222,6 +222,8 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
              r.pitch.fill(1.0f);
          }},
         {"pitch down again", [](OscRig& r) { r.pitch.fill(0.0f); }},
+        {"output taken away", [](OscRig& r) { r.osc.setOutputs(nullptr, 0); }},
+        {"output given back", [](OscRig& r) { r.osc.setOutputs(&r.out, 0); }},
     };
     constexpr int kPiecesPerMove = 6;
     for (const osc::QuadSet quads : kQuadSets) {
@@ -464,6 +466,11 @@ TEST(OscDigital3, MissingSourceRowOrOutputRendersNothing)
     unbound.noteOn();
     EXPECT_FALSE(unbound.osc.renderWave(64, 0));
     EXPECT_FALSE(unbound.osc.isRendering());
+    for (const int frames : {16, 64}) {
+        unbound.osc.setRendering(true);
+        EXPECT_FALSE(unbound.osc.render(frames));
+        EXPECT_FALSE(unbound.osc.isRendering());
+    }
 }
 
 TEST(OscDigital3, InputVariantsMultiplyAndModulate)
