@@ -169,14 +169,13 @@ void OscDigital3_c::updateKeptKernelSpans()
 // false, and nothing done, where it cannot.
 [[gnu::always_inline]] inline bool OscDigital3_c::renderKeptPiece(int frames)
 {
-    if (!keepsAlikeSpan(frames))
+    if (!keepsAlikeSpan<true>(frames))
         return false;
-    // Read before the bus's stores, which the compiler cannot tell from the stream's.
-    const float amp = ampStream[0];
     float* out = nullptr;
     if (!output->getCommittedMonoWrite(out, frames))
         return false;
-    osc::renderKernelSpan(phase[0], alikeSpanForPiece(amp), out, frames);
+    zone[0] = alike.zone;
+    osc::renderKernelSpan(phase[0], alike.span, out, frames);
     return true;
 }
 
@@ -189,7 +188,7 @@ void OscDigital3_c::updateKeptKernelSpans()
     if (frames > keptSpanFrames)
         return renderWhole(out, frames);
     const int n = std::max(std::min(frames, output->getFrames() - output->getPosition()), 0);
-    if (!keepsAlikeSpan(n))
+    if (!keepsAlikeSpan<false>(n))
         return renderNewSpans(out, n);
     osc::renderSpan(phase[0], alikeSpanForPiece(ampStream[0]), out, n);
     output->commitMono();
@@ -199,6 +198,7 @@ void OscDigital3_c::updateKeptKernelSpans()
 inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece(float amp)
 {
     alike.span.values.amp = amp;
+    std::fill(std::begin(alike.amp), std::end(alike.amp), amp);
     zone[0] = alike.zone;
     return alike.span;
 }
@@ -238,23 +238,28 @@ inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece(float amp)
 }
 
 // Whether the piece repeats the kept set-up: no new mix since, and ticks
-// that all have its pitch and symmetry and share the first amplitude, four
-// ticks at a time (a NaN is unlike itself, as in the tick-by-tick test).
-inline bool OscDigital3_c::keepsAlikeSpan(int n) const
+// that all have its pitch and symmetry and share the first amplitude
+// (KeptAmp: the kept one, bit for bit), four ticks at a time (a NaN is
+// unlike itself, as in the tick-by-tick test, and never kept).
+template <bool KeptAmp> inline bool OscDigital3_c::keepsAlikeSpan(int n) const
 {
     if (waveSource->getMixBuildCount() != alike.mixBuilds)
         return false;
-    const __m128 amp = _mm_loadu_ps(ampStream);
-    const __m128 first = _mm_shuffle_ps(amp, amp, 0);
-    const __m128 pitch = _mm_load_ps(alike.pitch), symmetry = _mm_load_ps(alike.symmetry);
-    const auto repeats = [&](__m128 amps, int t) {
-        const __m128 kept = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitchStream + t), pitch),
-                                       _mm_cmpeq_ps(_mm_loadu_ps(symStream + t), symmetry));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(kept, _mm_cmpeq_ps(amps, first))));
+    const __m128 first = _mm_set1_ps(ampStream[0]);
+    // Each quad against its own lanes of the kept values, which the compares
+    // then read from memory.
+    const auto repeats = [&](int t) {
+        const __m128 kept = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitchStream + t), _mm_load_ps(alike.pitch + t)),
+                                       _mm_cmpeq_ps(_mm_loadu_ps(symStream + t), _mm_load_ps(alike.symmetry + t)));
+        const __m128 amps = _mm_loadu_ps(ampStream + t);
+        const __m128 ampAlike = KeptAmp ? _mm_castsi128_ps(_mm_cmpeq_epi32(
+                                              _mm_castps_si128(amps), _mm_castps_si128(_mm_load_ps(alike.amp + t))))
+                                        : _mm_cmpeq_ps(amps, first);
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(kept, ampAlike)));
     };
-    unsigned lanes = repeats(amp, 0);
+    unsigned lanes = repeats(0);
     if (n > kQuadTicks * kTickFrames)
-        lanes |= repeats(_mm_loadu_ps(ampStream + kQuadTicks), kQuadTicks) << kQuadTicks;
+        lanes |= repeats(kQuadTicks) << kQuadTicks;
     // Every tick of the piece: the first lane that differs (there is one
     // above the eighth) lies past them.
     return __builtin_ctz(~lanes) * kTickFrames >= n;

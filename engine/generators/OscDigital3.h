@@ -116,13 +116,13 @@ private:
     bool renderSubVoices(int frames);
     // No new mix since the kept span was set up, and the piece's ticks (a
     // whole piece at most, from streams of a whole piece) have its pitch and
-    // symmetry and the first amplitude: the piece is one span from the kept
-    // set-up.
-    bool keepsAlikeSpan(int frames) const;
+    // symmetry and the first amplitude (KeptAmp: the span's own): the piece
+    // is one span from the kept set-up (with the first amplitude).
+    template <bool KeptAmp> bool keepsAlikeSpan(int frames) const;
     // One copy's piece of n frames into out, not from the kept set-up.
     bool renderNewSpans(float* out, int n);
-    // The kept span with the piece's amplitude (its first tick's); sub-voice
-    // 0 takes its zone.
+    // The kept span with the piece's amplitude (its first tick's), which it
+    // keeps; sub-voice 0 takes its zone.
     const osc::KeptSpan& alikeSpanForPiece(float amp);
     // Sets up sub-voice 0's span for the first tick's values and a mix
     // fetched after the mix count `builds` was read.
@@ -174,11 +174,13 @@ private:
     // for the next such piece while its inputs stay: the first tick's pitch
     // and symmetry, and the wave source's mix count (no new mix) here; the
     // base increment and the pulse offset until the next note-on, which
-    // drops it.
+    // drops it. The amplitude is the last such piece's.
     struct AlikeSpan {
         static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-        alignas(16) float pitch[kQuadTicks] = {kNone, kNone, kNone, kNone}; // once per lane of a quad
-        alignas(16) float symmetry[kQuadTicks] = {kNone, kNone, kNone, kNone};
+        // Once per tick of a whole piece.
+        alignas(16) float pitch[kWholeTicks] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+        alignas(16) float symmetry[kWholeTicks] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+        alignas(16) float amp[kWholeTicks] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
         int mixBuilds = -1;
         int zone = 0;
         osc::KeptSpan span;
