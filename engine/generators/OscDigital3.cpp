@@ -174,7 +174,6 @@ void OscDigital3_c::updateKeptKernelSpans()
     float* out = nullptr;
     if (!output->getCommittedMonoWrite(out, frames))
         return false;
-    zone[0] = alike.zone;
     osc::renderKernelSpan(phase[0], alike.span, out, frames);
     return true;
 }
@@ -230,6 +229,7 @@ inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece(float amp)
             osc::renderSpan(phase[0], alikeSpanForPiece(ampStream[0]), out, n);
         } else {
             detune = 1.0f;
+            leaveKeptZone();
             loopWave(*mix, Span{out, nullptr, n}, 0);
         }
     }
@@ -401,6 +401,7 @@ bool OscDigital3_c::renderCopiesTogether(int frames, float spread, bool& result)
     const int n = boundFrames(frames, nullptr);
     const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
     if (mix != nullptr) {
+        leaveKeptZone();
         float base[kMaxSubVoices];
         for (int j = 0; j < copies; ++j)
             base[j] = baseIncrement * detuneFactor(j, spread);
@@ -430,8 +431,10 @@ template <bool NeedsInput, OscDigital3_c::VariantLoop Loop> bool OscDigital3_c::
     if (!readHeld)
         waveSource->beginRead();
     const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
-    if (mix != nullptr)
+    if (mix != nullptr) {
+        leaveKeptZone();
         (this->*Loop)(*mix, span, subVoice);
+    }
     if (!readHeld)
         waveSource->endRead();
     output->commitMono();
