@@ -55,6 +55,16 @@ public:
         updateOneWaveCopy();
     }
     int getRenderMode() const { return renderMode; }
+    void setOutputs(InBuffer2_c* bus, std::int64_t channel) override
+    {
+        Part_c::setOutputs(bus, channel);
+        updateOneWaveCopy();
+    }
+    void setOutputsFor(int forInstance, InBuffer2_c* bus, std::int64_t channel) override
+    {
+        Part_c::setOutputsFor(forInstance, bus, channel);
+        updateOneWaveCopy();
+    }
 
 protected:
     static constexpr int kNotesPerOctave = 12;
@@ -66,9 +76,9 @@ protected:
     int mode2 = 0;
     float storedSpread = 0.0f;
     std::uint8_t resultMask;
-    // A wave source, the wave variant, no stored spread and not barred:
-    // render() is one copy of the plain wave. Kept as one flag, which the
-    // setters of the four keep up to date, because the oscillator's render
+    // A wave source, an output, the wave variant, no stored spread and not
+    // barred: render() is one copy of the plain wave. Kept as one flag, which
+    // the setters of the five keep up to date, because the oscillator's render
     // asks it every piece.
     bool oneWaveCopy = false;
     WaveROM3C_c* waveSource = nullptr;
@@ -79,12 +89,15 @@ protected:
         oneWaveCopyBarred = barred;
         updateOneWaveCopy();
     }
+    // Called whenever a setter has set oneWaveCopy again.
+    virtual void oneWaveCopyUpdated() {}
 
 private:
     void updateOneWaveCopy()
     {
-        oneWaveCopy =
-            waveSource != nullptr && renderMode == kModeWave && !(storedSpread > kMinSpread) && !oneWaveCopyBarred;
+        oneWaveCopy = waveSource != nullptr && output != nullptr && renderMode == kModeWave &&
+                      !(storedSpread > kMinSpread) && !oneWaveCopyBarred;
+        oneWaveCopyUpdated();
     }
 
     bool oneWaveCopyBarred = false;

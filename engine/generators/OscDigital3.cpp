@@ -29,7 +29,7 @@ static_assert(sizeof(kRows) / sizeof(kRows[0]) == OscDigital3_c::kParaCount);
 
 } // namespace
 
-OscDigital3_c::OscDigital3_c(std::uint8_t mask) : Generator_c(mask) {}
+OscDigital3_c::OscDigital3_c(std::uint8_t mask) : Generator_c(mask), wroteResult((mask & 1) != 0) {}
 
 void OscDigital3_c::defineParas(ParaSet_c*& classSet, int sets)
 {
@@ -61,7 +61,7 @@ void OscDigital3_c::checkReady()
     ready = ampStream != nullptr && pitchStream != nullptr && symStream != nullptr && streamTicks > 0 &&
             paras != nullptr && waveSource != nullptr && sampleRate > kMinSampleRate;
     keptSpanFrames = ready && streamTicks >= kWholeTicks ? kWholeTicks * kTickFrames : -1;
-    keptKernelSpans = keptSpanFrames >= osc::kFirstKernelSpan ? (keptSpanFrames - osc::kFirstKernelSpan) / 4 + 1 : 0;
+    updateKeptKernelSpans();
 }
 
 void OscDigital3_c::noteOn(int newInstance, Note_c newNote, bool takenOver)
@@ -111,14 +111,21 @@ int OscDigital3_c::getZone(int subVoice) const
 
 bool OscDigital3_c::render(int frames)
 {
-    // One copy of the wave goes straight to its loop, mostly inside the
-    // block's read bracket; every other way is out of line, so that it
-    // costs the common render no registers.
+    // The kept span's common piece goes straight to its kernel, mostly
+    // inside the block's read bracket; every other way is out of line, so
+    // that it costs the common render no registers.
+    if (isKeptKernelSpan(frames) && waveSource->readsInBlock() && renderKeptPiece(frames))
+        return wroteResult;
+    return renderOtherPiece(frames);
+}
+
+[[gnu::noinline]] bool OscDigital3_c::renderOtherPiece(int frames)
+{
     if (!oneWaveCopy)
         return renderSubVoices(frames);
     if (!waveSource->readsInBlock())
         return renderOneWaveInOwnRead(frames);
-    return renderOneWave(frames);
+    return renderOtherOneWave(frames);
 }
 
 // One read bracket on the wave source for all sub-voices of a block.
@@ -138,7 +145,7 @@ bool OscDigital3_c::render(int frames)
 [[gnu::noinline]] bool OscDigital3_c::renderOneWaveInOwnRead(int frames)
 {
     const bool ownRead = waveSource->beginRead();
-    const bool result = renderOneWave(frames);
+    const bool result = isKeptKernelSpan(frames) && renderKeptPiece(frames) ? wroteResult : renderOtherOneWave(frames);
     if (ownRead)
         waveSource->endOwnRead();
     return result;
@@ -151,20 +158,24 @@ inline bool OscDigital3_c::isKeptKernelSpan(int frames) const
     return std::rotr(static_cast<unsigned>(frames - osc::kFirstKernelSpan), 2) < keptKernelSpans;
 }
 
-// The common piece repeats the kept span set-up (only the amplitude is new)
-// straight to its kernel, filling the output's frames from its position.
-[[gnu::always_inline]] inline bool OscDigital3_c::renderOneWave(int frames)
+void OscDigital3_c::updateKeptKernelSpans()
 {
-    if (isKeptKernelSpan(frames) && keepsAlikeSpan(frames)) {
-        // Read before the bus's stores, which the compiler cannot tell from the stream's.
-        const float amp = ampStream[0];
-        float* out = nullptr;
-        if (output != nullptr && output->getCommittedMonoWrite(out, frames)) {
-            osc::renderKernelSpan(phase[0], alikeSpanForPiece(amp), out, frames);
-            return 1 & resultMask;
-        }
-    }
-    return renderOtherOneWave(frames);
+    keptKernelSpans =
+        oneWaveCopy && keptSpanFrames >= osc::kFirstKernelSpan ? (keptSpanFrames - osc::kFirstKernelSpan) / 4 + 1 : 0;
+}
+
+// The common piece repeats the kept span set-up (only the amplitude is new)
+// straight to its kernel, filling the output's frames from its position;
+// false, and nothing done, where it cannot.
+[[gnu::always_inline]] inline bool OscDigital3_c::renderKeptPiece(int frames)
+{
+    if (!keepsAlikeSpan<true>(frames))
+        return false;
+    float* out = nullptr;
+    if (!output->getCommittedMonoWrite(out, frames))
+        return false;
+    osc::renderKernelSpan(phase[0], alike.span, out, frames);
+    return true;
 }
 
 [[gnu::noinline]] bool OscDigital3_c::renderOtherOneWave(int frames)
@@ -176,16 +187,17 @@ inline bool OscDigital3_c::isKeptKernelSpan(int frames) const
     if (frames > keptSpanFrames)
         return renderWhole(out, frames);
     const int n = std::max(std::min(frames, output->getFrames() - output->getPosition()), 0);
-    if (!keepsAlikeSpan(n))
+    if (!keepsAlikeSpan<false>(n))
         return renderNewSpans(out, n);
     osc::renderSpan(phase[0], alikeSpanForPiece(ampStream[0]), out, n);
     output->commitMono();
-    return 1 & resultMask;
+    return wroteResult;
 }
 
 inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece(float amp)
 {
     alike.span.values.amp = amp;
+    std::fill(std::begin(alike.amp), std::end(alike.amp), amp);
     zone[0] = alike.zone;
     return alike.span;
 }
@@ -217,6 +229,7 @@ inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece(float amp)
             osc::renderSpan(phase[0], alikeSpanForPiece(ampStream[0]), out, n);
         } else {
             detune = 1.0f;
+            leaveKeptZone();
             loopWave(*mix, Span{out, nullptr, n}, 0);
         }
     }
@@ -225,23 +238,28 @@ inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece(float amp)
 }
 
 // Whether the piece repeats the kept set-up: no new mix since, and ticks
-// that all have its pitch and symmetry and share the first amplitude, four
-// ticks at a time (a NaN is unlike itself, as in the tick-by-tick test).
-inline bool OscDigital3_c::keepsAlikeSpan(int n) const
+// that all have its pitch and symmetry and share the first amplitude
+// (KeptAmp: the kept one, bit for bit), four ticks at a time (a NaN is
+// unlike itself, as in the tick-by-tick test, and never kept).
+template <bool KeptAmp> inline bool OscDigital3_c::keepsAlikeSpan(int n) const
 {
     if (waveSource->getMixBuildCount() != alike.mixBuilds)
         return false;
-    const __m128 amp = _mm_loadu_ps(ampStream);
-    const __m128 first = _mm_shuffle_ps(amp, amp, 0);
-    const __m128 pitch = _mm_load_ps(alike.pitch), symmetry = _mm_load_ps(alike.symmetry);
-    const auto repeats = [&](__m128 amps, int t) {
-        const __m128 kept = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitchStream + t), pitch),
-                                       _mm_cmpeq_ps(_mm_loadu_ps(symStream + t), symmetry));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(kept, _mm_cmpeq_ps(amps, first))));
+    const __m128 first = _mm_set1_ps(ampStream[0]);
+    // Each quad against its own lanes of the kept values, which the compares
+    // then read from memory.
+    const auto repeats = [&](int t) {
+        const __m128 kept = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitchStream + t), _mm_load_ps(alike.pitch + t)),
+                                       _mm_cmpeq_ps(_mm_loadu_ps(symStream + t), _mm_load_ps(alike.symmetry + t)));
+        const __m128 amps = _mm_loadu_ps(ampStream + t);
+        const __m128 ampAlike = KeptAmp ? _mm_castsi128_ps(_mm_cmpeq_epi32(
+                                              _mm_castps_si128(amps), _mm_castps_si128(_mm_load_ps(alike.amp + t))))
+                                        : _mm_cmpeq_ps(amps, first);
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(kept, ampAlike)));
     };
-    unsigned lanes = repeats(amp, 0);
+    unsigned lanes = repeats(0);
     if (n > kQuadTicks * kTickFrames)
-        lanes |= repeats(_mm_loadu_ps(ampStream + kQuadTicks), kQuadTicks) << kQuadTicks;
+        lanes |= repeats(kQuadTicks) << kQuadTicks;
     // Every tick of the piece: the first lane that differs (there is one
     // above the eighth) lies past them.
     return __builtin_ctz(~lanes) * kTickFrames >= n;
@@ -383,6 +401,7 @@ bool OscDigital3_c::renderCopiesTogether(int frames, float spread, bool& result)
     const int n = boundFrames(frames, nullptr);
     const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
     if (mix != nullptr) {
+        leaveKeptZone();
         float base[kMaxSubVoices];
         for (int j = 0; j < copies; ++j)
             base[j] = baseIncrement * detuneFactor(j, spread);
@@ -412,8 +431,10 @@ template <bool NeedsInput, OscDigital3_c::VariantLoop Loop> bool OscDigital3_c::
     if (!readHeld)
         waveSource->beginRead();
     const WaveROM3_c::Mix* mix = waveSource->getMix(instance);
-    if (mix != nullptr)
+    if (mix != nullptr) {
+        leaveKeptZone();
         (this->*Loop)(*mix, span, subVoice);
+    }
     if (!readHeld)
         waveSource->endRead();
     output->commitMono();

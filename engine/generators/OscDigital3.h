@@ -93,13 +93,18 @@ private:
     bool ticksAlike(int ticks) const;
     // Ticks compared four at a time.
     static constexpr int kQuadTicks = 4;
+    // Every piece but the kept span's common one in the block's read bracket.
+    bool renderOtherPiece(int frames);
+    // The kept span's common piece; false, and nothing done, where it is not one.
+    bool renderKeptPiece(int frames);
     // One copy of the plain wave (no spread), without the generator's
-    // dispatch: the kept span's common piece here, every other out of line.
-    bool renderOneWave(int frames);
+    // dispatch, not the kept span's common piece.
     bool renderOtherOneWave(int frames);
-    // A kept span's common piece: a kernel span (osc::isKernelSpan) no
-    // longer than a kept span may be.
+    // A kept span's common piece, one copy of the plain wave: a kernel span
+    // (osc::isKernelSpan) no longer than a kept span may be.
     bool isKeptKernelSpan(int frames) const;
+    void updateKeptKernelSpans();
+    void oneWaveCopyUpdated() override { updateKeptKernelSpans(); }
     // The same outside the block's read bracket, in one of its own.
     bool renderOneWaveInOwnRead(int frames);
     // A render that cannot: not rendering.
@@ -111,14 +116,18 @@ private:
     bool renderSubVoices(int frames);
     // No new mix since the kept span was set up, and the piece's ticks (a
     // whole piece at most, from streams of a whole piece) have its pitch and
-    // symmetry and the first amplitude: the piece is one span from the kept
-    // set-up.
-    bool keepsAlikeSpan(int frames) const;
+    // symmetry and the first amplitude (KeptAmp: the span's own): the piece
+    // is one span from the kept set-up (with the first amplitude).
+    template <bool KeptAmp> bool keepsAlikeSpan(int frames) const;
     // One copy's piece of n frames into out, not from the kept set-up.
     bool renderNewSpans(float* out, int n);
-    // The kept span with the piece's amplitude (its first tick's); sub-voice
-    // 0 takes its zone.
+    // The kept span with the piece's amplitude (its first tick's), which it
+    // keeps; sub-voice 0 takes its zone.
     const osc::KeptSpan& alikeSpanForPiece(float amp);
+    // Before other ticks than the kept span's set the zones: the next piece
+    // that repeats the kept span takes the way that sets sub-voice 0's zone
+    // again (the kept amplitude is none), the common piece's never does.
+    void leaveKeptZone() { alike.amp[0] = AlikeSpan::kNone; }
     // Sets up sub-voice 0's span for the first tick's values and a mix
     // fetched after the mix count `builds` was read.
     void setUpAlikeSpan(const WaveROM3_c::Mix& mix, int builds);
@@ -149,8 +158,11 @@ private:
     // The longest piece that may repeat the kept span set-up: a whole one,
     // when ready with streams of a whole piece; else -1 (none).
     int keptSpanFrames = -1;
-    // The kernel spans up to keptSpanFrames (none below the first).
+    // The kernel spans up to keptSpanFrames (none below the first), while
+    // render() is one copy of the plain wave (none otherwise).
     unsigned keptKernelSpans = 0;
+    // What a render that wrote returns (1 & resultMask).
+    const bool wroteResult;
     double phase[kMaxSubVoices] = {};
     int zone[kMaxSubVoices] = {};
     float baseIncrement = 0.0f;
@@ -166,11 +178,13 @@ private:
     // for the next such piece while its inputs stay: the first tick's pitch
     // and symmetry, and the wave source's mix count (no new mix) here; the
     // base increment and the pulse offset until the next note-on, which
-    // drops it.
+    // drops it. The amplitude is the last such piece's.
     struct AlikeSpan {
         static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-        alignas(16) float pitch[kQuadTicks] = {kNone, kNone, kNone, kNone}; // once per lane of a quad
-        alignas(16) float symmetry[kQuadTicks] = {kNone, kNone, kNone, kNone};
+        // Once per tick of a whole piece.
+        alignas(16) float pitch[kWholeTicks] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+        alignas(16) float symmetry[kWholeTicks] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+        alignas(16) float amp[kWholeTicks] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
         int mixBuilds = -1;
         int zone = 0;
         osc::KeptSpan span;

@@ -222,6 +222,22 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
              r.pitch.fill(1.0f);
          }},
         {"pitch down again", [](OscRig& r) { r.pitch.fill(0.0f); }},
+        {"output taken away", [](OscRig& r) { r.osc.setOutputs(nullptr, 0); }},
+        {"output given back", [](OscRig& r) { r.osc.setOutputs(&r.out, 0); }},
+        // Other zones in the pieces' later ticks, then the kept span again.
+        {"pitch down within each piece",
+         [](OscRig& r) { std::fill(r.pitch.values + 1, std::end(r.pitch.values), -0.2f); }},
+        {"pitch back to the kept one", [](OscRig& r) { r.pitch.fill(0.0f); }},
+        {"spread, pitch down within each piece",
+         [](OscRig& r) {
+             r.osc.setStoredSpread(0.5f);
+             std::fill(r.pitch.values + 1, std::end(r.pitch.values), -0.2f);
+         }},
+        {"no spread, the kept pitch",
+         [](OscRig& r) {
+             r.osc.setStoredSpread(0.0f);
+             r.pitch.fill(0.0f);
+         }},
     };
     constexpr int kPiecesPerMove = 6;
     for (const osc::QuadSet quads : kQuadSets) {
@@ -240,15 +256,18 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
                 plain(44100.0f, kSawtooth, nullptr, pieces.busFrames);
             plain.osc.setCopiesOneByOne(true);
             std::vector<float> got, want;
+            std::vector<int> gotZones, wantZones; // sub-voice 0's after each piece
             for (OscRig* rig : {&kept, &plain}) {
                 rig->noteOn();
                 int piece = 0;
+                std::vector<int>& zones = rig == &kept ? gotZones : wantZones;
                 (rig == &kept ? got : want) = renderMono(
                     rig->out, pieceFrames * kPiecesPerMove * (std::size(moves) + 1),
                     [&](int n) {
                         if (piece > 0 && piece % kPiecesPerMove == 0)
                             moves[piece / kPiecesPerMove - 1].apply(*rig);
                         rig->osc.render(n + pieces.asked - pieceFrames);
+                        zones.push_back(rig->osc.getZone(0));
                         ++piece;
                     },
                     pieceFrames);
@@ -261,7 +280,7 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
             for (std::size_t i = 0; i < got.size(); ++i)
                 ASSERT_EQ(got[i], want[i]) << "moved last: " << movedLast(i) << ", frame " << i;
             EXPECT_EQ(kept.osc.getPhase(0), plain.osc.getPhase(0));
-            EXPECT_EQ(kept.osc.getZone(0), plain.osc.getZone(0));
+            EXPECT_EQ(gotZones, wantZones);
         }
     }
 }
@@ -464,6 +483,11 @@ TEST(OscDigital3, MissingSourceRowOrOutputRendersNothing)
     unbound.noteOn();
     EXPECT_FALSE(unbound.osc.renderWave(64, 0));
     EXPECT_FALSE(unbound.osc.isRendering());
+    for (const int frames : {16, 64}) {
+        unbound.osc.setRendering(true);
+        EXPECT_FALSE(unbound.osc.render(frames));
+        EXPECT_FALSE(unbound.osc.isRendering());
+    }
 }
 
 TEST(OscDigital3, InputVariantsMultiplyAndModulate)
