@@ -66,16 +66,34 @@ void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShapin
         return;
     }
     // The common piece: the bus's samples (shaped) are the one input.
+    // The slot and the frames in registers (the entry's stores could alias them).
     const int slot = nextSlot();
     Entry& e = entries[slot];
     FilterGroupVoice& voice = voices[slot];
-    e.block = filter.beginCommonBlock(frames, voice);
+    const FilterSV3_c::Block block = filter.beginCommonBlock(frames, voice);
+    e.block = block;
     e.filter = &filter;
     noteGuard(filter);
     voice.io.in0 = e.in[0];
     voice.io.in1 = e.in[0];
-    copyInput(in, e.in[0], e.block.frames, shaping);
-    if (++count == kMaxBlocks)
+    const int n = block.frames;
+    count = slot + 1;
+    if (count == kMaxBlocks || (shaping != nullptr && shaping->frames < n)) {
+        copyAndRunWhenFull(in, e.in[0], n, shaping);
+        return;
+    }
+    // The copy is the entry's last step: out of line, add ends in its call.
+    if (shaping != nullptr)
+        shapeKernel(in, e.in[0], shaping->amount, n);
+    else
+        std::copy(in, in + n, e.in[0]);
+}
+
+[[gnu::noinline]] void FilterBank_c::copyAndRunWhenFull(const float* from, float* to, int n,
+                                                        const SteadyShaping* shaping)
+{
+    copyInput(from, to, n, shaping);
+    if (count == kMaxBlocks)
         run();
 }
 
