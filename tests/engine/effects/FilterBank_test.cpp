@@ -113,7 +113,8 @@ public:
                 } else {
                     if (driveTicks[v] > 0)
                         dists[v].renderSteady(n);
-                    filters[v].process(n);
+                    if (filters[v].isEnabled()) // as the voice leaves a disabled filter alone
+                        filters[v].process(n);
                 }
             }
             bank.run();
@@ -270,6 +271,14 @@ TEST_P(FilterBankSets, WhatHappensBetweenPiecesSeesTheStatesOfTheFiltersOneAfter
          [](Voices& v, States&) {
              FilterSV3_c& f = v.filters[4];
              f.setOutputs(f.getOutput() == nullptr ? &v.out : nullptr, 0);
+         }},
+        {"a voice's filter is disabled, or enabled again",
+         [](Voices& v, States&) {
+             FilterSV3_c& f = v.filters[1];
+             if (f.isEnabled())
+                 f.disable();
+             else
+                 f.enable();
          }},
         {"two voices' streams trade places",
          [](Voices& v, States&) {
