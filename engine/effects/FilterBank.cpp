@@ -1,6 +1,9 @@
 #include "engine/effects/FilterBank.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include <xmmintrin.h>
 
@@ -30,10 +33,21 @@ void addInto(float* __restrict to, const float* __restrict from, int n)
         to[i] += from[i];
 }
 
-// Nonzero where the blocks differ in type, layout or length.
-int groupDifference(const FilterSV3_c::Block& a, const FilterSV3_c::Block& b)
+// A block's type and layout side by side, read as one word.
+std::uint64_t typeAndLayout(const FilterSV3_c::Block& block)
 {
-    return (a.type ^ b.type) | (static_cast<int>(a.layout) ^ static_cast<int>(b.layout)) | (a.frames ^ b.frames);
+    using Block = FilterSV3_c::Block;
+    static_assert(offsetof(Block, layout) == offsetof(Block, type) + sizeof(int) && sizeof(FilterLayout) == sizeof(int),
+                  "the type and the layout fill one word");
+    std::uint64_t word;
+    std::memcpy(&word, &block.type, sizeof(word));
+    return word;
+}
+
+// Nonzero where the blocks differ in type, layout or length.
+std::uint64_t groupDifference(const FilterSV3_c::Block& a, const FilterSV3_c::Block& b)
+{
+    return (typeAndLayout(a) ^ typeAndLayout(b)) | static_cast<std::uint32_t>(a.frames ^ b.frames);
 }
 
 bool sameGroup(const FilterSV3_c::Block& a, const FilterSV3_c::Block& b)
@@ -66,16 +80,34 @@ void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShapin
         return;
     }
     // The common piece: the bus's samples (shaped) are the one input.
+    // The slot and the frames in registers (the entry's stores could alias them).
     const int slot = nextSlot();
     Entry& e = entries[slot];
     FilterGroupVoice& voice = voices[slot];
-    e.block = filter.beginCommonBlock(frames, voice);
+    const FilterSV3_c::Block block = filter.beginCommonBlock(frames, voice);
+    e.block = block;
     e.filter = &filter;
     noteGuard(filter);
     voice.io.in0 = e.in[0];
     voice.io.in1 = e.in[0];
-    copyInput(in, e.in[0], e.block.frames, shaping);
-    if (++count == kMaxBlocks)
+    const int n = block.frames;
+    count = slot + 1;
+    if (count == kMaxBlocks || (shaping != nullptr && shaping->frames < n)) {
+        copyAndRunWhenFull(in, e.in[0], n, shaping);
+        return;
+    }
+    // The copy is the entry's last step: out of line, add ends in its call.
+    if (shaping != nullptr)
+        shapeKernel(in, e.in[0], shaping->amount, n);
+    else
+        std::copy(in, in + n, e.in[0]);
+}
+
+[[gnu::noinline]] void FilterBank_c::copyAndRunWhenFull(const float* from, float* to, int n,
+                                                        const SteadyShaping* shaping)
+{
+    copyInput(from, to, n, shaping);
+    if (count == kMaxBlocks)
         run();
 }
 
@@ -140,25 +172,27 @@ void FilterBank_c::run()
     guardVoices(true);
     InBuffer2_c* const firstBus = entries[0].filter->getOutput();
     const FilterSV3_c::Block key = entries[0].block;
-    bool enabled = true;
-    int difference = 0; // nonzero: an entry not in the first one's group
+    int enabledCount = 0;
+    std::uint64_t difference = 0; // nonzero: an entry not in the first one's group
     bool oneBus = true;
     bool kept = count == lanesCount; // the kept lanes' filters in the same slots
-    // Without branches and with the count in a register (the flags' stores could alias it).
+    // Without branches, with the count in a register and no stores.
     const int n = count;
     for (int i = 0; i < n; ++i) {
-        Entry& e = entries[i];
-        e.enabled = e.filter->isEnabled();
-        enabled &= e.enabled;
+        const Entry& e = entries[i];
+        const FilterSV3_c* const filter = e.filter;
+        enabledCount += filter->isEnabled();
         difference |= groupDifference(e.block, key);
-        oneBus &= e.filter->getOutput() == firstBus;
-        kept &= e.filter == lanesFilters[i];
+        oneBus &= filter->getOutput() == firstBus;
+        kept &= filter == lanesFilters[i];
     }
     keptFilters = kept;
-    const bool oneGroup = enabled && difference == 0; // every entry enabled and in the first one's group
+    const bool oneGroup = enabledCount == n && difference == 0; // every entry enabled and in the first one's group
     if (!runIntoSharedBus(oneGroup && oneBus, firstBus)) {
+        // The guards are up: each filter's enabled flag is as the check found it.
         for (int i = 0; i < count; ++i) {
             Entry& e = entries[i];
+            e.enabled = e.filter->isEnabled();
             voices[i].io.outL = e.out[0];
             voices[i].io.outR = e.out[1];
             fillEmpty(e.out[0], e.block.frames);

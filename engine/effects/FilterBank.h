@@ -59,6 +59,9 @@ private:
     // The filter's block into the next entry, its inputs copied (and
     // shaped, from addShaped).
     void take(FilterSV3_c& filter, int frames, const SteadyShaping* shaping);
+    // The common piece's copy when it is not the whole shaped or plain copy,
+    // or when the entry fills the bank (which then runs).
+    void copyAndRunWhenFull(const float* from, float* to, int n, const SteadyShaping* shaping);
     // The index of the next entry (the first of a piece takes the shaper).
     int nextSlot();
     // underBlockGuards stays only while the filter's voice is under its block guard.

@@ -42,18 +42,19 @@ struct Voice {
 // The drives of the pieces, voice after voice: moving, held, the identity.
 constexpr float kDrives[] = {0.5f, 0.9f, 0.9f, 0.002f, 0.0f, 1.0f, 0.3f};
 
-// Six filters as six voices use them: each renders its own signal from the
+// N filters as N voices use them: each renders its own signal from the
 // shared input buses into the shared output bus, in voice order.
-class Voices {
+template <int N> class VoicesOf {
 public:
-    explicit Voices(const std::vector<Voice>& kinds)
+    explicit VoicesOf(const std::vector<Voice>& kinds)
     {
         std::mt19937 random(3);
         std::uniform_real_distribution<float> uniform(-0.9f, 0.9f);
-        for (int v = 0; v < kVoices; ++v) {
+        for (int v = 0; v < N; ++v) {
+            order.push_back(v);
             FilterSV3_c& f = filters[v];
             f.bind(&host, nullptr);
-            f.defineParas(classSet, kVoices);
+            f.defineParas(classSet, N);
             f.setInput(&in);
             f.setInput2(kinds[v].fmFromInput ? &in : &fmIn);
             f.setOutputs(kinds[v].bus == 0 ? &out : &out2, 0);
@@ -68,7 +69,7 @@ public:
             driveTicks[v] = kinds[v].driveTicks;
             DistSimp2_c& d = dists[v];
             d.bind(&host, nullptr);
-            d.defineParas(distSet, kVoices);
+            d.defineParas(distSet, N);
             d.setInput(&in);
             d.setOutputs(&in, 0);
             d.setDriveStream(drive[v].data(), driveTicks[v]);
@@ -112,7 +113,8 @@ public:
                 } else {
                     if (driveTicks[v] > 0)
                         dists[v].renderSteady(n);
-                    filters[v].process(n);
+                    if (filters[v].isEnabled()) // as the voice leaves a disabled filter alone
+                        filters[v].process(n);
                 }
             }
             bank.run();
@@ -151,16 +153,18 @@ public:
     ControlStream level{0.8f};
     ControlStream pan{0.3f};
     std::vector<std::unique_ptr<ControlStream>> cutoff, resonance;
-    std::vector<float> signal[kVoices], fmSignal[kVoices];
-    FilterSV3_c filters[kVoices];
+    std::vector<float> signal[N], fmSignal[N];
+    FilterSV3_c filters[N];
     ParaSet_c* distSet = nullptr;
-    ControlStream drive[kVoices];
-    int driveTicks[kVoices] = {};
-    DistSimp2_c dists[kVoices];
-    std::vector<int> order{0, 1, 2, 3, 4, 5};
-    bool resting[kVoices] = {};
+    ControlStream drive[N];
+    int driveTicks[N] = {};
+    DistSimp2_c dists[N];
+    std::vector<int> order;
+    bool resting[N] = {};
     FilterBank_c bank;
 };
+
+using Voices = VoicesOf<kVoices>;
 
 using FilterBankSets = enginetest::FilterSetTest;
 
@@ -213,6 +217,24 @@ TEST_P(FilterBankSets, SameBitsAsTheFiltersOneAfterTheOther)
     }
 }
 
+TEST_P(FilterBankSets, MoreVoicesThanTheBankHoldsRunInTurnsWithTheSameBits)
+{
+    // The entry that fills the bank runs it at once, shaped or plain; the
+    // rest of the piece starts the bank again.
+    const enginetest::ScopedFilterSet set(GetParam());
+    constexpr int kMany = FilterBank_c::kMaxBlocks + 3;
+    for (const int driveTicks : {0, ControlStream::kTicks}) {
+        SCOPED_TRACE(testing::Message() << "drive ticks " << driveTicks);
+        const std::vector<Voice> kinds(kMany, Voice{kFilterLp24, false, 0, driveTicks});
+        VoicesOf<kMany> one(kinds), banked(kinds);
+        std::vector<float> want, got;
+        one.render(false, want);
+        banked.render(true, got);
+        ASSERT_EQ(got, want);
+        EXPECT_EQ(banked.bank.getPending(), 0);
+    }
+}
+
 TEST_P(FilterBankSets, WhatHappensBetweenPiecesSeesTheStatesOfTheFiltersOneAfterTheOther)
 {
     // While its group stays the same the bank keeps the voices' filter
@@ -249,6 +271,14 @@ TEST_P(FilterBankSets, WhatHappensBetweenPiecesSeesTheStatesOfTheFiltersOneAfter
          [](Voices& v, States&) {
              FilterSV3_c& f = v.filters[4];
              f.setOutputs(f.getOutput() == nullptr ? &v.out : nullptr, 0);
+         }},
+        {"a voice's filter is disabled, or enabled again",
+         [](Voices& v, States&) {
+             FilterSV3_c& f = v.filters[1];
+             if (f.isEnabled())
+                 f.disable();
+             else
+                 f.enable();
          }},
         {"two voices' streams trade places",
          [](Voices& v, States&) {
