@@ -271,6 +271,97 @@ TEST_F(ChorusModule, FollowerIsToldEachStepOnceItsOutputIsWritten)
     EXPECT_TRUE(heard.ends.empty());
 }
 
+// A chorus of its own on buses of `frames` frames, in the given mode.
+struct ChorusRig {
+    ChorusRig(int frames, int mode) : in(2, frames), out(2, frames)
+    {
+        chorus.bind(&host, nullptr);
+        chorus.defineParas(classSet, 1);
+        chorus.setInput(&in);
+        chorus.setOutputs(&out, 0);
+        chorus.setSampleRate(kRate);
+        chorus.start();
+        chorus.setValue(0, Chorus1_c::kMode, mode);
+        chorus.update(Part_c::kUpdateParaChanged, 0, Chorus1_c::kMode);
+    }
+    // The signal in blocks of blockFrames; the follower (if any) is told
+    // frames counted from the signal's start.
+    StereoSignal play(const std::vector<float>& signal, int blockFrames, const ChorusFollower* follower,
+                      int& blockStart)
+    {
+        chorus.setFollower(follower);
+        std::size_t at = 0;
+        return enginetest::renderStereo(
+            out, static_cast<int>(signal.size()),
+            [&](int n) {
+                blockStart = static_cast<int>(at);
+                in.beginBlock(n);
+                in.writeMono(signal.data() + at, n);
+                chorus.process(n);
+                at += static_cast<std::size_t>(n);
+            },
+            blockFrames);
+    }
+
+    FakeModuleHost host;
+    ParaSet_c* classSet = nullptr;
+    TestBus in, out;
+    Chorus1_c chorus;
+};
+
+TEST(ChorusBlocks, BlocksOfOneChunkMatchLongBlocksBitForBit)
+{
+    // The same signal in 64-frame blocks (one chunk each) and in 256-frame
+    // blocks (four chunks each), in both modes, without a follower and with
+    // followers that count from 0 or from a base of their own (which the
+    // chunks replace): the outputs are equal bit for bit and the followers
+    // hear the same ends.
+    constexpr int kLong = 256;
+    struct Heard {
+        int blockStart = 0;
+        std::vector<int> ends;
+    };
+    auto tell = [](void* context, int end) {
+        Heard& h = *static_cast<Heard*>(context);
+        h.ends.push_back(h.blockStart + end);
+    };
+    const std::vector<float> signal = measure::sine(330.0, kRate, 4 * kLong, 0.8);
+    for (const int mode : {0, 1}) {
+        for (const int base : {-1, 0, 7}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", follower base " << base);
+            ChorusRig oneChunk(enginetest::kBlockFrames, mode);
+            ChorusRig chunks(kLong, mode);
+            Heard oneHeard, chunksHeard;
+            const ChorusFollower oneFollower{tell, &oneHeard, base};
+            const ChorusFollower chunksFollower{tell, &chunksHeard, base};
+            const StereoSignal want =
+                chunks.play(signal, kLong, base < 0 ? nullptr : &chunksFollower, chunksHeard.blockStart);
+            const StereoSignal got =
+                oneChunk.play(signal, enginetest::kBlockFrames, base < 0 ? nullptr : &oneFollower, oneHeard.blockStart);
+            EXPECT_EQ(got.left, want.left);
+            EXPECT_EQ(got.right, want.right);
+            EXPECT_EQ(oneHeard.ends, chunksHeard.ends);
+            EXPECT_EQ(oneHeard.ends.size(), base < 0 ? 0u : signal.size() / 8);
+        }
+    }
+    // Blocks that end within a control step: the one-chunk path against the
+    // chunked one (taken for a follower with a base of its own) at the same
+    // block length.
+    for (const int blockFrames : {37, 61, 5}) {
+        SCOPED_TRACE(testing::Message() << blockFrames << "-frame blocks");
+        ChorusRig oneChunk(enginetest::kBlockFrames, 1);
+        ChorusRig chunks(enginetest::kBlockFrames, 1);
+        Heard oneHeard, chunksHeard;
+        const ChorusFollower oneFollower{tell, &oneHeard, 0};
+        const ChorusFollower chunksFollower{tell, &chunksHeard, 7};
+        const StereoSignal want = chunks.play(signal, blockFrames, &chunksFollower, chunksHeard.blockStart);
+        const StereoSignal got = oneChunk.play(signal, blockFrames, &oneFollower, oneHeard.blockStart);
+        EXPECT_EQ(got.left, want.left);
+        EXPECT_EQ(got.right, want.right);
+        EXPECT_EQ(oneHeard.ends, chunksHeard.ends);
+    }
+}
+
 TEST_F(ChorusModule, NothingWithoutBusesAndNoAllocation)
 {
     chorus.setOutputs(nullptr, 0);
