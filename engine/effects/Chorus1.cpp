@@ -179,16 +179,30 @@ bool Chorus1_c::process(int frames)
         return false;
     const ChorusKernel run = kernelFor(stereo, chorusMode == kFourHeads);
     const int n = boundFrames(frames);
+    // A block of one chunk (the plug-in's every piece) is that chunk as it
+    // is, when the follower counts from the block's start as its chunk would.
+    if (n > 0 && n <= kChunkFrames && (follower == nullptr || follower->base == 0)) {
+        float lfoValues[kChunkSteps][kLfoCount];
+        stepLfos(lfoValues, (n + kTickFrames - 1) / kTickFrames);
+        io.follower = follower;
+        run(line, gains, delays, lfoValues, io, n);
+    } else {
+        runChunks(run, io, n);
+    }
+    output->commitStereo();
+    return true;
+}
+
+void Chorus1_c::runChunks(ChorusKernel run, const ChorusIo& io, int n)
+{
     float lfoValues[kChunkSteps][kLfoCount];
     ChorusFollower chunkFollower = follower != nullptr ? *follower : ChorusFollower{};
-    for (int at = 0; at < n; at += kChunkSteps * kTickFrames) {
-        const int count = std::min(n - at, kChunkSteps * kTickFrames);
+    for (int at = 0; at < n; at += kChunkFrames) {
+        const int count = std::min(n - at, kChunkFrames);
         stepLfos(lfoValues, (count + kTickFrames - 1) / kTickFrames);
         chunkFollower.base = at;
         const ChorusIo piece{io.inL + at, io.inR ? io.inR + at : nullptr, io.outL + at, io.outR + at,
                              follower != nullptr ? &chunkFollower : nullptr};
         run(line, gains, delays, lfoValues, piece, count);
     }
-    output->commitStereo();
-    return true;
 }

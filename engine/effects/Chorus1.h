@@ -71,11 +71,15 @@ public:
 private:
     static constexpr int kChunkSteps = 8;
     static constexpr int kTickFrames = 8;
+    static constexpr int kChunkFrames = kChunkSteps * kTickFrames;
 
     void setLfoRates(const Parameter_c* row);
     // Steps the running LFOs once per control step; their values per step.
     void stepLfos(float (*values)[kLfoCount], int steps);
     bool gatherIo(ChorusIo& io, bool& stereo);
+    // The kernel over n frames in chunks of kChunkFrames, the follower told
+    // the block's frames.
+    void runChunks(ChorusKernel run, const ChorusIo& io, int n);
     int boundFrames(int frames) const;
     // chorusKernel of the effects' instruction set, taken again only when
     // the set or the layout has changed since the last block.

@@ -245,6 +245,21 @@ void InBuffer2_c::zeroContent(int from, int to)
 // What clear() would do, without its calls for a bus that holds nothing.
 void InBuffer2_c::clearLastBlock()
 {
+    // The effect buses' every piece: owned stereo content, clean mix slots.
+    std::uint16_t touched = 0;
+    std::memcpy(&touched, mixTouched, sizeof touched);
+    if (content == Content::stereo && touched == 0 && !external && channels >= 2) {
+        const int end = blockExtent();
+        zeroGroups(channel(0), end);
+        zeroGroups(channel(1), end);
+        return;
+    }
+    clearAnyLastBlock();
+}
+
+// Out of line: the fast path above then needs no stack frame.
+[[gnu::noinline]] void InBuffer2_c::clearAnyLastBlock()
+{
     if (!external && content != Content::none) {
         const int end = blockExtent();
         const int count = channelsFor(content);

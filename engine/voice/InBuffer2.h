@@ -229,6 +229,8 @@ private:
     // The clearing of the last block's content and mix slots (beginBlock),
     // apart from an owned mono bus's with clean mix slots (zeroMono).
     void clearLastBlock();
+    // Its general path: any content, and mix slots that may need clearing.
+    void clearAnyLastBlock();
     // getMonoWrite into stereo or six-channel content (or an invalid bus).
     bool getWideMonoWrite(float*& out, bool forceChannel0);
     // The mix-slot paths of the mono write, commit and read, apart from their

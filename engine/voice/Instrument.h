@@ -222,10 +222,12 @@ protected:
     void sortInIntake();
     // Empties the queue and the intake.
     void clearEvents();
-    virtual void renderPiece(int frames) { renderFrames(frames); }
-    virtual void renderFrames(int frames);
+    // A block's pieces are cut and rendered by direct calls: a block of a
+    // few frames pays no dispatch for them.
+    void renderPiece(int frames) { renderFrames(frames); }
+    void renderFrames(int frames);
     virtual void renderVoices(int frames);
-    virtual int nextPieceLength(int frames);
+    int nextPieceLength(int frames);
     virtual void startNote(NoteC_c note);
     virtual void releaseNote(NoteC_c note);
     virtual void monoNoteOff(NoteC_c note);

@@ -157,10 +157,12 @@ double Instrument_c::getMonoLfoPhase(int i) const
 
 bool Instrument_c::monoLfosStopped() const
 {
-    bool stopped = true;
+    // setMonoLfoRate stores +0.0 or a rate above 0: none runs when no rate
+    // has a bit set (one test for all, without a branch per rate).
+    std::uint64_t bits = 0;
     for (int i = 0; i < kMonoLfos; ++i)
-        stopped = stopped && !(lfoRate[i] > 0.0);
-    return stopped;
+        bits |= std::bit_cast<std::uint64_t>(lfoRate[i].load());
+    return bits == 0;
 }
 
 void Instrument_c::advanceMonoLfos(int frames)

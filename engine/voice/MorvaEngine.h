@@ -10,11 +10,13 @@
 //   instrument:    "EffBuf0" --> chorus --> "EffBuf1" --> limiter --> "OutBuf" (host outputs)
 //                  (the limiter a control step behind the chorus, in processChorus)
 //
-// Each voice clears its four scratch buses before it renders a piece; the
-// effect chain clears "EffBuf0" once it has read it, ready for the next
-// piece's voices (processChorus). The plug-in owns the module table, the
-// patch bay and the voice forwarders (InstrumentHost_i); buildAudioGraph
-// fills the first two. Tests and the benchmark drive the same graph.
+// A voice's piece begins the scratch buses it may use: the common piece
+// (oscillators straight into the filter) begins only "FilBuf0", any other
+// piece all four. The effect chain clears "EffBuf0" once it has read it,
+// ready for the next piece's voices (processChorus). The plug-in owns the
+// module table, the patch bay and the voice forwarders (InstrumentHost_i);
+// buildAudioGraph fills the first two. Tests and the benchmark drive the
+// same graph.
 #pragma once
 
 #include "engine/effects/Chorus1.h"

@@ -21,9 +21,9 @@ using enginetest::TestBus;
 
 constexpr float kRate = 44100.0f;
 
-class ChorusModule : public testing::Test {
-protected:
-    void SetUp() override
+// A chorus on mono-in, stereo-out buses of `frames` frames, started.
+struct ChorusRig {
+    explicit ChorusRig(int frames = enginetest::kBlockFrames) : in(2, frames), out(2, frames)
     {
         chorus.bind(&host, nullptr);
         chorus.defineParas(classSet, 1);
@@ -39,23 +39,32 @@ protected:
         chorus.update(Part_c::kUpdateParaChanged, 0, para);
     }
 
-    // A mono signal through the chorus, block by block.
-    StereoSignal play(const std::vector<float>& signal)
+    // A mono signal through the chorus in blocks of blockFrames; blockStart
+    // (if given) is where each block starts as it renders.
+    StereoSignal play(const std::vector<float>& signal, int blockFrames = enginetest::kBlockFrames,
+                      int* blockStart = nullptr)
     {
         std::size_t at = 0;
-        return enginetest::renderStereo(out, static_cast<int>(signal.size()), [&](int n) {
-            in.beginBlock(n);
-            in.writeMono(signal.data() + at, n);
-            chorus.process(n);
-            at += static_cast<std::size_t>(n);
-        });
+        return enginetest::renderStereo(
+            out, static_cast<int>(signal.size()),
+            [&](int n) {
+                if (blockStart != nullptr)
+                    *blockStart = static_cast<int>(at);
+                in.beginBlock(n);
+                in.writeMono(signal.data() + at, n);
+                chorus.process(n);
+                at += static_cast<std::size_t>(n);
+            },
+            blockFrames);
     }
 
     FakeModuleHost host;
     ParaSet_c* classSet = nullptr;
-    TestBus in{2}, out{2};
+    TestBus in, out;
     Chorus1_c chorus;
 };
+
+class ChorusModule : public testing::Test, protected ChorusRig {};
 
 TEST_F(ChorusModule, ParametersAndTypeId)
 {
@@ -269,6 +278,65 @@ TEST_F(ChorusModule, FollowerIsToldEachStepOnceItsOutputIsWritten)
     in.writeMono(signal.data(), 64);
     chorus.process(64);
     EXPECT_TRUE(heard.ends.empty());
+}
+
+TEST(ChorusBlocks, BlocksOfOneChunkMatchLongBlocksBitForBit)
+{
+    // The same signal in 64-frame blocks (one chunk each) and in 256-frame
+    // blocks (four chunks each), in both modes, without a follower and with
+    // followers that count from 0 or from a base of their own (which the
+    // chunks replace): the outputs are equal bit for bit and the followers
+    // hear the same ends.
+    constexpr int kLong = 256;
+    struct Heard {
+        int blockStart = 0;
+        std::vector<int> ends;
+    };
+    auto tell = [](void* context, int end) {
+        Heard& h = *static_cast<Heard*>(context);
+        h.ends.push_back(h.blockStart + end);
+    };
+    const std::vector<float> signal = measure::sine(330.0, kRate, 4 * kLong, 0.8);
+    for (const int mode : {0, 1}) {
+        for (const int base : {-1, 0, 7}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", follower base " << base);
+            ChorusRig oneChunk;
+            ChorusRig chunks(kLong);
+            oneChunk.set(Chorus1_c::kMode, mode);
+            chunks.set(Chorus1_c::kMode, mode);
+            Heard oneHeard, chunksHeard;
+            const ChorusFollower oneFollower{tell, &oneHeard, base};
+            const ChorusFollower chunksFollower{tell, &chunksHeard, base};
+            chunks.chorus.setFollower(base < 0 ? nullptr : &chunksFollower);
+            oneChunk.chorus.setFollower(base < 0 ? nullptr : &oneFollower);
+            const StereoSignal want = chunks.play(signal, kLong, &chunksHeard.blockStart);
+            const StereoSignal got = oneChunk.play(signal, enginetest::kBlockFrames, &oneHeard.blockStart);
+            EXPECT_EQ(got.left, want.left);
+            EXPECT_EQ(got.right, want.right);
+            EXPECT_EQ(oneHeard.ends, chunksHeard.ends);
+            EXPECT_EQ(oneHeard.ends.size(), base < 0 ? 0u : signal.size() / 8);
+        }
+    }
+    // Blocks that end within a control step: the one-chunk path against the
+    // chunked one (taken for a follower with a base of its own) at the same
+    // block length.
+    for (const int blockFrames : {37, 61, 5}) {
+        SCOPED_TRACE(testing::Message() << blockFrames << "-frame blocks");
+        ChorusRig oneChunk;
+        ChorusRig chunks;
+        oneChunk.set(Chorus1_c::kMode, 1);
+        chunks.set(Chorus1_c::kMode, 1);
+        Heard oneHeard, chunksHeard;
+        const ChorusFollower oneFollower{tell, &oneHeard, 0};
+        const ChorusFollower chunksFollower{tell, &chunksHeard, 7};
+        chunks.chorus.setFollower(&chunksFollower);
+        oneChunk.chorus.setFollower(&oneFollower);
+        const StereoSignal want = chunks.play(signal, blockFrames, &chunksHeard.blockStart);
+        const StereoSignal got = oneChunk.play(signal, blockFrames, &oneHeard.blockStart);
+        EXPECT_EQ(got.left, want.left);
+        EXPECT_EQ(got.right, want.right);
+        EXPECT_EQ(oneHeard.ends, chunksHeard.ends);
+    }
 }
 
 TEST_F(ChorusModule, NothingWithoutBusesAndNoAllocation)
