@@ -68,7 +68,12 @@ struct Split {
 };
 
 // table[i] in every lane. The gathers without a mask make their own from
-// a compare of zeros, two instructions where one makes it.
+// a compare of zeros, two instructions where one makes it. They write every
+// lane, so what they start from does not matter (the compiler takes the
+// intrinsics' undefined start for an uninitialised read).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 inline __m256 gatherEight(const float* table, __m256i i)
 {
     return _mm256_mask_i32gather_ps(_mm256_undefined_ps(), table, i, _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4);
@@ -77,6 +82,7 @@ inline __m128 gatherFour(const float* table, __m128i i)
 {
     return _mm_mask_i32gather_ps(_mm_undefined_ps(), table, i, _mm_castsi128_ps(_mm_set1_epi32(-1)), 4);
 }
+#pragma GCC diagnostic pop
 
 // The table read at eight positions, lane by lane as the straight loop
 // reads: (1 - r) table[i] + r table[i + 1], both samples gathered (sample

@@ -178,10 +178,12 @@ TEST_F(Bus, CommittedMonoWriteIsAMonoWriteAndItsCommit)
             ASSERT_TRUE(paired.getStereoRead(wantL, wantR) || paired.getMonoRead(wantL, false));
             for (int i = 0; i < kFrames; ++i) {
                 ASSERT_EQ(gotL[i], wantL[i]) << i;
-                if (gotR != nullptr)
+                if (gotR != nullptr) {
                     ASSERT_EQ(gotR[i], wantR[i]) << i;
-                if (nextBlock)
+                }
+                if (nextBlock) {
                     ASSERT_EQ(gotL[i], 0.0f) << i;
+                }
             }
             committed.beginBlock(kFrames);
             paired.beginBlock(kFrames);
