@@ -138,20 +138,21 @@ void InBuffer2_c::freeSlots()
             delete[] slots[s];
         slots[s] = nullptr;
     }
-    valid = false;
+    setValid(false);
 }
 
 void InBuffer2_c::validate()
 {
-    valid = frames > 0 && channels > 0 && zeroSource != nullptr;
-    for (int s = 0; s < kSlotCount && valid; ++s) {
+    bool allThere = frames > 0 && channels > 0 && zeroSource != nullptr;
+    for (int s = 0; s < kSlotCount && allThere; ++s) {
         if (ownsSlot(s) && slots[s] == nullptr)
-            valid = false;
+            allThere = false;
     }
-    for (int c = 0; c < channels && valid; ++c) {
+    for (int c = 0; c < channels && allThere; ++c) {
         if (channel(c) == nullptr)
-            valid = false;
+            allThere = false;
     }
+    setValid(allThere);
 }
 
 // The same +0.0 bits as copies of the zero block, in one library fill

@@ -104,11 +104,10 @@ public:
     {
         begunFrames = kNotBegun;
         // Narrow content is written where it lies.
-        if (!valid || !(content == Content::none || content == Content::mono))
+        if (!takesNarrowWrite())
             return getWideMonoWrite(out, forceChannel0);
-        content = Content::mono;
+        markMonoWrite(kAccessMono);
         out = channel(0) + position;
-        lastAccess = kAccessMono;
         return true;
     }
     // getMonoWrite and commitMono at once, for a writer that adds into exactly
@@ -118,12 +117,10 @@ public:
     bool getCommittedMonoWrite(float*& out, int n)
     {
         // Narrow content never has a mix slot in use, so the commit only marks.
-        if (!valid || !(content == Content::none || content == Content::mono) ||
-            static_cast<unsigned>(n) > static_cast<unsigned>(frames - position))
+        if (!takesNarrowWrite() || static_cast<unsigned>(n) > static_cast<unsigned>(frames - position))
             return false;
         begunFrames = kNotBegun;
-        content = Content::mono;
-        lastAccess = kAccessCommitted;
+        markMonoWrite(kAccessCommitted);
         out = channel(0) + position;
         return true;
     }
@@ -201,6 +198,28 @@ private:
     int slotsInUse() const;
     bool ownsSlot(int slot) const;
     float* channel(int c) const { return slots[kChannelSlot[c]]; }
+    // Valid, with no content or mono content: one load and compare of content and unusable.
+    bool takesNarrowWrite() const
+    {
+        static_assert(static_cast<int>(Content::none) == 0 && static_cast<int>(Content::mono) == 1);
+        std::uint16_t both = 0;
+        std::memcpy(&both, &content, sizeof both);
+        return both <= 1;
+    }
+    // Mono content and the access, on a bus that takesNarrowWrite: the four
+    // state bytes as one store.
+    void markMonoWrite(Access access)
+    {
+        content = Content::mono;
+        unusable = false;
+        lastAccess = access;
+        valid = true;
+    }
+    void setValid(bool v)
+    {
+        valid = v;
+        unusable = !v;
+    }
     int channelsFor(Content c) const;
     // n clamped to the frames between the write position and the capacity.
     int clampFrames(int n) const;
@@ -260,12 +279,17 @@ private:
     float* slots[kSlotCount] = {};
     bool external = false;
     const float* zeroSource = nullptr;
+    // The mono writes' state in four bytes in a row: content and unusable
+    // (valid's opposite) are tested as one 16-bit value (at most 1: narrow
+    // content on a valid bus), and a committed mono write stores all four
+    // as one word.
     Content content = Content::none;
+    bool unusable = true;
+    std::uint8_t lastAccess = kAccessNone;
+    bool valid = false;
     bool mixInUse = false;
     bool mix2InUse = false;
     bool mixTouched[2] = {true, true}; // slots 1 and 3 may hold samples (cleared to zero when not)
-    int lastAccess = kAccessNone;
-    bool valid = false;
     bool inputFlag = false;
     bool skipFlag = false;
     // The frames of the last beginBlock while nothing has changed the bus

@@ -116,27 +116,41 @@ TEST_F(Bus, CommittedMonoWriteIsAMonoWriteAndItsCommit)
     // left after the position. Where it does not take the write (wide
     // content, an invalid bus, a count beyond the room or below zero) the
     // bus stays as it was; where it does, the bus is as the pair leaves it.
+    // A bus whose channel is taken away after a write is invalid with mono
+    // content.
+    enum Validity { kValid, kNoChannels, kChannelTakenAway };
     struct Case {
         int channels;
         int before; // channels written before: 0 (none), 1 (mono), 2 (stereo)
-        bool valid;
+        Validity validity;
         int position, n;
     };
     const Case cases[] = {
-        {1, 0, true, 0, kFrames}, {1, 1, true, 5, 27}, {1, 1, true, 5, 28},  {1, 0, true, 3, 0},
-        {1, 0, true, 0, -1},      {2, 0, true, 0, 16}, {2, 1, true, 30, 2},  {2, 2, true, 0, 16},
-        {6, 1, true, 8, 12},      {6, 2, true, 0, 8},  {2, 0, false, 0, 16},
+        {1, 0, kValid, 0, kFrames},      {1, 1, kValid, 5, 27},
+        {1, 1, kValid, 5, 28},           {1, 0, kValid, 3, 0},
+        {1, 0, kValid, 0, -1},           {2, 0, kValid, 0, 16},
+        {2, 1, kValid, 30, 2},           {2, 2, kValid, 0, 16},
+        {6, 1, kValid, 8, 12},           {6, 2, kValid, 0, 8},
+        {2, 0, kNoChannels, 0, 16},      {1, 1, kChannelTakenAway, 0, 16},
+        {2, 0, kChannelTakenAway, 4, 8},
     };
     const std::vector<float> earlier = ramp(kFrames, 0.5f, -0.01f), added = ramp(kFrames, 0.125f, 0.02f);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.before << " written before"
-                                        << (c.valid ? "" : ", invalid") << ", " << c.n << " frames at " << c.position);
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.before << " written before, validity "
+                                        << c.validity << ", " << c.n << " frames at " << c.position);
         InBuffer2_c committed, paired;
+        std::vector<float> external(static_cast<std::size_t>(InBuffer2_c::kMaxChannels * kFrames));
+        float* pointers[InBuffer2_c::kMaxChannels] = {};
+        for (int ch = 0; ch < InBuffer2_c::kMaxChannels; ++ch)
+            pointers[ch] = external.data() + ch * kFrames;
         for (InBuffer2_c* bus : {&committed, &paired}) {
-            if (c.valid)
+            if (c.validity == kValid) {
                 bus->initOwned("bus", kFrames, c.channels, InBuffer2_c::zeroBlock());
-            else
+            } else {
                 bus->initExternal("bus", kFrames, c.channels, InBuffer2_c::zeroBlock()); // no channels yet
+                if (c.validity == kChannelTakenAway)
+                    bus->setChannelPointers(pointers);
+            }
             bus->beginBlock(kFrames);
             if (c.before == 1)
                 bus->writeMono(earlier.data(), kFrames);
@@ -144,15 +158,23 @@ TEST_F(Bus, CommittedMonoWriteIsAMonoWriteAndItsCommit)
                 bus->writeStereo(earlier.data(), added.data(), kFrames);
             bus->advance(c.position);
         }
+        if (c.validity == kChannelTakenAway) {
+            float* const none[InBuffer2_c::kMaxChannels] = {};
+            committed.setChannelPointers(none);
+            ASSERT_FALSE(committed.isValid());
+        }
         const Content contentBefore = committed.getContent();
         const int accessBefore = committed.getLastAccess();
-        const bool takes = c.valid && c.before < 2 && c.n >= 0 && c.n <= kFrames - c.position;
+        const bool takes = c.validity == kValid && c.before < 2 && c.n >= 0 && c.n <= kFrames - c.position;
 
         float* p = nullptr;
         ASSERT_EQ(committed.getCommittedMonoWrite(p, c.n), takes);
         if (!takes) {
             EXPECT_EQ(committed.getContent(), contentBefore);
             EXPECT_EQ(committed.getLastAccess(), accessBefore);
+            if (c.validity != kValid) {
+                EXPECT_FALSE(committed.getMonoWrite(p));
+            }
             continue;
         }
         float* q = nullptr;
