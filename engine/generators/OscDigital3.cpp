@@ -196,7 +196,7 @@ void OscDigital3_c::updateKeptKernelSpans()
 
 inline const osc::KeptSpan& OscDigital3_c::alikeSpanForPiece(float amp)
 {
-    alike.span.values.amp = amp;
+    alike.span.setAmp(amp);
     std::fill(std::begin(alike.amp), std::end(alike.amp), amp);
     zone[0] = alike.zone;
     return alike.span;

@@ -100,6 +100,9 @@ namespace {
 WrappingLanes wrappingLanes(const WarpValues& w)
 {
     WrappingLanes l;
+    l.table = w.table;
+    l.amp = w.amp;
+    l.inc = w.inc;
     for (int k = 0; k < 4; ++k) {
         l.breakpoint[k] = w.breakpoint;
         l.slopeLow[k] = w.slopeLow;
@@ -382,7 +385,7 @@ void renderSetUpSpan(double& phase, const SpanSetUp& s, float* __restrict out, i
     if (n > kTickFrames && s.wrapping && p0 <= kTableWrap) {
         if (const WrappingKernel wrapping = quadKernels().wrapping[s.warped]) {
             const int n4 = n & ~3;
-            double p = wrapping(p0, s.values, wrappingLanes(s.values), out, n4);
+            double p = wrapping(p0, wrappingLanes(s.values), n4, out);
             if (n4 < n)
                 renderOtherSpan(p, s.values, out + n4, n - n4); // fewer than four frames: the straight loop
             phase = p;
@@ -395,8 +398,10 @@ void renderSetUpSpan(double& phase, const SpanSetUp& s, float* __restrict out, i
 namespace {
 
 // A kept span's common span where no wrapping kernel takes it.
-double renderOtherKeptSpan(double p0, const WarpValues& w, const WrappingLanes&, float* out, int n4)
+// The lanes hold every warp value (lane 0 of each double).
+double renderOtherKeptSpan(double p0, const WrappingLanes& l, int n4, float* out)
 {
+    const WarpValues w{l.table, l.amp, l.inc, l.breakpoint[0], l.slopeLow[0], l.slopeHigh[0], l.offsetHigh[0]};
     double p = p0;
     renderOtherSpan(p, w, out, n4);
     return p;

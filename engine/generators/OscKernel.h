@@ -98,6 +98,12 @@ void renderSetUpSpan(double& phase, const SpanSetUp& s, float* out, int n);
 struct KeptSpan : SpanSetUp {
     WrappingLanes lanes{};
     WrappingKernel kernel = nullptr;
+    // A new amplitude for the span's every way (the values and the lanes).
+    void setAmp(float amp)
+    {
+        values.amp = amp;
+        lanes.amp = amp;
+    }
 };
 KeptSpan keptSpan(const Tick& t);
 // The spans a kept span's kernel takes: longer than a tick, whole quads.
@@ -113,7 +119,7 @@ inline void renderKernelSpan(double& phase, const KeptSpan& s, float* out, int n
     constexpr double kWrap = kTableSize;
     const double p0 = phase > kWrap ? phase - kWrap : phase;
     if (p0 <= kWrap) {
-        phase = s.kernel(p0, s.values, s.lanes, out, n);
+        phase = s.kernel(p0, s.lanes, n, out);
         return;
     }
     renderSetUpSpan(phase, s, out, n);

@@ -24,10 +24,13 @@ using QuadsKernel = double (*)(double p0, const WarpValues& w, float* out, int n
 // frame's choice of line and wrap costs more than splitting the span into
 // stretches on one line.
 constexpr double kMaxWrappingInc = 128.0;
-// A warp's doubles as the wrapping kernels use them, each four times over (a
-// register's lanes): a span kept over pieces makes them once, and its pieces
-// only load them.
+// A warp as the wrapping kernels take it, its doubles each four times over
+// (a register's lanes): a span kept over pieces makes them once, and its
+// pieces only load them.
 struct WrappingLanes {
+    const float* table;
+    float amp;
+    double inc;
     double breakpoint[4], slopeLow[4], slopeHigh[4], offsetHigh[4];
     double firstFour[4]; // {0, 1, 2, 3} inc: the first four frames' distance from the start
     double step4[4];     // 4 inc
@@ -35,8 +38,9 @@ struct WrappingLanes {
 // Frames 0..n4-1 (a multiple of 4, at least 8) of a long span from the
 // wrapped start p0 (at most 1024), each frame choosing its line of the warp
 // and wrapping wherever its phase passes 1024 (inc at most kMaxWrappingInc);
-// returns the phase of frame n4 as the straight loop has it.
-using WrappingKernel = double (*)(double p0, const WarpValues& w, const WrappingLanes& lanes, float* out, int n4);
+// returns the phase of frame n4 as the straight loop has it. The count
+// comes before the output, where the common piece has them in registers.
+using WrappingKernel = double (*)(double p0, const WrappingLanes& lanes, int n4, float* out);
 // Frames 0..n4-1 (a multiple of 4) reading at p0 + k inc on one line of the
 // warp: t = p slope (+ offset, Offset).
 using LineKernel = void (*)(double p0, double inc, double slope, double offset, const WarpValues& w, float* out,

@@ -111,7 +111,8 @@ inline __m128 sampleFour(const float* table, __m256d t)
 // Adds amp x the table read at positions into out, four or eight frames.
 class Reader {
 public:
-    explicit Reader(const WarpValues& w) : table(w.table), amp(_mm256_set1_ps(w.amp)) {}
+    Reader(const float* table, float amp) : table(table), amp(_mm256_set1_ps(amp)) {}
+    explicit Reader(const WarpValues& w) : Reader(w.table, w.amp) {}
 
     void addEight(__m256d t0123, __m256d t4567, float* __restrict out) const
     {
@@ -163,18 +164,17 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const WarpVal
 // passes 1024 (see WrappingKernel), its constants loaded from the lanes: the
 // two fours of an eight-frame step each run on 8 inc from their frames'
 // wrapped phases, wrapped once, the SSE2 pairs' sums lane by lane.
-template <bool Warped>
-double renderWrapping(double p0, const WarpValues& w, const WrappingLanes& lanes, float* out, int n4)
+template <bool Warped> double renderWrapping(double p0, const WrappingLanes& lanes, int n4, float* out)
 {
     const Choices<false, Warped> at(lanes);
-    const Reader read(w);
+    const Reader read(lanes.table, lanes.amp);
     const __m256d wrapAt = _mm256_set1_pd(kTableWrap);
     const auto wrapped = [wrapAt](__m256d p) {
         return _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, wrapAt, _CMP_GT_OQ), wrapAt));
     };
     // The phase of frame n4: the last frame's (lane 3 of its four) + inc.
-    const auto after = [&w](__m256d lastFour) {
-        return _mm256_cvtsd_f64(_mm256_permute4x64_pd(lastFour, _MM_SHUFFLE(3, 3, 3, 3))) + w.inc;
+    const auto after = [&lanes](__m256d lastFour) {
+        return _mm256_cvtsd_f64(_mm256_permute4x64_pd(lastFour, _MM_SHUFFLE(3, 3, 3, 3))) + lanes.inc;
     };
     const __m256d step4 = _mm256_loadu_pd(lanes.step4);
     const __m256d step8 = _mm256_add_pd(step4, step4); // 8 inc, as exact as 4 inc
