@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <xmmintrin.h>
+
 namespace {
 
 const ParaRow kRows[] = {
@@ -126,18 +128,62 @@ void Chorus1_c::update(int code, int /*set*/, int para)
 
 void Chorus1_c::stepLfos(float (*values)[kLfoCount], int steps)
 {
-    // Each LFO writes only its own cells: stepping every running one before
-    // taking the step's values is stepping them one after the other.
     const int running = chorusMode == kFourHeads ? kLfoCount : 1;
+    if (running == kLfoCount && segmentsOutlast(steps))
+        stepWithinSegments(values, steps);
+    else
+        stepEach(values, steps, running);
+}
+
+bool Chorus1_c::segmentsOutlast(int steps) const
+{
+    return cells[0].count > steps && cells[1].count > steps && cells[2].count > steps;
+}
+
+void Chorus1_c::stepWithinSegments(float (*values)[kLfoCount], int steps)
+{
+    static_assert(kLfoCount == 3, "one LFO per lane of a vector, the fourth lane unused");
+    // Lane k is LFO k: the additions of stepEach, side by side.
+    __m128 value = _mm_setr_ps(cells[0].value, cells[1].value, cells[2].value, 0.0f);
+    const __m128 step = _mm_setr_ps(cells[0].step, cells[1].step, cells[2].step, 0.0f);
     for (int t = 0; t < steps; ++t) {
-        for (int k = 0; k < running; ++k) {
-            ModCells& c = cells[k];
-            c.value += c.step;
-            if (--c.count < 1)
+        value = _mm_add_ps(value, step);
+        _mm_storel_pi(reinterpret_cast<__m64*>(values[t]), value);
+        _mm_store_ss(values[t] + 2, _mm_movehl_ps(value, value));
+    }
+    float last[4];
+    _mm_storeu_ps(last, value);
+    for (int k = 0; k < kLfoCount; ++k) {
+        cells[k].value = last[k];
+        cells[k].count -= steps;
+    }
+}
+
+void Chorus1_c::stepEach(float (*values)[kLfoCount], int steps, int running)
+{
+    // Each LFO writes only its own cells: stepping one LFO through all the
+    // steps before the next is stepping them side by side, and its cells
+    // stay in registers between its segment ends. The LFOs that do not run
+    // write no values: the two-head kernel reads only the first.
+    for (int k = 0; k < running; ++k) {
+        ModCells& c = cells[k];
+        float value = c.value;
+        float step = c.step;
+        int count = c.count;
+        for (int t = 0; t < steps; ++t) {
+            value += step;
+            if (--count < 1) {
+                c.value = value;
+                c.count = count;
                 lfos[k].process();
+                value = c.value;
+                step = c.step;
+                count = c.count;
+            }
+            values[t][k] = value;
         }
-        for (int k = 0; k < kLfoCount; ++k)
-            values[t][k] = cells[k].value;
+        c.value = value;
+        c.count = count;
     }
 }
 

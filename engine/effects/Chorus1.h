@@ -76,6 +76,12 @@ private:
     void setLfoRates(const Parameter_c* row);
     // Steps the running LFOs once per control step; their values per step.
     void stepLfos(float (*values)[kLfoCount], int steps);
+    // No LFO's segment ends within the steps (all three run).
+    bool segmentsOutlast(int steps) const;
+    // stepLfos of all three LFOs when their segments outlast the steps.
+    void stepWithinSegments(float (*values)[kLfoCount], int steps);
+    // stepLfos of the first `running` LFOs, any segment ends among the steps.
+    void stepEach(float (*values)[kLfoCount], int steps, int running);
     bool gatherIo(ChorusIo& io, bool& stereo);
     // The kernel over n frames in chunks of kChunkFrames, the follower told
     // the block's frames.

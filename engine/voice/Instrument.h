@@ -308,6 +308,9 @@ protected:
     bool smoothDerived = false;
     // This piece's rows equal the values: the steps are skipped.
     bool smoothHeld = false;
+    // The targets and the rate the rows were made from.
+    float smoothTarget[kSmoothedCount] = {};
+    float smoothRate = 0.0f;
 
     int rpnNumber = kRpnNone;
     bool rpnHalf = false;

@@ -19,6 +19,15 @@ double frac(double x)
 constexpr double kMinBarFraction = 0.01;
 constexpr double kMaxBarFraction = 0.99;
 
+// Rows of seven lanes as two groups of four that share lane 3: true when
+// both groups hold the same bits.
+bool sameLanes(__m128 lowA, __m128 highA, __m128 lowB, __m128 highB)
+{
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(lowA), _mm_castps_si128(lowB)),
+                                       _mm_cmpeq_epi32(_mm_castps_si128(highA), _mm_castps_si128(highB)));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
 // One smoothing row, next[i] = (1 - c) from[i] + c to[i], its seven lanes as
 // two groups of four that share lane 3 (written twice, the same bits); true
 // when the row is `from` bit for bit.
@@ -33,9 +42,13 @@ bool smoothRow(const float* from, const float* to, float c, float* next)
     const __m128 nextHigh = _mm_add_ps(_mm_mul_ps(keep, high), _mm_mul_ps(take, _mm_loadu_ps(to + 3)));
     _mm_storeu_ps(next, nextLow);
     _mm_storeu_ps(next + 3, nextHigh);
-    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(nextLow), _mm_castps_si128(low)),
-                                       _mm_cmpeq_epi32(_mm_castps_si128(nextHigh), _mm_castps_si128(high)));
-    return _mm_movemask_epi8(same) == 0xFFFF;
+    return sameLanes(nextLow, nextHigh, low, high);
+}
+
+// Two rows of seven, bit for bit.
+bool sameRow(const float* a, const float* b)
+{
+    return sameLanes(_mm_loadu_ps(a), _mm_loadu_ps(a + 3), _mm_loadu_ps(b), _mm_loadu_ps(b + 3));
 }
 } // namespace
 
@@ -84,9 +97,13 @@ void Instrument_c::prepareSmoothing(int frames)
 {
     const float target[kSmoothedCount] = {ctl.bend,       ctl.modWheel, ctl.breath, ctl.foot,
                                           ctl.expression, ctl.assign1,  ctl.assign2};
-    const float c = std::clamp(sampleRate > 0.0f ? kSmoothRate / sampleRate : kMaxSmooth, kMinSmooth, kMaxSmooth);
-    smoothSteps = std::clamp((frames + kSubBlockFrames - 1) / kSubBlockFrames, 0, kMaxSmoothSteps);
+    const int steps = std::clamp((frames + kSubBlockFrames - 1) / kSubBlockFrames, 0, kMaxSmoothSteps);
     smoothIndex = 0;
+    // Held rows made from these targets at this rate are made again as they are.
+    if (smoothHeld && steps == smoothSteps && sampleRate == smoothRate && sameRow(target, smoothTarget))
+        return;
+    const float c = std::clamp(sampleRate > 0.0f ? kSmoothRate / sampleRate : kMaxSmooth, kMinSmooth, kMaxSmooth);
+    smoothSteps = steps;
     const bool unmoved = smoothSteps > 0 && smoothRow(smooth.value, target, c, smoothTable[0]);
     for (int s = 1; s < smoothSteps; ++s)
         smoothRow(smoothTable[s - 1], target, c, smoothTable[s]);
@@ -94,6 +111,8 @@ void Instrument_c::prepareSmoothing(int frames)
     // the values it starts from (each row is the same function of the one
     // before), so applying one would change nothing.
     smoothHeld = smoothDerived && unmoved;
+    std::copy(target, target + kSmoothedCount, smoothTarget);
+    smoothRate = sampleRate;
 }
 
 void Instrument_c::applySmoothStep(const float* values)

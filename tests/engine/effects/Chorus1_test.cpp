@@ -339,6 +339,36 @@ TEST(ChorusBlocks, BlocksOfOneChunkMatchLongBlocksBitForBit)
     }
 }
 
+TEST(ChorusBlocks, LfoStepsPerBlockDoNotChangeTheOutput)
+{
+    // LFOs at their top speed for a second and a half (their segments end
+    // within many blocks), stepped a few control steps per block or all eight
+    // of a chunk: the steps between segment ends and those at one give the
+    // same output bit for bit, in both modes.
+    constexpr int kChunkFrames = 64;
+    const std::vector<float> signal = measure::sine(330.0, kRate, 1024 * kChunkFrames, 0.8);
+    auto setFast = [](ChorusRig& rig, int mode) {
+        rig.set(Chorus1_c::kMode, mode);
+        rig.set(Chorus1_c::kSpeed, 4000);
+        rig.set(Chorus1_c::kSpeedSpread, 40);
+    };
+    for (const int mode : {0, 1}) {
+        ChorusRig chunks;
+        setFast(chunks, mode);
+        const StereoSignal want = chunks.play(signal, kChunkFrames);
+        for (const int blockFrames : {8, 24, 40}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << blockFrames << "-frame blocks");
+            ChorusRig steps;
+            setFast(steps, mode);
+            const StereoSignal got = steps.play(signal, blockFrames);
+            EXPECT_EQ(got.left, want.left);
+            EXPECT_EQ(got.right, want.right);
+            for (int k = 0; k < Chorus1_c::kLfoCount; ++k)
+                EXPECT_EQ(steps.chorus.getLfo(k).getWaveState().level, chunks.chorus.getLfo(k).getWaveState().level);
+        }
+    }
+}
+
 TEST_F(ChorusModule, NothingWithoutBusesAndNoAllocation)
 {
     chorus.setOutputs(nullptr, 0);
