@@ -85,7 +85,10 @@ void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShapin
     Entry& e = entries[slot];
     FilterGroupVoice& voice = voices[slot];
     const FilterSV3_c::Block block = filter.beginCommonBlock(frames, voice);
-    e.block = block;
+    // Field by field: a copy of the whole block goes through the stack.
+    e.block.type = block.type;
+    e.block.layout = block.layout;
+    e.block.frames = block.frames;
     e.filter = &filter;
     noteGuard(filter);
     voice.io.in0 = e.in[0];
