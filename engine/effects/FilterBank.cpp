@@ -44,6 +44,13 @@ std::uint64_t typeAndLayout(const FilterSV3_c::Block& block)
     return word;
 }
 
+// Writes a block's type and layout as one word.
+void setTypeAndLayout(FilterSV3_c::Block& block, int type, FilterLayout layout)
+{
+    const int halves[2] = {type, static_cast<int>(layout)};
+    std::memcpy(&block.type, halves, sizeof(halves));
+}
+
 // Nonzero where the blocks differ in type, layout or length.
 std::uint64_t groupDifference(const FilterSV3_c::Block& a, const FilterSV3_c::Block& b)
 {
@@ -86,8 +93,7 @@ void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShapin
     FilterGroupVoice& voice = voices[slot];
     const FilterSV3_c::Block block = filter.beginCommonBlock(frames, voice);
     // Field by field: a copy of the whole block goes through the stack.
-    e.block.type = block.type;
-    e.block.layout = block.layout;
+    setTypeAndLayout(e.block, block.type, block.layout);
     e.block.frames = block.frames;
     e.filter = &filter;
     noteGuard(filter);
