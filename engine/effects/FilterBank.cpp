@@ -44,6 +44,13 @@ std::uint64_t typeAndLayout(const FilterSV3_c::Block& block)
     return word;
 }
 
+// Writes a block's type and layout as one word.
+void setTypeAndLayout(FilterSV3_c::Block& block, int type, FilterLayout layout)
+{
+    const int halves[2] = {type, static_cast<int>(layout)};
+    std::memcpy(&block.type, halves, sizeof(halves));
+}
+
 // Nonzero where the blocks differ in type, layout or length.
 std::uint64_t groupDifference(const FilterSV3_c::Block& a, const FilterSV3_c::Block& b)
 {
@@ -83,24 +90,28 @@ void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShapin
     // The slot and the frames in registers (the entry's stores could alias them).
     const int slot = nextSlot();
     Entry& e = entries[slot];
+    float* const input = samples[slot].in[0];
     FilterGroupVoice& voice = voices[slot];
     const FilterSV3_c::Block block = filter.beginCommonBlock(frames, voice);
-    e.block = block;
+    // The type and layout as one word, then the frames: a copy of the whole
+    // block goes through the stack.
+    setTypeAndLayout(e.block, block.type, block.layout);
+    e.block.frames = block.frames;
     e.filter = &filter;
     noteGuard(filter);
-    voice.io.in0 = e.in[0];
-    voice.io.in1 = e.in[0];
+    voice.io.in0 = input;
+    voice.io.in1 = input;
     const int n = block.frames;
     count = slot + 1;
     if (count == kMaxBlocks || (shaping != nullptr && shaping->frames < n)) {
-        copyAndRunWhenFull(in, e.in[0], n, shaping);
+        copyAndRunWhenFull(in, input, n, shaping);
         return;
     }
     // The copy is the entry's last step: out of line, add ends in its call.
     if (shaping != nullptr)
-        shapeKernel(in, e.in[0], shaping->amount, n);
+        shapeKernel(in, input, shaping->amount, n);
     else
-        std::copy(in, in + n, e.in[0]);
+        std::copy(in, in + n, input);
 }
 
 [[gnu::noinline]] void FilterBank_c::copyAndRunWhenFull(const float* from, float* to, int n,
@@ -115,6 +126,7 @@ void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShapin
 {
     const int slot = nextSlot();
     Entry& e = entries[slot];
+    float(&in)[2][kMaxFrames] = samples[slot].in;
     FilterGroupVoice& voice = voices[slot];
     if (!filter.beginBlock(frames, e.block, voice))
         return;
@@ -125,13 +137,13 @@ void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShapin
     FilterIo& io = voice.io;
     const int n = e.block.frames;
     if (e.block.layout != FilterLayout::mono) {
-        copyInput(io.in1, e.in[1], n, io.in1 == io.in0 ? shaping : nullptr);
-        io.in1 = e.in[1];
+        copyInput(io.in1, in[1], n, io.in1 == io.in0 ? shaping : nullptr);
+        io.in1 = in[1];
     } else {
-        io.in1 = e.in[0];
+        io.in1 = in[0];
     }
-    copyInput(io.in0, e.in[0], n, shaping);
-    io.in0 = e.in[0];
+    copyInput(io.in0, in[0], n, shaping);
+    io.in0 = in[0];
     if (++count == kMaxBlocks)
         run();
 }
@@ -192,11 +204,12 @@ void FilterBank_c::run()
         // The guards are up: each filter's enabled flag is as the check found it.
         for (int i = 0; i < count; ++i) {
             Entry& e = entries[i];
+            float(&out)[2][kMaxFrames] = samples[i].out;
             e.enabled = e.filter->isEnabled();
-            voices[i].io.outL = e.out[0];
-            voices[i].io.outR = e.out[1];
-            fillEmpty(e.out[0], e.block.frames);
-            fillEmpty(e.out[1], e.block.frames);
+            voices[i].io.outL = out[0];
+            voices[i].io.outR = out[1];
+            fillEmpty(out[0], e.block.frames);
+            fillEmpty(out[1], e.block.frames);
         }
         runGroups(oneGroup);
         mix();
@@ -313,8 +326,8 @@ void FilterBank_c::mix()
             e.filter->setRendering(false);
             continue;
         }
-        addInto(left, e.out[0], e.block.frames);
-        addInto(right, e.out[1], e.block.frames);
+        addInto(left, samples[i].out[0], e.block.frames);
+        addInto(right, samples[i].out[1], e.block.frames);
         bus->commitStereo();
     }
 }

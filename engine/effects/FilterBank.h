@@ -50,6 +50,11 @@ private:
         FilterSV3_c* filter;
         FilterSV3_c::Block block;
         bool enabled;
+    };
+    // An entry's copied inputs and its own outputs, apart from the entries:
+    // a slot's samples are then a shift of its index away, and its entry
+    // three words.
+    struct Samples {
         alignas(16) float in[2][kMaxFrames];
         alignas(16) float out[2][kMaxFrames];
     };
@@ -89,6 +94,7 @@ private:
     void guardVoices(bool raise);
 
     Entry entries[kMaxBlocks];
+    Samples samples[kMaxBlocks];
     bool underBlockGuards = true;
     // Each entry's voice, side by side: one group runs from here as it is.
     FilterGroupVoice voices[kMaxBlocks];

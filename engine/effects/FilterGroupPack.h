@@ -346,17 +346,23 @@ private:
         const int voiceCount = Count > 0 ? Count : count;
         constexpr auto laneOf = [](int v) { return kStereo ? 2 * v + Side : v; };
         float* const* outs = output[Side];
+        const int whole = n - n % 4; // frames four at a time
         int i = 0;
-        for (; i + 4 <= n; i += 4) {
-            Floats lane[kLanes];
-            V::framesOfLanes(shares + i, lane);
-            if (oneOutput[Side]) {
-                Floats sum = _mm_loadu_ps(outs[0] + chunk + i);
+        // Apart from the loop: its stores could alias the flag and the pointer.
+        if (oneOutput[Side]) {
+            float* const out = outs[0] + chunk;
+            for (; i < whole; i += 4) {
+                Floats lane[kLanes];
+                V::framesOfLanes(shares + i, lane);
+                Floats sum = _mm_loadu_ps(out + i);
                 for (int v = 0; v < voiceCount; ++v)
                     sum = sum + lane[laneOf(v)];
-                _mm_storeu_ps(outs[0] + chunk + i, sum);
-                continue;
+                _mm_storeu_ps(out + i, sum);
             }
+        }
+        for (; i < whole; i += 4) {
+            Floats lane[kLanes];
+            V::framesOfLanes(shares + i, lane);
             for (int v = 0; v < voiceCount; ++v)
                 _mm_storeu_ps(outs[v] + chunk + i, _mm_loadu_ps(outs[v] + chunk + i) + lane[laneOf(v)]);
         }

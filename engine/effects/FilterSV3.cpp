@@ -85,7 +85,7 @@ void FilterSV3_c::checkReady()
 {
     VariatorTone_c::checkReady();
     ready = streams.cutoff != nullptr && streams.resonance != nullptr && streams.level != nullptr &&
-            streams.pan != nullptr && streamTicks > 0 && sampleRate > kMinSampleRate;
+            streams.pan != nullptr && streamFrameCount > 0 && sampleRate > kMinSampleRate;
     noteSteady();
 }
 
@@ -112,7 +112,7 @@ void FilterSV3_c::setStreams(const float* cutoff, const float* resonance, const 
 {
     takeStateBack(); // a bank's kept lanes read the streams where they were
     streams = FilterStreams{cutoff, resonance, level, pan};
-    streamTicks = std::max(ticks, 0);
+    streamFrameCount = std::max(ticks, 0) * kTickFrames;
     signal(kUpdateEnabled);
 }
 

@@ -140,7 +140,7 @@ private:
     {
         return std::max(roomIn(second, roomIn(input, roomIn(output, streamFrames(frames)))), 0);
     }
-    int streamFrames(int frames) const { return std::min(frames, streamTicks * kTickFrames); }
+    int streamFrames(int frames) const { return std::min(frames, streamFrameCount); }
     static int roomIn(const InBuffer2_c* bus, int n) { return bus != nullptr ? std::min(n, roomOf(*bus)) : n; }
     static int roomOf(const InBuffer2_c& bus) { return bus.getFrames() - bus.getPosition(); }
     bool gatherInputs(FilterLayout layout, FilterIo& io);
@@ -148,7 +148,7 @@ private:
     void takeStateBack() const;
 
     FilterStreams streams;
-    int streamTicks = 0;
+    int streamFrameCount = 0; // the frames the streams cover
     bool recompute = false;
     // ready, no coefficient start due, a filter type and both buses: one
     // flag for the common piece, set again wherever one of them changes
