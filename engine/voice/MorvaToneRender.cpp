@@ -202,11 +202,13 @@ void MorvaTone_c::sumModulations()
 
 // The buses as the patch bay left them: it routes the oscillators at a note
 // start (after which this is asked again), and the other modules' buses
-// stay as the engine bound them.
+// stay as the engine bound them. The engine sizes its buses once: one that
+// takes a whole piece keeps taking it.
 bool MorvaTone_c::staysOnCommonBus() const
 {
     const InBuffer2_c* bus = filter.getInput();
-    return osc[0].getOutput() == bus && osc[1].getOutput() == bus && dist.shapesInPlaceOn(bus) && isScratchBus(bus);
+    return osc[0].getOutput() == bus && osc[1].getOutput() == bus && dist.shapesInPlaceOn(bus) && isScratchBus(bus) &&
+           bus->takesBlocksOf(kMaxFrames);
 }
 
 // ---- Control steps ----
@@ -430,7 +432,7 @@ void MorvaTone_c::stretchSegments()
 template <bool kCommon> [[gnu::always_inline]] inline void MorvaTone_c::clearScratch(int frames)
 {
     if (kCommon) {
-        filter.getInput()->beginBlock(frames);
+        filter.getInput()->beginFoundBlock(frames);
         return;
     }
     constexpr int kBound = std::extent_v<decltype(Binding::scratch)>;
@@ -496,10 +498,13 @@ template <bool kCommon>
         runModule<kCommon>(dist, [&] { dist.render(frames); });
     else if (kCommon || drive > 0.0f)
         runModule<kCommon>(dist, [&] {
-            // The common piece's buses are the ones its distortion was found bound to.
-            if (kCommon)
-                shapedByBank = dist.handBoundSteadyShaping(frames, shaping);
-            else
+            // The common piece's bus is the one its distortion was found
+            // bound to, begun above and written by the oscillators' mono
+            // writes only.
+            if (kCommon) {
+                dist.handNarrowSteadyShaping(frames, shaping);
+                shapedByBank = true;
+            } else
                 shapedByBank =
                     banked && !fmOn && filter.isEnabled() && dist.handSteadyShaping(frames, filter.getInput(), shaping);
             if (!shapedByBank)
