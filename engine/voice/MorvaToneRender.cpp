@@ -548,21 +548,22 @@ bool MorvaTone_c::render(int frames)
     beginChildRender();
     if (rampRestart)
         startNoteValueRamps();
-    const bool held = inputsHeld();
-    if (held)
-        ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
-    else
-        sumPieceModulations();
+    // The stretch moves only the cells' steps and countdowns, which the
+    // block modulation does not read: it comes first, so that the held and
+    // the summing piece part once.
     const int steps = (frames + kStepFrames - 1) / kStepFrames;
     surplusFrames += steps * kStepFrames - frames;
     while (surplusFrames >= kStretchAt) {
         stretchSegments();
         surplusFrames -= kStepFrames;
     }
-    if (held)
+    if (inputsHeld()) {
+        ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
         runHeldControlSteps(steps);
-    else
+    } else {
+        sumPieceModulations();
         runControlSteps(steps);
+    }
     lastSteps = steps;
     SteadyShaping shaping;
     const bool common = commonAudio && commonModulesEnabled();
