@@ -41,6 +41,7 @@ void MorvaTone_c::readProgram(const Parameter_c* row, ProgramValues& v) const
     v.drive = distRow != nullptr ? distRow[DistSimp2_c::kIntense].getFloat() : 0.0f;
     const float volume = instrument != nullptr ? instrument->controls().currentVolume : 0.0f;
     v.mainAmp = (volume + 1.0f) * row[MorvaGlo_c::kMainVol].getGain();
+    v.pan = instrument != nullptr ? instrument->controls().pan : 0.0f;
     v.ringOn = row[MorvaGlo_c::kRingModOol].isOn();
     v.ringMix = row[MorvaGlo_c::kRingmodMix].getFloat();
     v.fmOn = row[MorvaGlo_c::kFilterFmDepth].getFloat() > kFmOn;
@@ -85,7 +86,7 @@ bool MorvaTone_c::ProgramValues::sameValues(const ProgramValues& o) const
     return std::memcmp(amounts, o.amounts, sizeof amounts) == 0 && sameBits(balance, o.balance) &&
            sameBits(spread, o.spread) && sameBits(detune, o.detune) && sameBits(resonance, o.resonance) &&
            sameBits(drive, o.drive) && sameBits(mainAmp, o.mainAmp) && sameBits(ringMix, o.ringMix) &&
-           ringOn == o.ringOn && fmOn == o.fmOn && fmSource == o.fmSource;
+           sameBits(pan, o.pan) && ringOn == o.ringOn && fmOn == o.fmOn && fmSource == o.fmSource;
 }
 
 const Parameter_c* MorvaTone_c::programRow() const
@@ -145,9 +146,11 @@ void MorvaTone_c::sumModulations()
 
 // Everything the piece's block modulation reads is as the last piece left it:
 // the shared values of the same generation taken (takenProgramValid: no
-// block or per-step route, no note start since), the block streams filled
-// from them, and the same pan and bend. The piece then keeps dest, the block
-// streams and the LFO 1 speed as they are; one check instead of one a stage.
+// block or per-step route, no note start since; the pan is one of the
+// values), the block streams filled from them, and the same bend (which the
+// instrument smooths in the voices' steps, so within a piece too). The
+// piece then keeps dest, the block streams and the LFO 1 speed as they are;
+// one check instead of one a stage.
 // takenProgramValid implies the rest of the voice's own state: a piece that
 // leaves it set has filled the block streams for good (only a per-step route
 // leaves them unknown, and one clears it), and plain rendering clears it in
@@ -158,7 +161,6 @@ void MorvaTone_c::sumModulations()
         return false;
     const ProgramValues& v = *sharedProgram;
     return v.instrument == instrument && v.piece == instrument->getPieceCount() && v.generation == takenProgram &&
-           sameBits(instrument->controls().pan, pan) &&
            sameBits(instrument->smoothed().value[Instrument_c::kBend], bend);
 }
 
