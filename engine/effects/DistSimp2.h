@@ -42,14 +42,16 @@ public:
     // Inline: the voice asks every piece.
     bool handSteadyShaping(int frames, const InBuffer2_c* bus, SteadyShaping& shaping)
     {
-        return shapesInPlaceOn(bus) && handBoundSteadyShaping(frames, shaping);
-    }
-    // handSteadyShaping for a caller that has found shapesInPlaceOn its bus:
-    // only the bus's own state is looked at.
-    bool handBoundSteadyShaping(int frames, SteadyShaping& shaping)
-    {
-        if (!holdsNarrow(output))
+        if (!shapesInPlace(bus))
             return false;
+        handNarrowSteadyShaping(frames, shaping);
+        return true;
+    }
+    // handSteadyShaping for a caller that has found shapesInPlaceOn its bus
+    // and knows the bus valid and narrow (it began the bus's block, and only
+    // mono writers wrote to it since).
+    void handNarrowSteadyShaping(int frames, SteadyShaping& shaping)
+    {
         // The reader reads no further than the bus's room.
         const int n = frames < streamFrames ? frames : streamFrames;
         if (n > 0) {
@@ -59,7 +61,6 @@ public:
             shaping.frames = 0;
             shaping.amount = 0.0f;
         }
-        return true;
     }
 
     // The voice's drive stream, `ticks` values (one per 8 frames).

@@ -71,25 +71,18 @@ public:
         // scratch buses, most of them idle).
         if (n == begunFrames)
             return;
-        if (!valid || n < 0 || n > frames)
+        if (!takesBlocksOf(n))
             return;
-        // Both slots' flags in one look.
-        std::uint16_t touched = 0;
-        static_assert(sizeof mixTouched == sizeof touched, "two one-byte flags");
-        std::memcpy(&touched, mixTouched, sizeof touched);
-        const bool mixClean = touched == 0;
-        // A voice's written scratch bus, cleared without a call.
-        if (content == Content::mono && !external && mixClean)
-            zeroMono(blockExtent());
-        else if (content != Content::none || !mixClean)
-            clearLastBlock();
-        usedFrames = n;
-        extent = 0;
-        content = Content::none;
-        mixInUse = mix2InUse = false;
-        lastAccess = kAccessNone;
-        position = 0;
-        begunFrames = n;
+        beginTakenBlock(n);
+    }
+    // beginBlock would begin an n-frame block: a valid bus of that capacity.
+    bool takesBlocksOf(int n) const { return valid && n >= 0 && n <= frames; }
+    // beginBlock(n) on a bus found to take blocks of at least n frames (the
+    // set-up sizes a bus once): valid and narrow after it.
+    void beginFoundBlock(int n)
+    {
+        if (n != begunFrames)
+            beginTakenBlock(n);
     }
     // The block's users have written nothing beyond its first `written`
     // frames: what comes after (the next beginBlock's clear) covers no more
@@ -245,6 +238,27 @@ private:
     }
     // Channel 0's first n frames (zeroGroups).
     void zeroMono(int n) { zeroGroups(channel(0), n); }
+    // beginBlock's clear and marks, on a bus that takes n-frame blocks.
+    void beginTakenBlock(int n)
+    {
+        // Both slots' flags in one look.
+        std::uint16_t touched = 0;
+        static_assert(sizeof mixTouched == sizeof touched, "two one-byte flags");
+        std::memcpy(&touched, mixTouched, sizeof touched);
+        const bool mixClean = touched == 0;
+        // A voice's written scratch bus, cleared without a call.
+        if (content == Content::mono && !external && mixClean)
+            zeroMono(blockExtent());
+        else if (content != Content::none || !mixClean)
+            clearLastBlock();
+        usedFrames = n;
+        extent = 0;
+        content = Content::none;
+        mixInUse = mix2InUse = false;
+        lastAccess = kAccessNone;
+        position = 0;
+        begunFrames = n;
+    }
     // The clearing of the last block's content and mix slots (beginBlock),
     // apart from an owned mono bus's with clean mix slots (zeroMono).
     void clearLastBlock();

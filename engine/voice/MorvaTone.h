@@ -98,6 +98,7 @@ public:
         float drive = 0.0f;
         float mainAmp = 1.0f;
         float ringMix = 0.0f;
+        float pan = 0.0f; // the instrument's: moves only between pieces
         bool ringOn = false;
         bool fmOn = false;
         int fmSource = 0;

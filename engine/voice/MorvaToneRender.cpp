@@ -41,6 +41,7 @@ void MorvaTone_c::readProgram(const Parameter_c* row, ProgramValues& v) const
     v.drive = distRow != nullptr ? distRow[DistSimp2_c::kIntense].getFloat() : 0.0f;
     const float volume = instrument != nullptr ? instrument->controls().currentVolume : 0.0f;
     v.mainAmp = (volume + 1.0f) * row[MorvaGlo_c::kMainVol].getGain();
+    v.pan = instrument != nullptr ? instrument->controls().pan : 0.0f;
     v.ringOn = row[MorvaGlo_c::kRingModOol].isOn();
     v.ringMix = row[MorvaGlo_c::kRingmodMix].getFloat();
     v.fmOn = row[MorvaGlo_c::kFilterFmDepth].getFloat() > kFmOn;
@@ -85,7 +86,7 @@ bool MorvaTone_c::ProgramValues::sameValues(const ProgramValues& o) const
     return std::memcmp(amounts, o.amounts, sizeof amounts) == 0 && sameBits(balance, o.balance) &&
            sameBits(spread, o.spread) && sameBits(detune, o.detune) && sameBits(resonance, o.resonance) &&
            sameBits(drive, o.drive) && sameBits(mainAmp, o.mainAmp) && sameBits(ringMix, o.ringMix) &&
-           ringOn == o.ringOn && fmOn == o.fmOn && fmSource == o.fmSource;
+           sameBits(pan, o.pan) && ringOn == o.ringOn && fmOn == o.fmOn && fmSource == o.fmSource;
 }
 
 const Parameter_c* MorvaTone_c::programRow() const
@@ -145,9 +146,11 @@ void MorvaTone_c::sumModulations()
 
 // Everything the piece's block modulation reads is as the last piece left it:
 // the shared values of the same generation taken (takenProgramValid: no
-// block or per-step route, no note start since), the block streams filled
-// from them, and the same pan and bend. The piece then keeps dest, the block
-// streams and the LFO 1 speed as they are; one check instead of one a stage.
+// block or per-step route, no note start since; the pan is one of the
+// values), the block streams filled from them, and the same bend (which the
+// instrument smooths in the voices' steps, so within a piece too). The
+// piece then keeps dest, the block streams and the LFO 1 speed as they are;
+// one check instead of one a stage.
 // takenProgramValid implies the rest of the voice's own state: a piece that
 // leaves it set has filled the block streams for good (only a per-step route
 // leaves them unknown, and one clears it), and plain rendering clears it in
@@ -158,7 +161,6 @@ void MorvaTone_c::sumModulations()
         return false;
     const ProgramValues& v = *sharedProgram;
     return v.instrument == instrument && v.piece == instrument->getPieceCount() && v.generation == takenProgram &&
-           sameBits(instrument->controls().pan, pan) &&
            sameBits(instrument->smoothed().value[Instrument_c::kBend], bend);
 }
 
@@ -202,11 +204,13 @@ void MorvaTone_c::sumModulations()
 
 // The buses as the patch bay left them: it routes the oscillators at a note
 // start (after which this is asked again), and the other modules' buses
-// stay as the engine bound them.
+// stay as the engine bound them. The engine sizes its buses once: one that
+// takes a whole piece keeps taking it.
 bool MorvaTone_c::staysOnCommonBus() const
 {
     const InBuffer2_c* bus = filter.getInput();
-    return osc[0].getOutput() == bus && osc[1].getOutput() == bus && dist.shapesInPlaceOn(bus) && isScratchBus(bus);
+    return osc[0].getOutput() == bus && osc[1].getOutput() == bus && dist.shapesInPlaceOn(bus) && isScratchBus(bus) &&
+           bus->takesBlocksOf(kMaxFrames);
 }
 
 // ---- Control steps ----
@@ -430,7 +434,7 @@ void MorvaTone_c::stretchSegments()
 template <bool kCommon> [[gnu::always_inline]] inline void MorvaTone_c::clearScratch(int frames)
 {
     if (kCommon) {
-        filter.getInput()->beginBlock(frames);
+        filter.getInput()->beginFoundBlock(frames);
         return;
     }
     constexpr int kBound = std::extent_v<decltype(Binding::scratch)>;
@@ -496,10 +500,13 @@ template <bool kCommon>
         runModule<kCommon>(dist, [&] { dist.render(frames); });
     else if (kCommon || drive > 0.0f)
         runModule<kCommon>(dist, [&] {
-            // The common piece's buses are the ones its distortion was found bound to.
-            if (kCommon)
-                shapedByBank = dist.handBoundSteadyShaping(frames, shaping);
-            else
+            // The common piece's bus is the one its distortion was found
+            // bound to, begun above and written by the oscillators' mono
+            // writes only.
+            if (kCommon) {
+                dist.handNarrowSteadyShaping(frames, shaping);
+                shapedByBank = true;
+            } else
                 shapedByBank =
                     banked && !fmOn && filter.isEnabled() && dist.handSteadyShaping(frames, filter.getInput(), shaping);
             if (!shapedByBank)
@@ -543,21 +550,22 @@ bool MorvaTone_c::render(int frames)
     beginChildRender();
     if (rampRestart)
         startNoteValueRamps();
-    const bool held = inputsHeld();
-    if (held)
-        ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
-    else
-        sumPieceModulations();
+    // The stretch moves only the cells' steps and countdowns, which the
+    // block modulation does not read: it comes first, so that the held and
+    // the summing piece part once.
     const int steps = (frames + kStepFrames - 1) / kStepFrames;
     surplusFrames += steps * kStepFrames - frames;
     while (surplusFrames >= kStretchAt) {
         stretchSegments();
         surplusFrames -= kStepFrames;
     }
-    if (held)
+    if (inputsHeld()) {
+        ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
         runHeldControlSteps(steps);
-    else
+    } else {
+        sumPieceModulations();
         runControlSteps(steps);
+    }
     lastSteps = steps;
     SteadyShaping shaping;
     const bool common = commonAudio && commonModulesEnabled();

@@ -243,6 +243,8 @@ TEST_F(Bus, BeginBlockAboveCapacityIsIgnored)
     const std::vector<float> data = ramp(kFrames, 0.1f, 0.01f);
     stereo.beginBlock(16);
     stereo.writeMono(data.data(), 16);
+    EXPECT_FALSE(stereo.takesBlocksOf(kFrames + 1));
+    EXPECT_TRUE(stereo.takesBlocksOf(kFrames));
     stereo.beginBlock(kFrames + 1);
     EXPECT_EQ(stereo.getUsedFrames(), 16);
     EXPECT_EQ(stereo.getContent(), Content::mono);
@@ -377,7 +379,8 @@ TEST_F(Bus, AMarkOfTheFramesWrittenNeverLeavesAWriteUncleared)
 TEST_F(Bus, BeginBlockOfTheSameLengthAfterAnyChangeStartsAfresh)
 {
     // A bus begun twice with the same length and nothing between keeps its
-    // block; any change between must not be taken for nothing.
+    // block; any change between must not be taken for nothing. The begin of
+    // a bus found to take the block (beginFoundBlock) is the same.
     constexpr int kUsed = 16;
     const std::vector<float> data = ramp(kFrames, 0.25f, 0.01f);
     InBuffer2_c source;
@@ -441,33 +444,39 @@ TEST_F(Bus, BeginBlockOfTheSameLengthAfterAnyChangeStartsAfresh)
     };
     for (InBuffer2_c* bus : {&mono, &stereo, &six}) {
         for (const Change& change : changes) {
-            SCOPED_TRACE(testing::Message() << bus->getName() << ", " << change.name);
-            bus->beginBlock(kUsed);
-            bus->beginBlock(kUsed);
-            change.apply(*bus);
-            bus->beginBlock(kUsed);
-            EXPECT_EQ(bus->getContent(), Content::none);
-            EXPECT_EQ(bus->getPosition(), 0);
-            EXPECT_EQ(bus->getLastAccess(), InBuffer2_c::kAccessNone);
-            // Every channel and the mono mix read silence again.
-            float* out[InBuffer2_c::kMaxChannels] = {};
-            int readable = 1;
-            if (bus->getChannels() == InBuffer2_c::kMaxChannels) {
-                bus->getSixRead(out);
-                readable = InBuffer2_c::kMaxChannels;
-            } else {
-                bus->getStereoRead(out[0], out[1]);
-                readable = bus->getChannels();
-            }
-            for (int c = 0; c < readable; ++c)
+            for (bool found : {false, true}) {
+                SCOPED_TRACE(testing::Message() << bus->getName() << ", " << change.name << (found ? ", found" : ""));
+                ASSERT_TRUE(bus->takesBlocksOf(kUsed));
+                bus->beginBlock(kUsed);
+                bus->beginBlock(kUsed);
+                change.apply(*bus);
+                if (found)
+                    bus->beginFoundBlock(kUsed);
+                else
+                    bus->beginBlock(kUsed);
+                EXPECT_EQ(bus->getContent(), Content::none);
+                EXPECT_EQ(bus->getPosition(), 0);
+                EXPECT_EQ(bus->getLastAccess(), InBuffer2_c::kAccessNone);
+                // Every channel and the mono mix read silence again.
+                float* out[InBuffer2_c::kMaxChannels] = {};
+                int readable = 1;
+                if (bus->getChannels() == InBuffer2_c::kMaxChannels) {
+                    bus->getSixRead(out);
+                    readable = InBuffer2_c::kMaxChannels;
+                } else {
+                    bus->getStereoRead(out[0], out[1]);
+                    readable = bus->getChannels();
+                }
+                for (int c = 0; c < readable; ++c)
+                    for (int i = 0; i < kUsed; ++i)
+                        ASSERT_EQ(out[c][i], 0.0f) << "channel " << c << " frame " << i;
+                // A mono write now starts from silence in every layout.
+                float* p = nullptr;
+                ASSERT_TRUE(bus->getMonoWrite(p));
                 for (int i = 0; i < kUsed; ++i)
-                    ASSERT_EQ(out[c][i], 0.0f) << "channel " << c << " frame " << i;
-            // A mono write now starts from silence in every layout.
-            float* p = nullptr;
-            ASSERT_TRUE(bus->getMonoWrite(p));
-            for (int i = 0; i < kUsed; ++i)
-                ASSERT_EQ(p[i], 0.0f) << "mono write frame " << i;
-            bus->commitMono();
+                    ASSERT_EQ(p[i], 0.0f) << "mono write frame " << i;
+                bus->commitMono();
+            }
         }
     }
 }
