@@ -73,7 +73,9 @@ struct Split {
 // intrinsics' undefined start for an uninitialised read).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 inline __m256 gatherEight(const float* table, __m256i i)
 {
     return _mm256_mask_i32gather_ps(_mm256_undefined_ps(), table, i, _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4);
