@@ -209,8 +209,9 @@ private:
     void takeOwnProgram(const Parameter_c* row);
     // sumModulations, inline in render.
     void sumPieceModulations();
-    // The block modulation's inputs have not moved since the last piece.
-    bool inputsHeld() const;
+    // The block modulation's inputs have not moved since the last piece
+    // (the first voice of a piece reads the shared values for it).
+    bool inputsHeld();
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
     void runControlSteps(int steps);

@@ -155,13 +155,16 @@ void MorvaTone_c::sumModulations()
 // leaves it set has filled the block streams for good (only a per-step route
 // leaves them unknown, and one clears it), and plain rendering clears it in
 // every piece and when it is switched on.
-[[gnu::always_inline]] inline bool MorvaTone_c::inputsHeld() const
+// The first voice of a piece reads the shared values here: values it finds
+// unmoved hold for it as for the voices after it.
+[[gnu::always_inline]] inline bool MorvaTone_c::inputsHeld()
 {
     if (!takenProgramValid)
         return false;
     const ProgramValues& v = *sharedProgram;
-    return v.instrument == instrument && v.piece == instrument->getPieceCount() && v.generation == takenProgram &&
-           sameBits(instrument->smoothed().value[Instrument_c::kBend], bend);
+    if ((v.instrument != instrument || v.piece != instrument->getPieceCount()) && readSharedProgram() == nullptr)
+        return false;
+    return v.generation == takenProgram && sameBits(instrument->smoothed().value[Instrument_c::kBend], bend);
 }
 
 [[gnu::always_inline]] inline void MorvaTone_c::sumPieceModulations()
