@@ -220,6 +220,8 @@ private:
     // Advances the cells, the glide's note values and the volume ramp by a step.
     void advanceCells();
     int lowestCount() const;
+    // lowestCount, at most 2^24 (where a float's counts stop being exact).
+    int lowestExactCount() const;
     // A countdown fell below 1: a segment ran out.
     bool segmentEnded() const;
     // The control steps of a block without, and one step with, per-step routes.
@@ -272,6 +274,11 @@ private:
                                  kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment};
     };
     CellColumns cells;
+    // At most the lowest countdown between pieces: the modulators lower it
+    // with every count they write, the steps count it down with the cells,
+    // and a segment end (which only raises counts) finds it anew. One found
+    // anew stays within the counts a float holds exactly.
+    int countFloor = 0;
     Modulator_c* cellOwner[kCellCount] = {};
     float glideProgress = 0.0f;
 

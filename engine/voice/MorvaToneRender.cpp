@@ -357,6 +357,12 @@ inline int MorvaTone_c::lowestCount() const
     return _mm_cvttss_si32(low);
 }
 
+inline int MorvaTone_c::lowestExactCount() const
+{
+    constexpr int kExactCounts = 1 << 24;
+    return std::min(lowestCount(), kExactCounts);
+}
+
 // One vector compare over the lanes.
 inline bool MorvaTone_c::segmentEnded() const
 {
@@ -367,19 +373,22 @@ inline bool MorvaTone_c::segmentEnded() const
 }
 
 // Without per-step routes only a segment's end moves the countdowns apart
-// from their steps, so the lowest one is followed instead of searched for.
+// from their steps, so the lowest one is followed (from the floor the last
+// piece left) instead of searched for. A floor below the lowest count calls
+// endSegments before any segment ended, which then ends none.
 [[gnu::always_inline]] inline void MorvaTone_c::runBlockRateSteps(int steps)
 {
-    int stepsToEnd = lowestCount();
+    int stepsToEnd = countFloor;
     for (int t = 0; t < steps; ++t) {
         advanceCells();
         Tone_c::advanceStep();
         writeStep(t);
         if (--stepsToEnd < 1) {
             endSegments();
-            stepsToEnd = lowestCount();
+            stepsToEnd = lowestExactCount();
         }
     }
+    countFloor = stepsToEnd;
 }
 
 inline void MorvaTone_c::routedControlStep(int t)
@@ -411,6 +420,7 @@ inline void MorvaTone_c::routedControlStep(int t)
     if (routedPerStep()) {
         for (int t = 0; t < steps; ++t)
             routedControlStep(t);
+        countFloor = lowestExactCount();
     } else {
         runBlockRateSteps(steps);
     }
