@@ -236,6 +236,7 @@ private:
     // The streams that the cells move, at step t.
     void writeStep(int t);
     void passLfoSpeed();
+    void takeOwnCutoff();
     // Processes the modulators whose countdown fell below 1.
     void endSegments();
     void stretchSegments();
@@ -338,6 +339,8 @@ private:
     float spread = 0.0f;
     float ringMix = 0.0f;
     float drive = 0.0f;
-    float ownCutoff = 1.0f; // the filter's cutoff position
+    // The filter's cutoff position's share of the cutoff smoothing's step
+    // (kCutoffFollow x the position; takeOwnCutoff).
+    float ownCutoffShare = 0.0f;
     float pan = 0.0f;
 };

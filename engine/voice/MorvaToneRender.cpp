@@ -189,7 +189,7 @@ void MorvaTone_c::sumModulations()
         drive = dist.getOutputValue(0);
         takenProgramValid = false;
     }
-    ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
+    takeOwnCutoff();
     pan = instrument != nullptr ? instrument->controls().pan : 0.0f;
     bend = instrument != nullptr ? instrument->smoothed().value[Instrument_c::kBend] : 0.0f;
     bendOffset = bend * (bend > 0.0f ? bendUp : bendDown);
@@ -289,10 +289,16 @@ inline void MorvaTone_c::writeStep(int t)
     streams.oscPitch[0][t] = pitchBase + dest[kDstOsc1Pitch];
     streams.oscPitch[1][t] = pitchBase + dest[kDstOsc2Pitch];
 
-    cutoffSmoothed = kCutoffFollow * ownCutoff + (1.0f - kCutoffFollow) * cutoffSmoothed;
+    cutoffSmoothed = ownCutoffShare + (1.0f - kCutoffFollow) * cutoffSmoothed;
     const float c = dest[kDstCutoff] + cutoffSmoothed;
     streams.cutoff[t] = c + envDepth * (envTarget - c) * cells.value[kCellFil];
     streams.level[t] = cells.value[kCellAmp] * dest[kDstMainAmp] * volumeScale;
+}
+
+// The product's first term, once a piece.
+inline void MorvaTone_c::takeOwnCutoff()
+{
+    ownCutoffShare = kCutoffFollow * filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
 }
 
 inline void MorvaTone_c::passLfoSpeed()
@@ -570,13 +576,16 @@ bool MorvaTone_c::render(int frames)
     // block modulation does not read: it comes first, so that the held and
     // the summing piece part once.
     const int steps = (frames + kStepFrames - 1) / kStepFrames;
-    surplusFrames += steps * kStepFrames - frames;
-    while (surplusFrames >= kStretchAt) {
-        stretchSegments();
-        surplusFrames -= kStepFrames;
+    // Whole steps leave the surplus below kStretchAt.
+    if (frames % kStepFrames != 0) {
+        surplusFrames += steps * kStepFrames - frames;
+        while (surplusFrames >= kStretchAt) {
+            stretchSegments();
+            surplusFrames -= kStepFrames;
+        }
     }
     if (inputsHeld()) {
-        ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
+        takeOwnCutoff();
         runHeldControlSteps(steps);
     } else {
         sumPieceModulations();
