@@ -249,7 +249,8 @@ private:
     // The common piece's audio: the oscillators write the filter's input, a
     // scratch bus, and the distortion shapes it in place (commonAudio).
     bool staysOnCommonBus() const;
-    bool commonModulesEnabled() const;
+    bool commonModulesEnabled();
+    bool findCommonModulesEnabled(std::uint32_t changes);
 
     LFO_c lfos[3];
     EnvADSFR_c ampEnv;
@@ -303,6 +304,9 @@ private:
     // without FM (so no noise either), all on one bus (staysOnCommonBus);
     // set with the block values and kept while they hold.
     bool commonAudio = false;
+    // The count of enable changes at which the common piece's modules were
+    // last found enabled (one before the first: none found yet).
+    std::uint32_t commonEnabledAt = Part_c::getEnableChanges() - 1;
     bool blockStreamsValid = false;
     Streams streams = {};
     int lastSteps = 0;

@@ -482,12 +482,23 @@ template <bool kCommon, typename Fn> void runModule(const Part_c& module, Fn&& f
 
 } // namespace
 
-// The modules the common piece runs, enabled: each flag looked at once.
-[[gnu::always_inline]] inline bool MorvaTone_c::commonModulesEnabled() const
+// The modules the common piece runs, enabled: found so at the same count
+// of enable changes, or each flag looked at once.
+[[gnu::always_inline]] inline bool MorvaTone_c::commonModulesEnabled()
+{
+    const std::uint32_t changes = Part_c::getEnableChanges();
+    return changes == commonEnabledAt || findCommonModulesEnabled(changes);
+}
+
+// The count is read before the flags: a change after it moves it again.
+bool MorvaTone_c::findCommonModulesEnabled(std::uint32_t changes)
 {
     // A compare and a branch each: the compiler does not take an atomic
     // flag's byte for 0 or 1, so a bitwise and of them costs twice as much.
-    return osc[0].isEnabled() && osc[1].isEnabled() && dist.isEnabled() && filter.isEnabled();
+    if (!(osc[0].isEnabled() && osc[1].isEnabled() && dist.isEnabled() && filter.isEnabled()))
+        return false;
+    commonEnabledAt = changes;
+    return true;
 }
 
 // The sources and the distortion; the common piece (kCommon: commonAudio,
