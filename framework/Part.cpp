@@ -229,6 +229,7 @@ void Part_c::refresh()
 void Part_c::enable()
 {
     enabled = true;
+    ++enableChanges;
     update(kUpdateEnabled, -1, -1);
 }
 
@@ -237,6 +238,7 @@ void Part_c::disable()
     // enabled is cleared before either flag is looked at, and a renderer
     // raises its flag before it looks at enabled: one sees the other.
     enabled = false;
+    ++enableChanges;
     while (rendering || (parent != nullptr && parent->isChildRendering()))
         std::this_thread::sleep_for(kDisablePoll);
 }

@@ -267,6 +267,10 @@ public:
     void setRendering(bool on) { rendering = on; }
     bool isRendering() const { return rendering; }
     bool isEnabled() const { return enabled; }
+    // Counts every enable() and disable() of any module (each after its
+    // flag's store). Read under a raised guard, as the flags: modules found
+    // enabled at one count stay enabled while the count does not move.
+    static std::uint32_t getEnableChanges() { return enableChanges; }
     bool isNoteActive() const { return noteActive; }
     bool ownsParas() const { return ownsParaSet; }
     void setRoutingRequested(bool on) { routingRequested = on; }
@@ -318,6 +322,7 @@ protected:
     float modState[kModStateCount] = {};
     std::vector<int> paraList; // ends with a negative entry when set
     std::atomic<bool> enabled{true};
+    static inline std::atomic<std::uint32_t> enableChanges{0};
     ParaLink links[kLinkCount];
 };
 

@@ -69,7 +69,7 @@ void EnvADSFR_c::noteOff(int instance, Note_c note)
     if (!bound)
         return;
     if (finished) {
-        *countCell = kNoFurtherSegment;
+        writeCount(kNoFurtherSegment);
         return;
     }
     // A quick stop runs to its end: the voice is being taken for another note.

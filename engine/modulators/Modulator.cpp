@@ -46,11 +46,11 @@ void Modulator_c::writeCells(const ModCells& cells)
 {
     *valueCell = cells.value;
     *stepCell = cells.step;
-    *countCell = cells.count;
+    writeCount(cells.count);
 }
 
 void Modulator_c::writeStep(float step, int count)
 {
     *stepCell = step;
-    *countCell = count;
+    writeCount(count);
 }

@@ -14,6 +14,9 @@ public:
     // value 0, step 0 and "no further segment".
     virtual void setCells(float* value, float* step, int* count);
     void setCells(ModCells& cells) { setCells(&cells.value, &cells.step, &cells.count); }
+    // The voice's bound below its countdowns, which every count written
+    // lowers (null: the modulator's own, which nothing reads).
+    void setCountFloor(int* floor) { countFloor = floor != nullptr ? floor : &ownCountFloor; }
     // The voice calls it when the count of the current segment fell below 1.
     virtual void process() {}
 
@@ -38,10 +41,19 @@ protected:
     float cellValue() const { return *valueCell; }
     void writeCells(const ModCells& cells);
     void writeStep(float step, int count);
+    // The count cell, and the voice's bound below it.
+    void writeCount(int count)
+    {
+        *countCell = count;
+        if (count < *countFloor)
+            *countFloor = count;
+    }
 
     float* valueCell = nullptr;
     float* stepCell = nullptr;
     int* countCell = nullptr;
+    int ownCountFloor = 0;
+    int* countFloor = &ownCountFloor;
     bool finished = true;
     float pitchTimeFactor = 1.0f;
     float velocityTimeFactor = 1.0f;

@@ -62,6 +62,7 @@ MorvaTone_c::MorvaTone_c()
     for (int c = 0; c < kCellCount; ++c) {
         cellOwner[c] = owners[c];
         owners[c]->setCells(&cells.value[c], &cells.step[c], &cells.count[c]);
+        owners[c]->setCountFloor(&countFloor);
     }
     glide.setProgressCell(&glideProgress);
     registerSourcesAndDestinations();

@@ -209,8 +209,9 @@ private:
     void takeOwnProgram(const Parameter_c* row);
     // sumModulations, inline in render.
     void sumPieceModulations();
-    // The block modulation's inputs have not moved since the last piece.
-    bool inputsHeld() const;
+    // The block modulation's inputs have not moved since the last piece
+    // (the first voice of a piece reads the shared values for it).
+    bool inputsHeld();
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
     void runControlSteps(int steps);
@@ -219,6 +220,8 @@ private:
     // Advances the cells, the glide's note values and the volume ramp by a step.
     void advanceCells();
     int lowestCount() const;
+    // lowestCount, at most 2^24 (where a float's counts stop being exact).
+    int lowestExactCount() const;
     // A countdown fell below 1: a segment ran out.
     bool segmentEnded() const;
     // The control steps of a block without, and one step with, per-step routes.
@@ -233,6 +236,7 @@ private:
     // The streams that the cells move, at step t.
     void writeStep(int t);
     void passLfoSpeed();
+    void takeOwnCutoff();
     // Processes the modulators whose countdown fell below 1.
     void endSegments();
     void stretchSegments();
@@ -245,7 +249,8 @@ private:
     // The common piece's audio: the oscillators write the filter's input, a
     // scratch bus, and the distortion shapes it in place (commonAudio).
     bool staysOnCommonBus() const;
-    bool commonModulesEnabled() const;
+    bool commonModulesEnabled();
+    bool findCommonModulesEnabled(std::uint32_t changes);
 
     LFO_c lfos[3];
     EnvADSFR_c ampEnv;
@@ -271,6 +276,11 @@ private:
                                  kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment, kNoFurtherSegment};
     };
     CellColumns cells;
+    // At most the lowest countdown between pieces: the modulators lower it
+    // with every count they write, the steps count it down with the cells,
+    // and a segment end (which only raises counts) finds it anew. One found
+    // anew stays within the counts a float holds exactly.
+    int countFloor = 0;
     Modulator_c* cellOwner[kCellCount] = {};
     float glideProgress = 0.0f;
 
@@ -294,6 +304,9 @@ private:
     // without FM (so no noise either), all on one bus (staysOnCommonBus);
     // set with the block values and kept while they hold.
     bool commonAudio = false;
+    // The count of enable changes at which the common piece's modules were
+    // last found enabled (one before the first: none found yet).
+    std::uint32_t commonEnabledAt = Part_c::getEnableChanges() - 1;
     bool blockStreamsValid = false;
     Streams streams = {};
     int lastSteps = 0;
@@ -330,6 +343,8 @@ private:
     float spread = 0.0f;
     float ringMix = 0.0f;
     float drive = 0.0f;
-    float ownCutoff = 1.0f; // the filter's cutoff position
+    // The filter's cutoff position's share of the cutoff smoothing's step
+    // (kCutoffFollow x the position; takeOwnCutoff).
+    float ownCutoffShare = 0.0f;
     float pan = 0.0f;
 };

@@ -155,13 +155,19 @@ void MorvaTone_c::sumModulations()
 // leaves it set has filled the block streams for good (only a per-step route
 // leaves them unknown, and one clears it), and plain rendering clears it in
 // every piece and when it is switched on.
-[[gnu::always_inline]] inline bool MorvaTone_c::inputsHeld() const
+// The first voice of a piece reads the shared values here: values it finds
+// unmoved hold for it as for the voices after it. The generation taken is
+// the values of the voice's instrument: a read for another instrument counts
+// a new one, so values of this piece's count read for another instrument
+// fail the generation's compare (and are read again for this one).
+[[gnu::always_inline]] inline bool MorvaTone_c::inputsHeld()
 {
     if (!takenProgramValid)
         return false;
     const ProgramValues& v = *sharedProgram;
-    return v.instrument == instrument && v.piece == instrument->getPieceCount() && v.generation == takenProgram &&
-           sameBits(instrument->smoothed().value[Instrument_c::kBend], bend);
+    if (v.piece != instrument->getPieceCount() && readSharedProgram() == nullptr)
+        return false;
+    return v.generation == takenProgram && sameBits(instrument->smoothed().value[Instrument_c::kBend], bend);
 }
 
 [[gnu::always_inline]] inline void MorvaTone_c::sumPieceModulations()
@@ -183,7 +189,7 @@ void MorvaTone_c::sumModulations()
         drive = dist.getOutputValue(0);
         takenProgramValid = false;
     }
-    ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
+    takeOwnCutoff();
     pan = instrument != nullptr ? instrument->controls().pan : 0.0f;
     bend = instrument != nullptr ? instrument->smoothed().value[Instrument_c::kBend] : 0.0f;
     bendOffset = bend * (bend > 0.0f ? bendUp : bendDown);
@@ -283,10 +289,16 @@ inline void MorvaTone_c::writeStep(int t)
     streams.oscPitch[0][t] = pitchBase + dest[kDstOsc1Pitch];
     streams.oscPitch[1][t] = pitchBase + dest[kDstOsc2Pitch];
 
-    cutoffSmoothed = kCutoffFollow * ownCutoff + (1.0f - kCutoffFollow) * cutoffSmoothed;
+    cutoffSmoothed = ownCutoffShare + (1.0f - kCutoffFollow) * cutoffSmoothed;
     const float c = dest[kDstCutoff] + cutoffSmoothed;
     streams.cutoff[t] = c + envDepth * (envTarget - c) * cells.value[kCellFil];
     streams.level[t] = cells.value[kCellAmp] * dest[kDstMainAmp] * volumeScale;
+}
+
+// The product's first term, once a piece.
+inline void MorvaTone_c::takeOwnCutoff()
+{
+    ownCutoffShare = kCutoffFollow * filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
 }
 
 inline void MorvaTone_c::passLfoSpeed()
@@ -351,6 +363,12 @@ inline int MorvaTone_c::lowestCount() const
     return _mm_cvttss_si32(low);
 }
 
+inline int MorvaTone_c::lowestExactCount() const
+{
+    constexpr int kExactCounts = 1 << 24;
+    return std::min(lowestCount(), kExactCounts);
+}
+
 // One vector compare over the lanes.
 inline bool MorvaTone_c::segmentEnded() const
 {
@@ -361,19 +379,22 @@ inline bool MorvaTone_c::segmentEnded() const
 }
 
 // Without per-step routes only a segment's end moves the countdowns apart
-// from their steps, so the lowest one is followed instead of searched for.
+// from their steps, so the lowest one is followed (from the floor the last
+// piece left) instead of searched for. A floor below the lowest count calls
+// endSegments before any segment ended, which then ends none.
 [[gnu::always_inline]] inline void MorvaTone_c::runBlockRateSteps(int steps)
 {
-    int stepsToEnd = lowestCount();
+    int stepsToEnd = countFloor;
     for (int t = 0; t < steps; ++t) {
         advanceCells();
         Tone_c::advanceStep();
         writeStep(t);
         if (--stepsToEnd < 1) {
             endSegments();
-            stepsToEnd = lowestCount();
+            stepsToEnd = lowestExactCount();
         }
     }
+    countFloor = stepsToEnd;
 }
 
 inline void MorvaTone_c::routedControlStep(int t)
@@ -405,6 +426,7 @@ inline void MorvaTone_c::routedControlStep(int t)
     if (routedPerStep()) {
         for (int t = 0; t < steps; ++t)
             routedControlStep(t);
+        countFloor = lowestExactCount();
     } else {
         runBlockRateSteps(steps);
     }
@@ -460,12 +482,23 @@ template <bool kCommon, typename Fn> void runModule(const Part_c& module, Fn&& f
 
 } // namespace
 
-// The modules the common piece runs, enabled: each flag looked at once.
-[[gnu::always_inline]] inline bool MorvaTone_c::commonModulesEnabled() const
+// The modules the common piece runs, enabled: found so at the same count
+// of enable changes, or each flag looked at once.
+[[gnu::always_inline]] inline bool MorvaTone_c::commonModulesEnabled()
+{
+    const std::uint32_t changes = Part_c::getEnableChanges();
+    return changes == commonEnabledAt || findCommonModulesEnabled(changes);
+}
+
+// The count is read before the flags: a change after it moves it again.
+bool MorvaTone_c::findCommonModulesEnabled(std::uint32_t changes)
 {
     // A compare and a branch each: the compiler does not take an atomic
     // flag's byte for 0 or 1, so a bitwise and of them costs twice as much.
-    return osc[0].isEnabled() && osc[1].isEnabled() && dist.isEnabled() && filter.isEnabled();
+    if (!(osc[0].isEnabled() && osc[1].isEnabled() && dist.isEnabled() && filter.isEnabled()))
+        return false;
+    commonEnabledAt = changes;
+    return true;
 }
 
 // The sources and the distortion; the common piece (kCommon: commonAudio,
@@ -554,13 +587,16 @@ bool MorvaTone_c::render(int frames)
     // block modulation does not read: it comes first, so that the held and
     // the summing piece part once.
     const int steps = (frames + kStepFrames - 1) / kStepFrames;
-    surplusFrames += steps * kStepFrames - frames;
-    while (surplusFrames >= kStretchAt) {
-        stretchSegments();
-        surplusFrames -= kStepFrames;
+    // Whole steps leave the surplus below kStretchAt.
+    if (frames % kStepFrames != 0) {
+        surplusFrames += steps * kStepFrames - frames;
+        while (surplusFrames >= kStretchAt) {
+            stretchSegments();
+            surplusFrames -= kStepFrames;
+        }
     }
     if (inputsHeld()) {
-        ownCutoff = filter.getOutputValue(FilterSV3_c::kOutputCutoffPosition);
+        takeOwnCutoff();
         runHeldControlSteps(steps);
     } else {
         sumPieceModulations();

@@ -555,6 +555,38 @@ TEST(VoiceSteps, ValuesMovedBetweenSmallBlocksRenderWhatThePlainRulesRender)
     }
 }
 
+TEST(VoiceSteps, GroupedPiecesAfterPlainOnesFollowTheSegmentsAsThePlainOnesLeftThem)
+{
+    // Plain pieces count every countdown step by step; grouped pieces after
+    // them must end each segment at the step the plain rules end it. The
+    // envelopes' stages end within and after the plain stretches.
+    struct Window {
+        int from, to; // blocks of 16 frames rendered plain
+    };
+    static const Window kWindows[] = {{3, 40}, {10, 200}, {50, 51}, {120, 400}};
+    auto play = [](Window w, bool allPlain) {
+        EngineFixture e;
+        e.setModule(T::kAmpEnv, EnvADSFR_c::kATime, 20);
+        e.setModule(T::kAmpEnv, EnvADSFR_c::kDTime, 15);
+        e.setModule(T::kFilEnv, EnvADSFR_c::kATime, 35);
+        e.setModule(T::kFilEnv, EnvADSFR_c::kDTime, 25);
+        e.midi(0, 0x90, 60, 100);
+        std::vector<float> left;
+        for (int block = 0; block < 600; ++block) {
+            const bool plain = allPlain || (block >= w.from && block < w.to);
+            for (int v = 0; v < MorvaEngine_c::kVoices; ++v)
+                e.voice(v).setPlainRender(plain);
+            const StereoSignal s = e.render(16, 16);
+            left.insert(left.end(), s.left.begin(), s.left.end());
+        }
+        return left;
+    };
+    for (const Window& w : kWindows) {
+        SCOPED_TRACE(testing::Message() << w.from << ".." << w.to);
+        EXPECT_EQ(play(w, false), play(w, true));
+    }
+}
+
 TEST(VoiceSteps, DistortionSwitchedBackOnDrivesTheNotesStartedWithoutIt)
 {
     // A note starts while the distortion is off (at drive 0, where off and on

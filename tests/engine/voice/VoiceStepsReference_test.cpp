@@ -390,6 +390,7 @@ TEST(VoiceStepsReference, StreamsEqualThePlainVoiceBitForBit)
     };
     const StepCase cases[] = {
         {"envelopes alone, whole pieces", 64, {}, envelopes, false},
+        {"envelopes alone, pieces of 58 frames", 58, {}, envelopes, false},
         {"block-rate routes, pieces of 40 frames",
          40,
          {{1, T::kSrcConstant, 0.1f, T::kDstMainPitch},
