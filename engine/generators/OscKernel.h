@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/generators/OscQuadSets.h"
 #include "engine/generators/WaveSet.h"
@@ -103,6 +104,7 @@ struct KeptSpan : SpanSetUp {
     {
         values.amp = amp;
         lanes.amp = amp;
+        std::fill(std::begin(lanes.ampEight), std::end(lanes.ampEight), amp);
     }
 };
 KeptSpan keptSpan(const Tick& t);
