@@ -104,13 +104,19 @@ WrappingLanes wrappingLanes(const WarpValues& w)
     l.amp = w.amp;
     l.inc = w.inc;
     for (int k = 0; k < 4; ++k) {
-        l.breakpoint[k] = w.breakpoint;
-        l.slopeLow[k] = w.slopeLow;
-        l.slopeHigh[k] = w.slopeHigh;
-        l.offsetHigh[k] = w.offsetHigh;
         l.firstFour[k] = k * w.inc;
         l.step4[k] = 4.0 * w.inc;
     }
+    for (WrappingLanes::Four& four : l.fours)
+        for (int k = 0; k < 4; ++k) {
+            four.breakpoint[k] = w.breakpoint;
+            four.slopeLow[k] = w.slopeLow;
+            four.slopeHigh[k] = w.slopeHigh;
+            four.offsetHigh[k] = w.offsetHigh;
+            four.step8[k] = l.step4[k] + l.step4[k];
+        }
+    std::fill(std::begin(l.ampEight), std::end(l.ampEight), w.amp);
+    std::fill(std::begin(l.indexMask), std::end(l.indexMask), kTableSize - 1);
     return l;
 }
 
@@ -401,7 +407,8 @@ namespace {
 // The lanes hold every warp value (lane 0 of each double).
 double renderOtherKeptSpan(double p0, const WrappingLanes& l, int n4, float* out)
 {
-    const WarpValues w{l.table, l.amp, l.inc, l.breakpoint[0], l.slopeLow[0], l.slopeHigh[0], l.offsetHigh[0]};
+    const WrappingLanes::Four& f = l.fours[0];
+    const WarpValues w{l.table, l.amp, l.inc, f.breakpoint[0], f.slopeLow[0], f.slopeHigh[0], f.offsetHigh[0]};
     double p = p0;
     renderOtherSpan(p, w, out, n4);
     return p;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/generators/OscQuadSets.h"
 #include "engine/generators/WaveSet.h"
@@ -103,6 +104,7 @@ struct KeptSpan : SpanSetUp {
     {
         values.amp = amp;
         lanes.amp = amp;
+        std::fill(std::begin(lanes.ampEight), std::end(lanes.ampEight), amp);
     }
 };
 KeptSpan keptSpan(const Tick& t);
@@ -117,12 +119,17 @@ constexpr bool isKernelSpan(int n)
 inline void renderKernelSpan(double& phase, const KeptSpan& s, float* out, int n)
 {
     constexpr double kWrap = kTableSize;
-    const double p0 = phase > kWrap ? phase - kWrap : phase;
-    if (p0 <= kWrap) {
-        phase = s.kernel(p0, s.lanes, n, out);
-        return;
+    // The phase within the first cycle (the common case: one compare) or
+    // the next one, wrapped; a NaN fails both tests.
+    double p0 = phase;
+    if (!(p0 <= kWrap)) {
+        p0 -= kWrap;
+        if (!(p0 <= kWrap)) {
+            renderSetUpSpan(phase, s, out, n);
+            return;
+        }
     }
-    renderSetUpSpan(phase, s, out, n);
+    phase = s.kernel(p0, s.lanes, n, out);
 }
 // renderSpan of a kept span, the same bits, any span.
 inline void renderSpan(double& phase, const KeptSpan& s, float* out, int n)

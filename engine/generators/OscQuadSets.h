@@ -26,14 +26,24 @@ using QuadsKernel = double (*)(double p0, const WarpValues& w, float* out, int n
 constexpr double kMaxWrappingInc = 128.0;
 // A warp as the wrapping kernels take it, its doubles each four times over
 // (a register's lanes): a span kept over pieces makes them once, and its
-// pieces only load them.
+// pieces only read them. The kernels' loop reads each lane from memory where
+// it uses it, the same instructions per frame as from a register and none
+// to load it on entry, which every piece pays: each of a step's two fours
+// reads its own copy, which the compiler cannot take for one value, and the
+// step's store may write any of them for all it knows, so it keeps every
+// read within the loop.
 struct WrappingLanes {
     const float* table;
     float amp;
     double inc;
-    double breakpoint[4], slopeLow[4], slopeHigh[4], offsetHigh[4];
+    struct Four {
+        double breakpoint[4], slopeLow[4], slopeHigh[4], offsetHigh[4];
+        double step8[4]; // 8 inc, as 4 inc + 4 inc
+    } fours[2];
     double firstFour[4]; // {0, 1, 2, 3} inc: the first four frames' distance from the start
     double step4[4];     // 4 inc
+    float ampEight[8];   // amp in every lane of a float register
+    int indexMask[8];    // table size - 1 (the bits of a table index), as many times
 };
 // Frames 0..n4-1 (a multiple of 4, at least 8) of a long span from the
 // wrapped start p0 (at most 1024), each frame choosing its line of the warp

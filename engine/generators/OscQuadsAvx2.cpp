@@ -26,12 +26,6 @@ template <bool OneWrap, bool Warped> struct Choices {
           wrapAt(_mm256_set1_pd(kTableWrap))
     {
     }
-    explicit Choices(const WrappingLanes& l)
-        : bp(_mm256_loadu_pd(l.breakpoint)), slopeLow(_mm256_loadu_pd(l.slopeLow)),
-          slopeHigh(_mm256_loadu_pd(l.slopeHigh)), offsetHigh(_mm256_loadu_pd(l.offsetHigh)),
-          wrapAt(_mm256_set1_pd(kTableWrap))
-    {
-    }
     __m256d operator()(__m256d p) const
     {
         if constexpr (OneWrap)
@@ -89,10 +83,11 @@ inline __m128 gatherFour(const float* table, __m128i i)
 // The table read at eight positions, lane by lane as the straight loop
 // reads: (1 - r) table[i] + r table[i + 1], both samples gathered (sample
 // 1024 is sample 0's copy).
-inline __m256 sampleEight(const float* table, __m256d t0123, __m256d t4567)
+inline __m256 sampleEight(const float* table, __m256d t0123, __m256d t4567,
+                          __m256i indexMask = _mm256_set1_epi32(kIndexMask))
 {
     const Split s0123(t0123), s4567(t4567);
-    const __m256i i = _mm256_and_si256(_mm256_set_m128i(s4567.whole, s0123.whole), _mm256_set1_epi32(kIndexMask));
+    const __m256i i = _mm256_and_si256(_mm256_set_m128i(s4567.whole, s0123.whole), indexMask);
     const __m256 a = gatherEight(table, i);
     const __m256 b = gatherEight(table + 1, i);
     const __m256 r = _mm256_set_m128(s4567.fraction, s0123.fraction);
@@ -162,43 +157,54 @@ template <bool OneWrap, bool Warped> double renderQuads(double p0, const WarpVal
     return (OneWrap && last > kTableWrap ? last - kTableWrap : last) + w.inc;
 }
 
+// Positions on the warp as Choices<false, Warped> has them, each lane read
+// from memory where it is used (see WrappingLanes).
+template <bool Warped> __m256d lanePositions(__m256d p, const WrappingLanes::Four& l)
+{
+    if constexpr (!Warped)
+        return p;
+    const __m256d low = _mm256_mul_pd(p, _mm256_loadu_pd(l.slopeLow));
+    const __m256d high = _mm256_add_pd(_mm256_mul_pd(p, _mm256_loadu_pd(l.slopeHigh)), _mm256_loadu_pd(l.offsetHigh));
+    return _mm256_blendv_pd(high, low, _mm256_cmp_pd(p, _mm256_loadu_pd(l.breakpoint), _CMP_LT_OQ));
+}
+
 // A long span each frame choosing its line and wrapping wherever the phase
-// passes 1024 (see WrappingKernel), its constants loaded from the lanes: the
+// passes 1024 (see WrappingKernel), its constants read from the lanes: the
 // two fours of an eight-frame step each run on 8 inc from their frames'
 // wrapped phases, wrapped once, the SSE2 pairs' sums lane by lane.
 template <bool Warped> double renderWrapping(double p0, const WrappingLanes& lanes, int n4, float* out)
 {
-    const Choices<false, Warped> at(lanes);
-    const Reader read(lanes.table, lanes.amp);
+    const WrappingLanes::Four& forFirst = lanes.fours[0];
+    const WrappingLanes::Four& forSecond = lanes.fours[1];
+    const float* const table = lanes.table;
     const __m256d wrapAt = _mm256_set1_pd(kTableWrap);
     const auto wrapped = [wrapAt](__m256d p) {
         return _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, wrapAt, _CMP_GT_OQ), wrapAt));
     };
-    // The phase of frame n4: the last frame's (lane 3 of its four) + inc.
-    const auto after = [&lanes](__m256d lastFour) {
-        return _mm256_cvtsd_f64(_mm256_permute4x64_pd(lastFour, _MM_SHUFFLE(3, 3, 3, 3))) + lanes.inc;
-    };
-    const __m256d step4 = _mm256_loadu_pd(lanes.step4);
-    const __m256d step8 = _mm256_add_pd(step4, step4); // 8 inc, as exact as 4 inc
     __m256d first = wrapped(_mm256_add_pd(_mm256_set1_pd(p0), _mm256_loadu_pd(lanes.firstFour)));
-    __m256d second = wrapped(_mm256_add_pd(first, step4));
+    __m256d second = wrapped(_mm256_add_pd(first, _mm256_loadu_pd(lanes.step4)));
     // Each step moves on from the last, which the loop then holds in first
     // and second: no copy of it to keep for the return.
     const float* const end = out + (static_cast<unsigned>(n4) & ~7u); // n4 is positive
     for (;;) {
-        read.addEight(at(first), at(second), out);
+        const __m256 sample =
+            sampleEight(table, lanePositions<Warped>(first, forFirst), lanePositions<Warped>(second, forSecond),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.indexMask)));
+        _mm256_storeu_ps(out,
+                         _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(sample, _mm256_loadu_ps(lanes.ampEight))));
         out += 8;
         if (out == end)
             break;
-        first = wrapped(_mm256_add_pd(first, step8));
-        second = wrapped(_mm256_add_pd(second, step8));
+        first = wrapped(_mm256_add_pd(first, _mm256_loadu_pd(forFirst.step8)));
+        second = wrapped(_mm256_add_pd(second, _mm256_loadu_pd(forSecond.step8)));
     }
+    // The phase of frame n4: the last frame's (lane 3 of its four) + inc.
+    __m256d lastFour = second;
     if (n4 % 8 != 0) {
-        first = wrapped(_mm256_add_pd(first, step8));
-        read.addFour(at(first), out);
-        return after(first);
+        lastFour = wrapped(_mm256_add_pd(first, _mm256_loadu_pd(forFirst.step8)));
+        Reader(table, lanes.amp).addFour(lanePositions<Warped>(lastFour, forFirst), out);
     }
-    return after(second);
+    return _mm256_cvtsd_f64(_mm256_permute4x64_pd(lastFour, _MM_SHUFFLE(3, 3, 3, 3))) + lanes.inc;
 }
 
 template <bool Offset>
