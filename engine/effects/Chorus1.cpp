@@ -153,13 +153,17 @@ void Chorus1_c::stepWithinSegments(float (*values)[kLfoCount], int steps)
     }
     float last[4];
     _mm_storeu_ps(last, value);
-    for (int k = 0; k < kLfoCount; ++k) {
-        cells[k].value = last[k];
-        cells[k].count -= steps;
-    }
+    // Written out: a loop of three kept its counter and pointers in registers.
+    cells[0].value = last[0];
+    cells[1].value = last[1];
+    cells[2].value = last[2];
+    cells[0].count -= steps;
+    cells[1].count -= steps;
+    cells[2].count -= steps;
 }
 
-void Chorus1_c::stepEach(float (*values)[kLfoCount], int steps, int running)
+// Out of line: the side-by-side path then needs no stack frame.
+[[gnu::noinline]] void Chorus1_c::stepEach(float (*values)[kLfoCount], int steps, int running)
 {
     // Each LFO writes only its own cells: stepping one LFO through all the
     // steps before the next is stepping them side by side, and its cells

@@ -50,7 +50,6 @@ bool LimiterA_c::process(int frames)
 bool LimiterA_c::takeBlock(int frames)
 {
     block = Block{};
-    block.taken = true;
     if (input == nullptr || output == nullptr || !output->getStereoWrite(block.outL, block.outR) ||
         !input->getStereoRead(block.inL, block.inR)) {
         setRendering(false);
@@ -64,15 +63,14 @@ bool LimiterA_c::takeBlock(int frames)
 
 void LimiterA_c::beginFollowing(int frames)
 {
-    block = Block{};
-    block.frames = frames;
+    // The stage before writes the input as stereo content into the channels
+    // a stereo read names before it writes (an empty bus reads as stereo),
+    // so the buses are taken at once.
+    takeBlock(frames);
 }
 
 void LimiterA_c::followTo(int end)
 {
-    // The buses are taken once the stage before has begun writing the input.
-    if (!block.taken)
-        takeBlock(block.frames);
     if (!block.valid)
         return;
     end = std::min(end, block.frames);

@@ -40,7 +40,7 @@ public:
     const LimiterState& getState() const { return state; }
 
 private:
-    // A block's buses and frames, taken from the buses once they are in use.
+    // A block's buses and frames, taken from the buses as the block begins.
     struct Block {
         float* inL = nullptr;
         float* inR = nullptr;
@@ -48,7 +48,6 @@ private:
         float* outR = nullptr;
         int frames = 0;
         int done = 0; // frames whose offset is removed
-        bool taken = false;
         bool valid = false;
     };
 

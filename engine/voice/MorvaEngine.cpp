@@ -272,6 +272,13 @@ void MorvaEngine_c::processLimiter(int frames)
 {
     if (std::exchange(limiterFollowed, false))
         return; // it ran behind the chorus
+    processLimiterAlone(frames);
+}
+
+// Out of line: the instrument's step that asks for the limiter after the
+// chorus then keeps few registers for the common case above.
+[[gnu::noinline]] void MorvaEngine_c::processLimiterAlone(int frames)
+{
     if (limiter.beginRender()) {
         limiter.process(frames);
         limiter.endRender();

@@ -122,6 +122,8 @@ private:
     void setUpBuses(int maxBlockFrames);
     void connectInputs();
     void connect(AudioPatchBay_c& patchBay, const Rows& rows);
+    // processLimiter's piece when the limiter did not run behind the chorus.
+    void processLimiterAlone(int frames);
 
     ParaSet_c* waveSetSets[2] = {};
     ParaSet_c* chorusSet = nullptr;

@@ -921,6 +921,7 @@ protected:
     // for a block), and every output of the layout has a pointer.
     bool outputsSteady = false;
     bool outputsBound = false;
+    int checkedChannels = 0; // the channels the last full output check covered
     std::vector<float> internalInputs[2];
     const float* inputChannels[2] = {nullptr, nullptr};
 

@@ -113,8 +113,12 @@ void Synth::clearOutputs(float** outputs, VstInt32 frames)
 
 bool Synth::sameOutputPointers(float* const* outputs, int channels) const
 {
+    const float* const* cached = outputCache.data();
+    if (outputs == nullptr)
+        return std::all_of(cached, cached + channels, [](const float* p) { return p == nullptr; });
+    // A loop, not std::equal: that compares the few pointers with a call.
     for (int i = 0; i < channels; ++i) {
-        if (outputCache[static_cast<std::size_t>(i)] != (outputs != nullptr ? outputs[i] : nullptr))
+        if (cached[i] != outputs[i])
             return false;
     }
     return true;
@@ -122,11 +126,13 @@ bool Synth::sameOutputPointers(float* const* outputs, int channels) const
 
 void Synth::checkOutputPointers(float** outputs)
 {
-    const int channels = std::min(getOutputChannelCount(), static_cast<int>(outputCache.size()));
     // The host mostly hands the same buffers block after block: then every
-    // flag is already set and the bus already writes into them.
-    if (outputsSteady && sameOutputPointers(outputs, channels))
+    // flag is already set and the bus already writes into them. Steady
+    // pointers were checked over the channels of the layout in use (a new
+    // layout is never steady).
+    if (outputsSteady && sameOutputPointers(outputs, checkedChannels))
         return;
+    const int channels = std::min(getOutputChannelCount(), static_cast<int>(outputCache.size()));
     bool changed = false;
     bool bound = true;
     for (int i = 0; i < channels; ++i) {
@@ -142,6 +148,7 @@ void Synth::checkOutputPointers(float** outputs)
     }
     outputsSteady = !changed;
     outputsBound = bound;
+    checkedChannels = channels;
     if (changed)
         getInputBuffer();
 }

@@ -144,16 +144,21 @@ TEST_F(LimiterModule, FollowingAStageStepByStepGivesTheBlocksBits)
     // frames written so far step by step, not at all, past the block's
     // end, twice at the same frame or at odd frames. Over a signal with an
     // offset, quiet stretches and peaks above the threshold, in blocks of
-    // several lengths, its output and state are process()'s bit for bit.
+    // several lengths, its output and state are process()'s bit for bit;
+    // also when the stage writes the input only after the following began
+    // (the chorus's order: the limiter takes the buses before they hold it).
     struct Pattern {
         const char* name;
         std::vector<int> ends;
+        bool inputAfterBegin = false;
     };
     const Pattern patterns[] = {
         {"each control step", {8, 16, 24, 32, 40, 48, 56, 64}},
         {"never", {}},
         {"past the end", {8, 200}},
         {"twice at a frame, odd frames", {3, 3, 13, 29, 29, 30}},
+        {"each control step, input written after the begin", {8, 16, 24, 32, 40, 48, 56, 64}, true},
+        {"never, input written after the begin", {}, true},
     };
     std::vector<float> left, right;
     for (int i = 0; i < 6000; ++i) {
@@ -179,9 +184,12 @@ TEST_F(LimiterModule, FollowingAStageStepByStepGivesTheBlocksBits)
             in.beginBlock(n);
             out.beginBlock(n);
             followerOut.beginBlock(n);
+            if (p.inputAfterBegin)
+                follower.beginFollowing(n);
             in.writeStereo(left.data() + at, right.data() + at, n);
             ASSERT_TRUE(limiter.process(n));
-            follower.beginFollowing(n);
+            if (!p.inputAfterBegin)
+                follower.beginFollowing(n);
             for (const int end : p.ends)
                 follower.followTo(end);
             ASSERT_TRUE(follower.finishFollowing());
