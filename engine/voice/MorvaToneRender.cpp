@@ -156,16 +156,13 @@ void MorvaTone_c::sumModulations()
 // leaves them unknown, and one clears it), and plain rendering clears it in
 // every piece and when it is switched on.
 // The first voice of a piece reads the shared values here: values it finds
-// unmoved hold for it as for the voices after it. The generation taken is
-// the values of the voice's instrument: a read for another instrument counts
-// a new one, so values of this piece's count read for another instrument
-// fail the generation's compare (and are read again for this one).
+// unmoved hold for it as for the voices after it.
 [[gnu::always_inline]] inline bool MorvaTone_c::inputsHeld()
 {
     if (!takenProgramValid)
         return false;
     const ProgramValues& v = *sharedProgram;
-    if (v.piece != instrument->getPieceCount() && readSharedProgram() == nullptr)
+    if ((v.instrument != instrument || v.piece != instrument->getPieceCount()) && readSharedProgram() == nullptr)
         return false;
     return v.generation == takenProgram && sameBits(instrument->smoothed().value[Instrument_c::kBend], bend);
 }
