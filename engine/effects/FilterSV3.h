@@ -93,8 +93,10 @@ public:
     {
         voice.state = &state;
         voice.streams = streams;
-        const int n = std::min(streamFrames(frames), roomOf(*output));
-        return {type, FilterLayout::mono, std::max(std::min(n, roomOf(*input)), 0)};
+        // No bound below: a bus's position stays within its frames, the
+        // streams' frame count is never negative and the frames are clamped.
+        const int n = std::min(streamFrames(std::max(frames, 0)), roomOf(*output));
+        return {type, FilterLayout::mono, std::min(n, roomOf(*input))};
     }
 
     // The voice's control streams, `ticks` values each (one per 8 frames).
