@@ -40,7 +40,7 @@ public:
     // Writes the states kept in the lanes back to their filters.
     void returnLanes();
 
-    FilterBank_c() = default;
+    FilterBank_c();
     ~FilterBank_c() { returnLanes(); }
     FilterBank_c(const FilterBank_c&) = delete;
     FilterBank_c& operator=(const FilterBank_c&) = delete;
@@ -67,6 +67,13 @@ private:
     // The common piece's copy when it is not the whole shaped or plain copy,
     // or when the entry fills the bank (which then runs).
     void copyAndRunWhenFull(const float* from, float* to, int n, const SteadyShaping* shaping);
+    // The slot's voice reads the slot's own input samples (mono: in0 only).
+    // A common piece's entry writes no inputs: it finds them so.
+    void useOwnInputs(int slot);
+    // The voices' states and streams from their filters. A common piece's
+    // entry leaves them to the run: the kept lanes' voices have them from
+    // the run that made the lanes (the slots and the streams held since).
+    void passStateAndStreams();
     // The index of the next entry (the first of a piece takes the shaper).
     int nextSlot();
     // underBlockGuards stays only while the filter's voice is under its block guard.

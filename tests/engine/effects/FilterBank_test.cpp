@@ -267,6 +267,13 @@ TEST_P(FilterBankSets, WhatHappensBetweenPiecesSeesTheStatesOfTheFiltersOneAfter
              FilterSV3_c& f = v.filters[3];
              f.setSampleRate(f.isReady() ? FilterSV3_c::kMinSampleRate : kRate);
          }},
+        {"a voice's FM input is taken away (it renders nothing), or it plays without FM again",
+         [](Voices& v, States&) {
+             FilterSV3_c& f = v.filters[0];
+             const bool taken = f.getInputSel(false) == nullptr;
+             f.setMode(taken ? 0 : FilterSV3_c::kModeFm);
+             f.setInput2(taken ? &v.fmIn : nullptr);
+         }},
         {"a voice's output is taken away, or given back",
          [](Voices& v, States&) {
              FilterSV3_c& f = v.filters[4];
