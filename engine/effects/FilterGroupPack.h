@@ -181,7 +181,9 @@ public:
     }
 
     // The voices' next frames; the lanes stay here for the next run.
-    void run(int frames)
+    void run(int frames) { runInline(frames); }
+    // run, inline in a caller that runs many packs in turn.
+    [[gnu::always_inline]] void runInline(int frames)
     {
         Shares shares;
         for (int chunk = 0; chunk < frames; chunk += kChunk)
@@ -545,9 +547,19 @@ private:
                 packIn<typename decltype(type)::Pack>(kept, pack).setVoices(voices + first, n);
             });
         }
-        forEachPack(count, [&](auto type, int pack, int, int) {
-            packIn<typename decltype(type)::Pack>(kept, pack).run(frames);
+        runFullPacks(kept, count / kPerPack, frames);
+        forEachPack(count, [&](auto type, int pack, int, int n) {
+            if (n < kPerPack)
+                packIn<typename decltype(type)::Pack>(kept, pack).run(frames);
         });
+    }
+
+    // The first `packs` kept packs, all full, in one call (a call each
+    // costs more).
+    [[gnu::noinline]] static void runFullPacks(FilterGroupLanes& kept, int packs, int frames)
+    {
+        for (int pack = 0; pack < packs; ++pack)
+            packIn<Full>(kept, pack).runInline(frames);
     }
 
     static void returnKept(FilterGroupLanes& kept)
