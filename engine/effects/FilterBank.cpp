@@ -274,7 +274,7 @@ void FilterBank_c::runGroups(bool oneGroup)
 {
     if (oneGroup) {
         const FilterSV3_c::Block& key = entries[0].block;
-        runKeptGroup(filterGroupKernel(key.type, key.layout), key.frames);
+        runKeptGroup(oneGroupKernel(key), key.frames);
         return;
     }
     returnLanes();
@@ -295,6 +295,18 @@ void FilterBank_c::runGroups(bool oneGroup)
         if (size > 0)
             filterGroupKernel(key.type, key.layout)(group, size, key.frames, nullptr);
     }
+}
+
+FilterGroupKernel FilterBank_c::oneGroupKernel(const FilterSV3_c::Block& key)
+{
+    const FilterInstructionSet set = filterInstructionSet();
+    const std::uint64_t typeLayout = typeAndLayout(key);
+    if (typeLayout != oneGroupTypeLayout || set != oneGroupSet || oneGroupKernelFound == nullptr) {
+        oneGroupKernelFound = filterGroupKernel(key.type, key.layout, set);
+        oneGroupTypeLayout = typeLayout;
+        oneGroupSet = set;
+    }
+    return oneGroupKernelFound;
 }
 
 void FilterBank_c::runKeptGroup(FilterGroupKernel kernel, int frames)

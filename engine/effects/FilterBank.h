@@ -19,6 +19,8 @@
 #include "engine/effects/EffectKernels.h"
 #include "engine/effects/FilterSV3.h"
 
+#include <cstdint>
+
 class FilterBank_c {
 public:
     static constexpr int kMaxBlocks = 16;
@@ -91,6 +93,9 @@ private:
     // The one group, its states in lanes kept from the last run when it ran
     // the same voices in the same order through the same kernel.
     void runKeptGroup(FilterGroupKernel kernel, int frames);
+    // filterGroupKernel of the one group's type and layout in the set in
+    // use, looked up again only when one of them changes.
+    FilterGroupKernel oneGroupKernel(const FilterSV3_c::Block& key);
     bool keepsGroup(FilterGroupKernel kernel) const;
     // Adds the entries' outputs to their buses, in order.
     void mix();
@@ -119,6 +124,10 @@ private:
     const float* lanesOutL = nullptr;
     const float* lanesOutR = nullptr;
     int lanesCount = 0;
+    // The last oneGroupKernel and what it was found for.
+    FilterGroupKernel oneGroupKernelFound = nullptr;
+    std::uint64_t oneGroupTypeLayout = 0;
+    FilterInstructionSet oneGroupSet = FilterInstructionSet::sse2;
     // In this run: the entries are the kept lanes' filters, slot by slot.
     bool keptFilters = false;
     static_assert(kMaxBlocks <= FilterGroupLanes::kMaxVoices, "room for every voice in the kept lanes");
