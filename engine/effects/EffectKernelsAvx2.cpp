@@ -78,12 +78,19 @@ template <bool InPlace>
         shaper.write(out + i, shaper.shape(One::load(in + i), One{}), One{});
 }
 
-// shapeFrames<true> over whole registers of eight frames.
+// shapeFrames<true> over whole registers of eight frames. The shaper's
+// factors are made lane by lane from k (each lane rounds as the scalar
+// Shaper): fewer steps than making them once and spreading them.
 [[gnu::always_inline]] inline void shapeEights(const float* in, float* out, float k, int begin, int end)
 {
-    const Shaper<true> shaper(k);
-    for (int i = begin; i < end; i += 8)
-        shaper.write(out + i, shaper.shape(Eight::load(in + i), Eight{}), Eight{});
+    const __m256 amount = _mm256_set1_ps(k);
+    const __m256 gain = _mm256_mul_ps(amount, _mm256_set1_ps(0.4f));
+    const __m256 soft = _mm256_sub_ps(_mm256_set1_ps(1.001f), amount);
+    const __m256 dry = _mm256_sub_ps(_mm256_set1_ps(1.0f), amount);
+    for (int i = begin; i < end; i += 8) {
+        const __m256 x = Eight::load(in + i);
+        Eight::store(out + i, Eight::mul(Eight::add(Eight::div(gain, Eight::add(Eight::magnitude(x), soft)), dry), x));
+    }
 }
 
 // Four frames of the mix and level ramps, frame after frame as in the SSE2

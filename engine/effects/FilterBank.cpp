@@ -86,21 +86,20 @@ void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShapin
         take(filter, frames, shaping);
         return;
     }
-    // The common piece: the bus's samples (shaped) are the one input.
+    // The common piece: the bus's samples (shaped) are the one input, read
+    // from the slot's own samples as every slot's voice does; its state and
+    // streams go to the voice only for the runs that read them.
     // The slot and the frames in registers (the entry's stores could alias them).
     const int slot = nextSlot();
     Entry& e = entries[slot];
     float* const input = samples[slot].in[0];
-    FilterGroupVoice& voice = voices[slot];
-    const FilterSV3_c::Block block = filter.beginCommonBlock(frames, voice);
+    const FilterSV3_c::Block block = filter.beginCommonBlock(frames);
     // The type and layout as one word, then the frames: a copy of the whole
     // block goes through the stack.
     setTypeAndLayout(e.block, block.type, block.layout);
     e.block.frames = block.frames;
     e.filter = &filter;
     noteGuard(filter);
-    voice.io.in0 = input;
-    voice.io.in1 = input;
     const int n = block.frames;
     count = slot + 1;
     if (count == kMaxBlocks || (shaping != nullptr && shaping->frames < n)) {
@@ -128,8 +127,10 @@ void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShapin
     Entry& e = entries[slot];
     float(&in)[2][kMaxFrames] = samples[slot].in;
     FilterGroupVoice& voice = voices[slot];
-    if (!filter.beginBlock(frames, e.block, voice))
+    if (!filter.beginBlock(frames, e.block, voice)) {
+        useOwnInputs(slot);
         return;
+    }
     e.filter = &filter;
     noteGuard(filter);
     // The shaping is of the input bus: a second input takes it only when it
@@ -146,6 +147,24 @@ void FilterBank_c::addShaped(FilterSV3_c& filter, int frames, const SteadyShapin
     io.in0 = in[0];
     if (++count == kMaxBlocks)
         run();
+}
+
+FilterBank_c::FilterBank_c()
+{
+    for (int slot = 0; slot < kMaxBlocks; ++slot)
+        useOwnInputs(slot);
+}
+
+void FilterBank_c::useOwnInputs(int slot)
+{
+    voices[slot].io.in0 = samples[slot].in[0];
+    voices[slot].io.in1 = samples[slot].in[0];
+}
+
+void FilterBank_c::passStateAndStreams()
+{
+    for (int i = 0; i < count; ++i)
+        entries[i].filter->passStateAndStreams(voices[i]);
 }
 
 [[gnu::always_inline]] inline int FilterBank_c::nextSlot()
@@ -255,10 +274,11 @@ void FilterBank_c::runGroups(bool oneGroup)
 {
     if (oneGroup) {
         const FilterSV3_c::Block& key = entries[0].block;
-        runKeptGroup(filterGroupKernel(key.type, key.layout), key.frames);
+        runKeptGroup(oneGroupKernel(key), key.frames);
         return;
     }
     returnLanes();
+    passStateAndStreams();
     bool done[kMaxBlocks] = {};
     for (int first = 0; first < count; ++first) {
         if (done[first])
@@ -277,10 +297,23 @@ void FilterBank_c::runGroups(bool oneGroup)
     }
 }
 
+FilterGroupKernel FilterBank_c::oneGroupKernel(const FilterSV3_c::Block& key)
+{
+    const FilterInstructionSet set = filterInstructionSet();
+    const std::uint64_t typeLayout = typeAndLayout(key);
+    if (typeLayout != oneGroupTypeLayout || set != oneGroupSet || oneGroupKernelFound == nullptr) {
+        oneGroupKernelFound = filterGroupKernel(key.type, key.layout, set);
+        oneGroupTypeLayout = typeLayout;
+        oneGroupSet = set;
+    }
+    return oneGroupKernelFound;
+}
+
 void FilterBank_c::runKeptGroup(FilterGroupKernel kernel, int frames)
 {
     if (!keepsGroup(kernel)) {
         returnLanes();
+        passStateAndStreams();
         lanesKernel = kernel;
         lanesCount = count;
         for (int i = 0; i < count; ++i) {
@@ -289,7 +322,8 @@ void FilterBank_c::runKeptGroup(FilterGroupKernel kernel, int frames)
         }
     }
     // The inputs are the entries' own; the states and streams are the kept
-    // filters' (a filter takes its state back before its streams move).
+    // filters', passed when the lanes were made (a filter takes its state
+    // back before its streams move).
     const FilterIo& io = voices[0].io;
     lanes.sameAddresses = io.outL == lanesOutL && io.outR == lanesOutR;
     lanesOutL = io.outL;

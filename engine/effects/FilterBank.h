@@ -19,6 +19,8 @@
 #include "engine/effects/EffectKernels.h"
 #include "engine/effects/FilterSV3.h"
 
+#include <cstdint>
+
 class FilterBank_c {
 public:
     static constexpr int kMaxBlocks = 16;
@@ -40,7 +42,7 @@ public:
     // Writes the states kept in the lanes back to their filters.
     void returnLanes();
 
-    FilterBank_c() = default;
+    FilterBank_c();
     ~FilterBank_c() { returnLanes(); }
     FilterBank_c(const FilterBank_c&) = delete;
     FilterBank_c& operator=(const FilterBank_c&) = delete;
@@ -67,6 +69,13 @@ private:
     // The common piece's copy when it is not the whole shaped or plain copy,
     // or when the entry fills the bank (which then runs).
     void copyAndRunWhenFull(const float* from, float* to, int n, const SteadyShaping* shaping);
+    // The slot's voice reads the slot's own input samples (mono: in0 only).
+    // A common piece's entry writes no inputs: it finds them so.
+    void useOwnInputs(int slot);
+    // The voices' states and streams from their filters. A common piece's
+    // entry leaves them to the run: the kept lanes' voices have them from
+    // the run that made the lanes (the slots and the streams held since).
+    void passStateAndStreams();
     // The index of the next entry (the first of a piece takes the shaper).
     int nextSlot();
     // underBlockGuards stays only while the filter's voice is under its block guard.
@@ -84,6 +93,9 @@ private:
     // The one group, its states in lanes kept from the last run when it ran
     // the same voices in the same order through the same kernel.
     void runKeptGroup(FilterGroupKernel kernel, int frames);
+    // filterGroupKernel of the one group's type and layout in the set in
+    // use, looked up again only when one of them changes.
+    FilterGroupKernel oneGroupKernel(const FilterSV3_c::Block& key);
     bool keepsGroup(FilterGroupKernel kernel) const;
     // Adds the entries' outputs to their buses, in order.
     void mix();
@@ -112,6 +124,10 @@ private:
     const float* lanesOutL = nullptr;
     const float* lanesOutR = nullptr;
     int lanesCount = 0;
+    // The last oneGroupKernel and what it was found for.
+    FilterGroupKernel oneGroupKernelFound = nullptr;
+    std::uint64_t oneGroupTypeLayout = 0;
+    FilterInstructionSet oneGroupSet = FilterInstructionSet::sse2;
     // In this run: the entries are the kept lanes' filters, slot by slot.
     bool keptFilters = false;
     static_assert(kMaxBlocks <= FilterGroupLanes::kMaxVoices, "room for every voice in the kept lanes");

@@ -181,11 +181,14 @@ public:
     }
 
     // The voices' next frames; the lanes stay here for the next run.
-    void run(int frames)
+    void run(int frames) { runInline<false>(frames); }
+    // run, inline in a caller that runs many packs in turn (Full: the
+    // caller's packs are full).
+    template <bool Full> [[gnu::always_inline]] void runInline(int frames)
     {
         Shares shares;
         for (int chunk = 0; chunk < frames; chunk += kChunk)
-            runChunk(shares, chunk, std::min(kChunk, frames - chunk));
+            runChunk<Full>(shares, chunk, std::min(kChunk, frames - chunk));
     }
 
     // Each lane of a voice of its own back into its voice's state.
@@ -223,7 +226,7 @@ private:
     };
 
     // Inline in run: out of line it costs more per frame.
-    [[gnu::always_inline]] void runChunk(Shares& shares, int chunk, int n)
+    template <bool Full> [[gnu::always_inline]] void runChunk(Shares& shares, int chunk, int n)
     {
         const int first = chunk / kControlFrames;
         const int count = (n + kControlFrames - 1) / kControlFrames;
@@ -244,8 +247,8 @@ private:
         fm = c.fm;
         level = c.level;
         pan = c.pan;
-        addShares<0>(shares.left, chunk, n);
-        addShares<1>(shares.right, chunk, n);
+        addShares<0, Full>(shares.left, chunk, n);
+        addShares<1, Full>(shares.right, chunk, n);
     }
 
     // The one-lane kernel's control step in every lane: r = 0.9 resonance
@@ -331,10 +334,10 @@ private:
     // Adds the lanes' shares of one side to their voices' outputs of that
     // side, voice after voice (into one sum when they share the output).
     // A full pack has its voice count fixed, so the loops over the voices
-    // unroll.
-    template <int Side> void addShares(const float (*shares)[kLanes], int chunk, int n) const
+    // unroll (Full: known full, without a look at the count).
+    template <int Side, bool Full> void addShares(const float (*shares)[kLanes], int chunk, int n) const
     {
-        if (count == kVoices)
+        if (Full || count == kVoices)
             addSharesOf<Side, kVoices>(shares, chunk, n);
         else
             addSharesOf<Side, 0>(shares, chunk, n);
@@ -545,9 +548,19 @@ private:
                 packIn<typename decltype(type)::Pack>(kept, pack).setVoices(voices + first, n);
             });
         }
-        forEachPack(count, [&](auto type, int pack, int, int) {
-            packIn<typename decltype(type)::Pack>(kept, pack).run(frames);
+        runFullPacks(kept, count / kPerPack, frames);
+        forEachPack(count, [&](auto type, int pack, int, int n) {
+            if (n < kPerPack)
+                packIn<typename decltype(type)::Pack>(kept, pack).run(frames);
         });
+    }
+
+    // The first `packs` kept packs, all full, in one call (a call each
+    // costs more).
+    [[gnu::noinline]] static void runFullPacks(FilterGroupLanes& kept, int packs, int frames)
+    {
+        for (int pack = 0; pack < packs; ++pack)
+            packIn<Full>(kept, pack).template runInline<true>(frames);
     }
 
     static void returnKept(FilterGroupLanes& kept)

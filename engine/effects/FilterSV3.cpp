@@ -161,8 +161,7 @@ void FilterSV3_c::takeStateBack() const
         setRendering(false);
         return false;
     }
-    voice.state = &state;
-    voice.streams = streams;
+    passStateAndStreams(voice);
     block.frames = boundFrames(frames, block.layout == FilterLayout::fm ? input2 : nullptr);
     return true;
 }

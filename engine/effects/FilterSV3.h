@@ -77,7 +77,8 @@ public:
         float* in = nullptr;
         if (!isCommonPiece(in))
             return beginBlockFully(frames, block, voice);
-        block = beginCommonBlock(frames, voice);
+        passStateAndStreams(voice);
+        block = beginCommonBlock(frames);
         voice.io.in0 = in;
         voice.io.in1 = in;
         return true;
@@ -88,13 +89,21 @@ public:
     {
         return steady && mode != kModeFm && !baseStale.load(std::memory_order_acquire) && input->getMonoRead(in, false);
     }
-    // beginBlock of a common piece, but for the inputs (the caller's).
-    [[gnu::always_inline]] Block beginCommonBlock(int frames, FilterGroupVoice& voice)
+    // beginBlock of a common piece, but for the voice's state, streams and
+    // inputs (the caller's).
+    [[gnu::always_inline]] Block beginCommonBlock(int frames)
+    {
+        // No bound below: a bus's position stays within its frames, the
+        // streams' frame count is never negative and the frames are clamped.
+        const int n = std::min(streamFrames(std::max(frames, 0)), roomOf(*output));
+        return {type, FilterLayout::mono, std::min(n, roomOf(*input))};
+    }
+
+    // The state and the streams that a kernel run elsewhere works on.
+    void passStateAndStreams(FilterGroupVoice& voice)
     {
         voice.state = &state;
         voice.streams = streams;
-        const int n = std::min(streamFrames(frames), roomOf(*output));
-        return {type, FilterLayout::mono, std::max(std::min(n, roomOf(*input)), 0)};
     }
 
     // The voice's control streams, `ticks` values each (one per 8 frames).

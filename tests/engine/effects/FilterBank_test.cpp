@@ -267,6 +267,21 @@ TEST_P(FilterBankSets, WhatHappensBetweenPiecesSeesTheStatesOfTheFiltersOneAfter
              FilterSV3_c& f = v.filters[3];
              f.setSampleRate(f.isReady() ? FilterSV3_c::kMinSampleRate : kRate);
          }},
+        {"every voice's filter type changes",
+         [](Voices& v, States&) {
+             for (int i = 0; i < kVoices; ++i) {
+                 FilterSV3_c& f = v.filters[i];
+                 f.setValue(i, FilterSV3_c::kType, f.getFilterType() == kFilterLp24 ? kFilterBp12 : kFilterLp24);
+                 f.update(Part_c::kUpdateParaChanged, i, FilterSV3_c::kType);
+             }
+         }},
+        {"a voice's FM input is taken away (it renders nothing), or it plays without FM again",
+         [](Voices& v, States&) {
+             FilterSV3_c& f = v.filters[0];
+             const bool taken = f.getInputSel(false) == nullptr;
+             f.setMode(taken ? 0 : FilterSV3_c::kModeFm);
+             f.setInput2(taken ? &v.fmIn : nullptr);
+         }},
         {"a voice's output is taken away, or given back",
          [](Voices& v, States&) {
              FilterSV3_c& f = v.filters[4];
