@@ -311,6 +311,7 @@ void renderCopyTick(double* phases, const CopyValues& c, const WarpValues& w, fl
 const QuadKernels kSse2Kernels = {
     {{renderQuads<false, false>, renderQuads<false, true>}, {renderQuads<true, false>, renderQuads<true, true>}},
     {nullptr, nullptr}, // each frame's choice costs more here than the stretches' set-up
+    {nullptr, nullptr},
     {renderLine<false>, renderLine<true>},
     renderCopyTick<CopyLines>,
     {{renderCopyTick<CopyChoices<false, false>>, renderCopyTick<CopyChoices<false, true>>},
@@ -389,9 +390,9 @@ void renderSetUpSpan(double& phase, const SpanSetUp& s, float* __restrict out, i
 {
     const double p0 = wrap(phase);
     if (n > kTickFrames && s.wrapping && p0 <= kTableWrap) {
-        if (const WrappingKernel wrapping = quadKernels().wrapping[s.warped]) {
+        if (const QuadsKernel wrapping = quadKernels().wrappingOnce[s.warped]) {
             const int n4 = n & ~3;
-            double p = wrapping(p0, wrappingLanes(s.values), n4, out);
+            double p = wrapping(p0, s.values, out, n4);
             if (n4 < n)
                 renderOtherSpan(p, s.values, out + n4, n - n4); // fewer than four frames: the straight loop
             phase = p;

@@ -73,6 +73,7 @@ using CopiesKernel = void (*)(double* phases, const CopyValues& copies, const Wa
 struct QuadKernels {
     QuadsKernel quads[2][2];           // [OneWrap][Warped]
     WrappingKernel wrapping[2];        // a long span that wraps as often as it needs: [Warped] (or null)
+    QuadsKernel wrappingOnce[2];       // the same for a span of its own, its lanes made by the kernel
     LineKernel line[2];                // [Offset]
     CopiesKernel copiesOnLines;        // each copy on its line
     CopiesKernel copiesChoosing[2][2]; // each frame choosing: [OneWrap][Warped]

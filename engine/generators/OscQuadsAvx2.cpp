@@ -207,6 +207,30 @@ template <bool Warped> double renderWrapping(double p0, const WrappingLanes& lan
     return _mm256_cvtsd_f64(_mm256_permute4x64_pd(lastFour, _MM_SHUFFLE(3, 3, 3, 3))) + lanes.inc;
 }
 
+// renderWrapping for a span of its own, its lanes made here a register at
+// a time (lane by lane as the kept span's: k inc, 4 inc, 4 inc + 4 inc).
+template <bool Warped> double renderWrappingOnce(double p0, const WarpValues& w, float* out, int n4)
+{
+    WrappingLanes l;
+    l.table = w.table;
+    l.amp = w.amp;
+    l.inc = w.inc;
+    const __m256d inc = _mm256_set1_pd(w.inc);
+    const __m256d step4 = _mm256_mul_pd(_mm256_set1_pd(4.0), inc);
+    _mm256_storeu_pd(l.firstFour, _mm256_mul_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), inc));
+    _mm256_storeu_pd(l.step4, step4);
+    for (WrappingLanes::Four& four : l.fours) {
+        _mm256_storeu_pd(four.breakpoint, _mm256_set1_pd(w.breakpoint));
+        _mm256_storeu_pd(four.slopeLow, _mm256_set1_pd(w.slopeLow));
+        _mm256_storeu_pd(four.slopeHigh, _mm256_set1_pd(w.slopeHigh));
+        _mm256_storeu_pd(four.offsetHigh, _mm256_set1_pd(w.offsetHigh));
+        _mm256_storeu_pd(four.step8, _mm256_add_pd(step4, step4));
+    }
+    _mm256_storeu_ps(l.ampEight, _mm256_set1_ps(w.amp));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.indexMask), _mm256_set1_epi32(kIndexMask));
+    return renderWrapping<Warped>(p0, l, n4, out);
+}
+
 template <bool Offset>
 void renderLine(double p0, double inc, double slope, double offset, const WarpValues& w, float* out, int n4)
 {
@@ -251,6 +275,7 @@ template <class Positions> void renderCopyTick(double* phases, const CopyValues&
 const QuadKernels kKernels = {
     {{renderQuads<false, false>, renderQuads<false, true>}, {renderQuads<true, false>, renderQuads<true, true>}},
     {renderWrapping<false>, renderWrapping<true>},
+    {renderWrappingOnce<false>, renderWrappingOnce<true>},
     {renderLine<false>, renderLine<true>},
     renderCopyTick<CopyLines>,
     {{renderCopyTick<CopyChoices<false, false>>, renderCopyTick<CopyChoices<false, true>>},
