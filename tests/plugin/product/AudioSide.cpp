@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "support/AudioThreadProbe.h"
 
@@ -26,6 +25,11 @@ void AudioSide::automate(int index, float value)
         automation[automationCount++] = {index, value};
 }
 
+void AudioSide::setFrames(int n)
+{
+    frames = std::clamp(n, 1, kAudioFrames);
+}
+
 bool AudioSide::block()
 {
     float* outputs[2] = {outL, outR};
@@ -37,14 +41,14 @@ bool AudioSide::block()
             list.numEvents = eventCount;
             effect->dispatcher(effect, vst::effProcessEvents, 0, 0, &list, 0.0f);
         }
-        effect->processReplacing(effect, nullptr, outputs, kAudioFrames);
+        effect->processReplacing(effect, nullptr, outputs, frames);
     }
     automationCount = eventCount = 0;
     if (keep) {
-        left.insert(left.end(), std::begin(outL), std::end(outL));
-        right.insert(right.end(), std::begin(outR), std::end(outR));
+        left.insert(left.end(), outL, outL + frames);
+        right.insert(right.end(), outR, outR + frames);
     }
-    for (int i = 0; i < kAudioFrames; ++i) {
+    for (int i = 0; i < frames; ++i) {
         if (!std::isfinite(outL[i]) || !std::isfinite(outR[i]))
             return false;
     }
@@ -54,7 +58,7 @@ bool AudioSide::block()
 float AudioSide::lastPeak() const
 {
     float peak = 0.0f;
-    for (int i = 0; i < kAudioFrames; ++i)
+    for (int i = 0; i < frames; ++i)
         peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
     return peak;
 }

@@ -23,8 +23,11 @@ public:
     void midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int frame = 0);
     // setParameter before the next block, as hosts play automation.
     void automate(int index, float value);
-    // One block of kAudioFrames with what was handed over (the output kept
-    // when asked for); false when an output sample is not finite.
+    // The length of the blocks from the next one on (1..kAudioFrames; at
+    // first kAudioFrames): hosts that vary it, down to a few frames.
+    void setFrames(int n);
+    // One block with what was handed over (the output kept when asked
+    // for); false when an output sample is not finite.
     bool block();
     float lastPeak() const;
 
@@ -52,6 +55,7 @@ private:
     int eventCount = 0;
     Automation automation[kMaxAutomation] = {};
     int automationCount = 0;
+    int frames = kAudioFrames;
     float outL[kAudioFrames] = {};
     float outR[kAudioFrames] = {};
 };

@@ -149,12 +149,14 @@ TEST_F(MorvaTest, ParameterSetsMeetNoteStartsAndControllersOnTheAudioThread)
     EXPECT_EQ(nonFinite.load(), 0);
 }
 
-// Automation played on the audio thread between blocks while the
-// user-interface thread turns knobs, picks programs, loads program and bank
-// chunks, and undoes and redoes: no heap damage, no race, and the audio
-// thread never waits for the other one.
+// Automation played on the audio thread between blocks (of lengths a host
+// varies, down to a few frames) while the user-interface thread turns
+// knobs, picks programs, loads program and bank chunks, and undoes and
+// redoes: no heap damage, no race, and the audio thread never waits for the
+// other one.
 TEST_F(MorvaTest, AutomationOnTheAudioThreadMeetsKnobsProgramsChunksAndUndo)
 {
+    static constexpr int kHostBlocks[] = {kAudioFrames, 16, 37, 8};
     constexpr long kSteps = 300;
     constexpr long kMinBlocks = 200;
     constexpr int kPresets = 3;
@@ -176,6 +178,7 @@ TEST_F(MorvaTest, AutomationOnTheAudioThreadMeetsKnobsProgramsChunksAndUndo)
 
     AudioThreadProbe::reset();
     AudioRun audio(record, kMinBlocks, [](AudioSide& side, long b) {
+        side.setFrames(kHostBlocks[b % std::size(kHostBlocks)]);
         const auto key = static_cast<std::uint8_t>(48 + b / 8 % 24);
         side.automate(kBindCutoff, static_cast<float>(b % 100) / 100.0f);
         side.automate(kBindChorusWet, static_cast<float>(b % 37) / 37.0f);
