@@ -215,7 +215,7 @@ void Instrument_c::renderBlock(int frames)
 void Instrument_c::renderUpTo(int end)
 {
     while (renderPosition < end)
-        renderPiece(nextPieceLength(end - renderPosition));
+        renderFrames(nextPieceLength(end - renderPosition));
 }
 
 int Instrument_c::nextPieceLength(int frames)

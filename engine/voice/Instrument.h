@@ -224,7 +224,6 @@ protected:
     void clearEvents();
     // A block's pieces are cut and rendered by direct calls: a block of a
     // few frames pays no dispatch for them.
-    void renderPiece(int frames) { renderFrames(frames); }
     void renderFrames(int frames);
     virtual void renderVoices(int frames);
     int nextPieceLength(int frames);

@@ -215,7 +215,6 @@ private:
     // A per-step route moves the destinations within the block.
     bool routedPerStep() const { return hasStepRoutes() || plainRender; }
     void runControlSteps(int steps);
-    void runHeldControlSteps(int steps);
     void refillSpareCounts();
     // Advances the cells, the glide's note values and the volume ramp by a step.
     void advanceCells();

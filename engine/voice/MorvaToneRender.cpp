@@ -407,13 +407,6 @@ inline void MorvaTone_c::routedControlStep(int t)
         endSegments();
 }
 
-// Held inputs: no per-step route, the block streams and the LFO 1 speed are
-// the last piece's.
-[[gnu::always_inline]] inline void MorvaTone_c::runHeldControlSteps(int steps)
-{
-    runBlockRateSteps(steps);
-}
-
 [[gnu::always_inline]] inline void MorvaTone_c::runControlSteps(int steps)
 {
     fillBlockStreams();
@@ -593,8 +586,10 @@ bool MorvaTone_c::render(int frames)
         }
     }
     if (inputsHeld()) {
+        // No per-step route; the block streams and the LFO 1 speed are the
+        // last piece's.
         takeOwnCutoff();
-        runHeldControlSteps(steps);
+        runBlockRateSteps(steps);
     } else {
         sumPieceModulations();
         runControlSteps(steps);
