@@ -180,8 +180,9 @@ void OscDigital3_c::updateKeptKernelSpans()
 
 [[gnu::noinline]] bool OscDigital3_c::renderOtherOneWave(int frames)
 {
+    // One copy of the plain wave has an output.
     float* out = nullptr;
-    if (output == nullptr || !output->getMonoWrite(out))
+    if (!output->getMonoWrite(out))
         return renderNothing();
     // Ready, and no longer than a kept span may be: within the streams.
     if (frames > keptSpanFrames)

@@ -125,9 +125,11 @@ private:
     // keeps; sub-voice 0 takes its zone.
     const osc::KeptSpan& alikeSpanForPiece(float amp);
     // Before other ticks than the kept span's set the zones: the next piece
-    // that repeats the kept span takes the way that sets sub-voice 0's zone
-    // again (the kept amplitude is none), the common piece's never does.
-    void leaveKeptZone() { alike.amp[0] = AlikeSpan::kNone; }
+    // that repeats the kept span sets it up again, and with it sub-voice 0's
+    // zone, which the common piece never sets. The kept pitch is none: a
+    // NaN, which no compare matches (the amplitude's compares bits, which an
+    // amplitude stream may hold).
+    void leaveKeptZone() { alike.pitch[0] = AlikeSpan::kNone; }
     // Sets up sub-voice 0's span for the first tick's values and a mix
     // fetched after the mix count `builds` was read.
     void setUpAlikeSpan(const WaveROM3_c::Mix& mix, int builds);

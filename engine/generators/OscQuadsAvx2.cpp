@@ -17,6 +17,15 @@ constexpr int kIndexMask = 1023; // table size - 1
 constexpr double kTableWrap = 1024.0;
 constexpr int kTickFrames = 8;
 
+// Positions on the warp from phases within a cycle: p slopeLow below the
+// breakpoint, p slopeHigh + offsetHigh at or above it, as the SSE2 quads have them.
+inline __m256d onWarp(__m256d p, __m256d bp, __m256d slopeLow, __m256d slopeHigh, __m256d offsetHigh)
+{
+    const __m256d low = _mm256_mul_pd(p, slopeLow);
+    const __m256d high = _mm256_add_pd(_mm256_mul_pd(p, slopeHigh), offsetHigh);
+    return _mm256_blendv_pd(high, low, _mm256_cmp_pd(p, bp, _CMP_LT_OQ));
+}
+
 // Positions on the warp, each frame choosing its line and (OneWrap) its
 // wrap, as the SSE2 quads do.
 template <bool OneWrap, bool Warped> struct Choices {
@@ -32,9 +41,7 @@ template <bool OneWrap, bool Warped> struct Choices {
             p = _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, wrapAt, _CMP_GT_OQ), wrapAt));
         if constexpr (!Warped)
             return p;
-        const __m256d low = _mm256_mul_pd(p, slopeLow);
-        const __m256d high = _mm256_add_pd(_mm256_mul_pd(p, slopeHigh), offsetHigh);
-        return _mm256_blendv_pd(high, low, _mm256_cmp_pd(p, bp, _CMP_LT_OQ));
+        return onWarp(p, bp, slopeLow, slopeHigh, offsetHigh);
     }
     __m256d bp, slopeLow, slopeHigh, offsetHigh, wrapAt;
 };
@@ -163,9 +170,8 @@ template <bool Warped> __m256d lanePositions(__m256d p, const WrappingLanes::Fou
 {
     if constexpr (!Warped)
         return p;
-    const __m256d low = _mm256_mul_pd(p, _mm256_loadu_pd(l.slopeLow));
-    const __m256d high = _mm256_add_pd(_mm256_mul_pd(p, _mm256_loadu_pd(l.slopeHigh)), _mm256_loadu_pd(l.offsetHigh));
-    return _mm256_blendv_pd(high, low, _mm256_cmp_pd(p, _mm256_loadu_pd(l.breakpoint), _CMP_LT_OQ));
+    return onWarp(p, _mm256_loadu_pd(l.breakpoint), _mm256_loadu_pd(l.slopeLow), _mm256_loadu_pd(l.slopeHigh),
+                  _mm256_loadu_pd(l.offsetHigh));
 }
 
 // A long span each frame choosing its line and wrapping wherever the phase

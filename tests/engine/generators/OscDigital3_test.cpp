@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -238,6 +241,14 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
              r.osc.setStoredSpread(0.0f);
              r.pitch.fill(0.0f);
          }},
+        {"pitch down within each piece once more",
+         [](OscRig& r) { std::fill(r.pitch.values + 1, std::end(r.pitch.values), -0.2f); }},
+        // Any bits at all in the amplitude after other ticks, here a NaN's.
+        {"the kept pitch, no number in the first tick's amplitude",
+         [](OscRig& r) {
+             r.pitch.fill(0.0f);
+             r.amp.values[0] = std::numeric_limits<float>::quiet_NaN();
+         }},
     };
     constexpr int kPiecesPerMove = 6;
     for (const osc::QuadSet quads : kQuadSets) {
@@ -278,7 +289,8 @@ TEST(OscDigital3, AlikePiecesFollowEveryInputThatMoves)
             };
             ASSERT_EQ(got.size(), want.size());
             for (std::size_t i = 0; i < got.size(); ++i)
-                ASSERT_EQ(got[i], want[i]) << "moved last: " << movedLast(i) << ", frame " << i;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
+                    << "moved last: " << movedLast(i) << ", frame " << i;
             EXPECT_EQ(kept.osc.getPhase(0), plain.osc.getPhase(0));
             EXPECT_EQ(gotZones, wantZones);
         }
