@@ -29,7 +29,10 @@ public:
     // chorus), so that the offset removal overlaps that stage's work:
     // beginFollowing before it runs, followTo(end) each time it has written
     // the input up to frame `end`, finishFollowing after it. The same
-    // output as process(frames).
+    // output as process(frames) when the stage writes the input as stereo
+    // into an empty or stereo block: beginFollowing takes the buses where a
+    // stereo read finds them then (a mono block reads as its one channel
+    // twice, and a write that widens it fills the second).
     void beginFollowing(int frames);
     void followTo(int end);
     bool finishFollowing();
