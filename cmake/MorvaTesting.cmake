@@ -55,10 +55,11 @@ function(morva_register_test name gui)
 endfunction()
 
 # The command that runs a test program of this build: itself natively, under
-# Wine for the Windows builds.
+# Wine for the Windows builds (through tools/wine_test.sh, which runs a program
+# once more only when Wine died at its exit after every test had passed).
 function(morva_test_command out_var)
     if(MORVA_WINDOWS)
-        set(${out_var} wine ${ARGN} PARENT_SCOPE)
+        set(${out_var} ${CMAKE_SOURCE_DIR}/tools/wine_test.sh ${ARGN} PARENT_SCOPE)
     else()
         set(${out_var} ${ARGN} PARENT_SCOPE)
     endif()
